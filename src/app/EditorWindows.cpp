@@ -1,1 +1,27 @@
-// placeholder
+#include "app/EditorWindows.h"
+
+#include "app/DebugLog.h"
+#include "app/MainWindow.h"
+#include "app/PrintConsole.h"
+#include "firmware/FirmwareUpgradeWindow.h"
+#include "notecut/NoteTrackingFilterWindow.h"
+#include "parameters/FXsettingsWindow.h"
+#include "preferences/FXInfoWindow.h"
+
+namespace gravoc {
+
+EditorWindows::EditorWindows(EditorContext& context) {
+    formMain = std::make_unique<TformMain>(context);
+    formFirmwareUpgrade = std::make_unique<TformFirmwareUpgrade>(context);
+    formPrint = std::make_unique<TformPrint>(context.log);
+    formFXInfo = std::make_unique<tformFXInfo>(context);
+    formFXsettings = std::make_unique<TformFXsettings>(context);
+    formNoteTrackingFilter = std::make_unique<TformNoteTrackingFilter>(context);
+
+    formMain->setConsoleWindow(formPrint.get());
+}
+
+// Members go in reverse order of creation: the main window last.
+EditorWindows::~EditorWindows() = default;
+
+} // namespace gravoc

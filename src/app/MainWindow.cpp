@@ -1,1 +1,207 @@
-// placeholder
+#include "app/MainWindow.h"
+
+#include "app/PrintConsole.h"
+#include "widgets/WrapButton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace gravoc {
+
+namespace {
+
+// Client area of the main window. Two controls lie below it on purpose and are never seen.
+constexpr int ClientWidth = 354;
+constexpr int ClientHeight = 244;
+
+template <typename W> W* named(W* widget, const char* name, int x, int y, int w, int h) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(x, y, w, h);
+    return widget;
+}
+
+QAction* addItem(QMenu* menu, const char* name, const QString& text, bool enabled = true,
+                 bool visible = true) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setEnabled(enabled);
+    action->setVisible(visible);
+    return action;
+}
+
+QMenu* addMenu(QMenuBar* bar, const char* name, const QString& title) {
+    QMenu* menu = bar->addMenu(title);
+    menu->setObjectName(QString::fromLatin1(name));
+    return menu;
+}
+
+} // namespace
+
+TformMain::TformMain(EditorContext& context, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_context(context) {
+    setObjectName(QStringLiteral("formMain"));
+    setWindowTitle(QStringLiteral("Gravoc Editor"));
+    setFixedSize(ClientWidth, ClientHeight);
+    move(37, 31);
+
+    createControls();
+    createMenus();
+    qApp->installEventFilter(this);
+
+    FormCreate();
+}
+
+TformMain::~TformMain() = default;
+
+void TformMain::createControls() {
+    const QFont arial11 = designFont(QStringLiteral("Arial"), 11);
+
+    lblDeviceName =
+        named(new QLabel(QStringLiteral("No device found"), this), "lblDeviceName", 9, 39, 174, 17);
+    btnUpload =
+        named(new WrapButton(QStringLiteral("Upload Selected"), this), "btnUpload", 9, 72, 80, 33);
+    btnRequest =
+        named(new QPushButton(QStringLiteral("Request"), this), "btnRequest", 97, 72, 86, 33);
+    lblStatus = named(new QLabel(QStringLiteral("Status: "), this), "lblStatus", 9, 113, 174, 17);
+    btnSaveParameters = named(new WrapButton(QStringLiteral("Save Parameters"), this),
+                              "btnSaveParameters", 8, 138, 81, 33);
+    btnAssign =
+        named(new QPushButton(QStringLiteral("Assign"), this), "btnAssign", 97, 138, 86, 33);
+    btnSetFootswitchMode = named(new WrapButton(QStringLiteral("Set Footswitch Mode"), this),
+                                 "btnSetFootswitchMode", 9, 179, 80, 31);
+    lblFirmwareVersion = named(new QLabel(QStringLiteral("Firmware Version: "), this),
+                               "lblFirmwareVersion", 9, 218, 174, 20);
+    // The looks give this label a style of its own.
+    lblFirmwareVersion->setProperty("styleLookup", QStringLiteral("lblFirmwareVersionStyle1"));
+
+    for (QWidget* w : {static_cast<QWidget*>(lblDeviceName), static_cast<QWidget*>(lblStatus),
+                       static_cast<QWidget*>(lblFirmwareVersion), static_cast<QWidget*>(btnUpload),
+                       static_cast<QWidget*>(btnRequest), static_cast<QWidget*>(btnSaveParameters),
+                       static_cast<QWidget*>(btnAssign)})
+        w->setFont(arial11);
+    btnSetFootswitchMode->setFont(designFont(QStringLiteral("Tahoma"), 10.5));
+
+    lstEffects = named(new QListWidget(this), "lstEffects", 191, 32, 154, 206);
+    lstEffects->setAttribute(Qt::WA_MacShowFocusRect, false);
+    lstEffects->setStyleSheet(QStringLiteral("QListWidget { outline: 0; }"));
+
+    btnOpenEffect =
+        named(new QPushButton(QStringLiteral("Open FX"), this), "btnOpenEffect", 157, 32, 26, 31);
+    btnOpenEffect->setVisible(false);
+
+    btnGetFXInfo =
+        named(new QPushButton(QStringLiteral("?"), this), "btnGetFXInfo", 161, 179, 22, 22);
+    btnGetFXInfo->setCursor(Qt::WhatsThisCursor);
+    btnGetFXInfo->setVisible(false);
+    btnGetFXInfo->setEnabled(false);
+
+    chkFirmwareUpgradeMode = named(new QCheckBox(QStringLiteral("Firmware Upgrade Mode"), this),
+                                   "chkFirmwareUpgradeMode", 9, 423, 174, 19);
+    chkFirmwareUpgradeMode->setVisible(false);
+
+    lblShowNewVersion = named(new QLabel(this), "lblShowNewVersion", 8, 450, 145, 22);
+
+    UploadCheckTimer = new QTimer(this);
+    UploadCheckTimer->setObjectName(QStringLiteral("UploadCheckTimer"));
+    UploadCheckTimer->setInterval(5000);
+
+    TimerCheckWebVersion = new QTimer(this);
+    TimerCheckWebVersion->setObjectName(QStringLiteral("TimerCheckWebVersion"));
+    TimerCheckWebVersion->setInterval(1000);
+}
+
+void TformMain::createMenus() {
+    MenuBar1 = named(new QMenuBar(this), "MenuBar1", 0, 0, ClientWidth, 24);
+    MenuBar1->setNativeMenuBar(false);
+
+    menuFile = addMenu(MenuBar1, "menuFile", QStringLiteral("File"));
+    menuLoadPreset = addItem(menuFile, "menuLoadPreset", QStringLiteral("Load Preset"), false);
+    menuSavePreset = addItem(menuFile, "menuSavePreset", QStringLiteral("Save Preset"), false);
+    menuLoadIR = addItem(menuFile, "menuLoadIR", QStringLiteral("Load IR"), false, false);
+
+    menuConnection = addMenu(MenuBar1, "menuConnection", QStringLiteral("Connection"));
+    menuScan = addItem(menuConnection, "menuScan", QStringLiteral("Scan"));
+    menuConnect = addItem(menuConnection, "menuConnect", QStringLiteral("Connect"));
+    menuDisconnect = addItem(menuConnection, "menuDisconnect", QStringLiteral("Disconnect"), false);
+
+    menuSettings = addMenu(MenuBar1, "menuSettings", QStringLiteral("Settings"));
+    menuLiveEnable =
+        addItem(menuSettings, "menuLiveEnable", QStringLiteral("Alive Parameters!"), true, false);
+    menuLiveEnable->setCheckable(true);
+    menuLook = menuSettings->addMenu(QStringLiteral("Look"));
+    menuLook->setObjectName(QStringLiteral("menuLook"));
+    menuMIDI = menuSettings->addMenu(QStringLiteral("MIDI"));
+    menuMIDI->setObjectName(QStringLiteral("menuMIDI"));
+    menuMIDIchannel = menuMIDI->addMenu(QStringLiteral("Channel"));
+    menuMIDIchannel->setObjectName(QStringLiteral("menuMIDIchannel"));
+    menuEnableAllParameters =
+        addItem(menuSettings, "menuEnableAllParameters", QStringLiteral("Enable All Parameters"));
+
+    menuFirmwareUpgrade =
+        addMenu(MenuBar1, "menuFirmwareUpgrade", QStringLiteral("Firmware Upgrade"));
+    menuFirmwareUpgradeMode =
+        addItem(menuFirmwareUpgrade, "menuFirmwareUpgradeMode", QStringLiteral("Upgrade Mode"));
+    menuFirmwareUpgradeMode->setCheckable(true);
+    menuStartFirmwareUpgrade = addItem(menuFirmwareUpgrade, "menuStartFirmwareUpgrade",
+                                       QStringLiteral("Start Firmware Upgrade"), false);
+
+    menuInfo = addMenu(MenuBar1, "menuInfo", QStringLiteral("Info"));
+    menuQuickStart =
+        addItem(menuInfo, "menuQuickStart", QStringLiteral("Quick Start"), true, false);
+    menuSupport = addItem(menuInfo, "menuSupport", QStringLiteral("Support"));
+    menuAppVersion = addItem(menuInfo, "menuAppVersion", QStringLiteral("Editor Version: "), false);
+    menuNewAppVersion =
+        addItem(menuInfo, "menuNewAppVersion", QStringLiteral("New version available:"), false);
+    menuSerialNumber =
+        addItem(menuInfo, "menuSerialNumber", QStringLiteral("Serial Number: "), false);
+}
+
+void TformMain::FormCreate() {
+    // Nothing here may log: the debug console does not exist yet.
+    for (QPushButton* b :
+         {static_cast<QPushButton*>(btnRequest), static_cast<QPushButton*>(btnAssign),
+          static_cast<QPushButton*>(btnSaveParameters), static_cast<QPushButton*>(btnUpload),
+          btnOpenEffect, static_cast<QPushButton*>(btnSetFootswitchMode)})
+        b->setEnabled(false);
+}
+
+void TformMain::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
+    if (key == Qt::Key_P && shift.testFlag(Qt::ControlModifier) &&
+        shift.testFlag(Qt::ShiftModifier)) {
+        if (m_formPrint) {
+            m_formPrint->show();
+            m_formPrint->raise();
+        }
+        key = 0;
+    }
+}
+
+bool TformMain::eventFilter(QObject* watched, QEvent* event) {
+    // Key presses anywhere in this window reach FormKeyDown before the focused control.
+    if (event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this) {
+            auto* keyEvent = static_cast<QKeyEvent*>(event);
+            int key = keyEvent->key();
+            FormKeyDown(key, keyEvent->modifiers());
+            if (key == 0) {
+                keyEvent->accept();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace gravoc

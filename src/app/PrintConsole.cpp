@@ -1,1 +1,104 @@
-// placeholder
+#include "app/PrintConsole.h"
+
+#include "app/DebugLog.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace gravoc {
+
+TformPrint::TformPrint(DebugLog& log, QWidget* parent) : QWidget(parent, Qt::Window), m_log(log) {
+    setObjectName(QStringLiteral("formPrint"));
+    setWindowTitle(QStringLiteral("Debug Console"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    resize(401, 652);
+    move(1075, 0);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setUndoRedoEnabled(false);
+    Memo1->setMaximumBlockCount(static_cast<int>(m_log.maxLines()));
+    Memo1->setGeometry(8, 39, 386, 603);
+
+    btnClear = new QPushButton(QStringLiteral("Clear"), this);
+    btnClear->setObjectName(QStringLiteral("btnClear"));
+    btnClear->setGeometry(8, 6, 80, 25);
+
+    btnScrollTop = new QPushButton(QStringLiteral("UP"), this);
+    btnScrollTop->setObjectName(QStringLiteral("btnScrollTop"));
+    btnScrollTop->setGeometry(96, 6, 80, 23);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("scrollDOWN"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setGeometry(184, 6, 89, 25);
+    CheckBox1->setChecked(true);
+
+    connect(btnClear, &QPushButton::clicked, this, &TformPrint::btnClearClick);
+    connect(btnScrollTop, &QPushButton::clicked, this, &TformPrint::btnScrollTopClick);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TformPrint::CheckBox1Change);
+    connect(&m_log, &DebugLog::lineAppended, this, &TformPrint::appendLine);
+    connect(&m_log, &DebugLog::cleared, this, [this] {
+        Memo1->clear();
+        m_memoEmpty = true;
+    });
+
+    FormCreate();
+}
+
+void TformPrint::FormCreate() {
+    ConsoleAutoScroll = true;
+    for (const QString& line : m_log.lines())
+        appendLine(line, false);
+}
+
+void TformPrint::appendLine(const QString& text, bool scrollToEnd) {
+    // Each log line is one block of the memo; the first line fills the document's empty block so
+    // that an empty first line is kept as a line of its own.
+    QTextCursor cursor(Memo1->document());
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    if (!m_memoEmpty)
+        cursor.insertBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    m_memoEmpty = false;
+
+    if (scrollToEnd && ConsoleAutoScroll) {
+        QScrollBar* bar = Memo1->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
+}
+
+void TformPrint::btnClearClick() {
+    m_log.clear();
+}
+
+void TformPrint::btnScrollTopClick() {
+    Memo1->verticalScrollBar()->setValue(0);
+}
+
+void TformPrint::CheckBox1Change(bool checked) {
+    ConsoleAutoScroll = checked;
+}
+
+void TformPrint::showEvent(QShowEvent* event) {
+    // The console sits at the right of a wide screen by design; on a smaller one keep it inside.
+    if (const QScreen* s = screen()) {
+        const QRect available = s->availableGeometry();
+        const QRect frame = frameGeometry();
+        const int x = qBound(available.left(), frame.left(), available.right() - frame.width());
+        const int y = qBound(available.top(), frame.top(), available.bottom() - frame.height());
+        if (x != frame.left() || y != frame.top())
+            move(qMax(available.left(), x), qMax(available.top(), y));
+    }
+    QWidget::showEvent(event);
+}
+
+} // namespace gravoc

@@ -1,1 +1,1 @@
-// placeholder
+#include "app/Prompts.h"

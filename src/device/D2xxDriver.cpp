@@ -1,1 +1,214 @@
-// placeholder
+#include "device/D2xxDriver.h"
+
+#include <QStringList>
+
+// The D2XX calls use the Windows API calling convention, which differs from the C one only on
+// 32-bit Windows.
+#if defined(_WIN32) && !defined(_WIN64)
+#define GRAVOC_D2XX_CALL __stdcall
+#else
+#define GRAVOC_D2XX_CALL
+#endif
+
+namespace gravoc {
+
+namespace {
+
+// The library's own types: a handle is an opaque pointer, DWORD, ULONG and the status are 32 bits
+// wide, UCHAR is a byte.
+using LibHandle = void*;
+using LibStatus = std::uint32_t;
+using LibDword = std::uint32_t;
+using LibUlong = std::uint32_t;
+using LibUchar = unsigned char;
+
+using ListDevicesFn = LibStatus(GRAVOC_D2XX_CALL*)(void* arg1, void* arg2, LibDword flags);
+using OpenExFn = LibStatus(GRAVOC_D2XX_CALL*)(void* arg, LibDword flags, LibHandle* handle);
+using SetBaudRateFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle, LibUlong baudRate);
+using SetDataCharacteristicsFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle, LibUchar wordLength,
+                                                              LibUchar stopBits, LibUchar parity);
+using PurgeFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle, LibUlong mask);
+using WriteFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle, void* buffer, LibDword count,
+                                             LibDword* written);
+using GetQueueStatusFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle, LibDword* rxCount);
+using ReadFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle, void* buffer, LibDword count,
+                                            LibDword* bytesRead);
+using CloseFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle);
+
+LibHandle toLib(FtHandle handle) {
+    return reinterpret_cast<LibHandle>(handle);
+}
+
+FtHandle fromLib(LibHandle handle) {
+    return reinterpret_cast<FtHandle>(handle);
+}
+
+// The names the library goes by when no path is given; the loader's search path does the rest.
+QStringList defaultLibraryNames() {
+#if defined(Q_OS_WIN)
+    return {QStringLiteral("ftd2xx")};
+#else
+    return {QStringLiteral("libftd2xx.so"), QStringLiteral("ftd2xx")};
+#endif
+}
+
+template <typename Fn>
+void resolveOne(QLibrary& library, const char* name, Fn& fn, QStringList& missing) {
+    fn = reinterpret_cast<Fn>(library.resolve(name));
+    if (fn == nullptr)
+        missing << QLatin1String(name);
+}
+
+} // namespace
+
+struct D2xxDriver::Calls {
+    ListDevicesFn listDevices = nullptr;
+    OpenExFn openEx = nullptr;
+    SetBaudRateFn setBaudRate = nullptr;
+    SetDataCharacteristicsFn setDataCharacteristics = nullptr;
+    PurgeFn purge = nullptr;
+    WriteFn write = nullptr;
+    GetQueueStatusFn getQueueStatus = nullptr;
+    ReadFn read = nullptr;
+    CloseFn close = nullptr;
+};
+
+D2xxDriver::D2xxDriver() : m_calls(std::make_unique<Calls>()) {}
+
+// The library is not unloaded: it runs threads of its own for open devices, and it stays mapped
+// until the editor exits anyway.
+D2xxDriver::~D2xxDriver() = default;
+
+std::unique_ptr<D2xxDriver> D2xxDriver::load(const QString& libraryPath, QString* whyNot) {
+    std::unique_ptr<D2xxDriver> driver(new D2xxDriver);
+    const QStringList names =
+        libraryPath.isEmpty() ? defaultLibraryNames() : QStringList{libraryPath};
+    QStringList failures;
+    for (const QString& name : names) {
+        driver->m_library.setFileName(name);
+        if (driver->m_library.load())
+            break;
+        failures << driver->m_library.errorString();
+    }
+    if (!driver->m_library.isLoaded()) {
+        if (whyNot != nullptr)
+            *whyNot = QStringLiteral("The FTDI D2XX library could not be loaded: %1")
+                          .arg(failures.join(QStringLiteral("; ")));
+        return nullptr;
+    }
+    if (!driver->resolveCalls(whyNot)) {
+        driver->m_library.unload();
+        return nullptr;
+    }
+    return driver;
+}
+
+bool D2xxDriver::resolveCalls(QString* whyNot) {
+    QStringList missing;
+    resolveOne(m_library, "FT_ListDevices", m_calls->listDevices, missing);
+    resolveOne(m_library, "FT_OpenEx", m_calls->openEx, missing);
+    resolveOne(m_library, "FT_SetBaudRate", m_calls->setBaudRate, missing);
+    resolveOne(m_library, "FT_SetDataCharacteristics", m_calls->setDataCharacteristics, missing);
+    resolveOne(m_library, "FT_Purge", m_calls->purge, missing);
+    resolveOne(m_library, "FT_Write", m_calls->write, missing);
+    resolveOne(m_library, "FT_GetQueueStatus", m_calls->getQueueStatus, missing);
+    resolveOne(m_library, "FT_Read", m_calls->read, missing);
+    resolveOne(m_library, "FT_Close", m_calls->close, missing);
+    if (missing.isEmpty())
+        return true;
+    if (whyNot != nullptr)
+        *whyNot = QStringLiteral("%1 is not a usable FTDI D2XX library: it lacks %2")
+                      .arg(m_library.fileName(), missing.join(QStringLiteral(", ")));
+    return false;
+}
+
+QString D2xxDriver::backendName() const {
+    return QStringLiteral("d2xx");
+}
+
+QString D2xxDriver::libraryFileName() const {
+    return m_library.fileName();
+}
+
+FtStatus D2xxDriver::checked(FtHandle handle, FtStatus status, const char* callName) {
+    if (status != FT_IO_ERROR || m_lost.contains(handle))
+        return status;
+    // The device is gone: release the library's side now, so that a reconnected pedal can be
+    // opened again, and let the owner know once.
+    m_lost.insert(handle);
+    m_calls->close(toLib(handle));
+    emit deviceLost(handle, QStringLiteral("The USB connection to the pedal was lost (%1 reported "
+                                           "an I/O error).")
+                                .arg(QLatin1String(callName)));
+    return status;
+}
+
+FtStatus D2xxDriver::listDevices(void* arg1, void* arg2, std::uint32_t flags) {
+    return m_calls->listDevices(arg1, arg2, flags);
+}
+
+FtStatus D2xxDriver::openEx(const char* arg, std::uint32_t flags, FtHandle* handle) {
+    if (handle == nullptr)
+        return FT_INVALID_PARAMETER;
+    LibHandle opened = nullptr;
+    // The library takes the text through a non-const pointer but only reads it.
+    const FtStatus status = m_calls->openEx(const_cast<char*>(arg), flags, &opened);
+    if (status == FT_OK) {
+        *handle = fromLib(opened);
+        // The library may hand out the address of a handle it closed earlier.
+        m_lost.remove(*handle);
+    }
+    return status;
+}
+
+FtStatus D2xxDriver::setBaudRate(FtHandle handle, std::uint32_t baudRate) {
+    if (m_lost.contains(handle))
+        return FT_IO_ERROR;
+    return checked(handle, m_calls->setBaudRate(toLib(handle), baudRate), "FT_SetBaudRate");
+}
+
+FtStatus D2xxDriver::setDataCharacteristics(FtHandle handle, std::uint8_t wordLength,
+                                            std::uint8_t stopBits, std::uint8_t parity) {
+    if (m_lost.contains(handle))
+        return FT_IO_ERROR;
+    return checked(handle,
+                   m_calls->setDataCharacteristics(toLib(handle), wordLength, stopBits, parity),
+                   "FT_SetDataCharacteristics");
+}
+
+FtStatus D2xxDriver::purge(FtHandle handle, std::uint32_t mask) {
+    if (m_lost.contains(handle))
+        return FT_IO_ERROR;
+    return checked(handle, m_calls->purge(toLib(handle), mask), "FT_Purge");
+}
+
+FtStatus D2xxDriver::write(FtHandle handle, const void* buffer, std::uint32_t count,
+                           std::uint32_t* written) {
+    if (m_lost.contains(handle))
+        return FT_IO_ERROR;
+    // As with FT_OpenEx, the buffer is only read.
+    return checked(handle, m_calls->write(toLib(handle), const_cast<void*>(buffer), count, written),
+                   "FT_Write");
+}
+
+FtStatus D2xxDriver::getQueueStatus(FtHandle handle, std::uint32_t* rxCount) {
+    if (m_lost.contains(handle))
+        return FT_IO_ERROR;
+    return checked(handle, m_calls->getQueueStatus(toLib(handle), rxCount), "FT_GetQueueStatus");
+}
+
+FtStatus D2xxDriver::read(FtHandle handle, void* buffer, std::uint32_t count,
+                          std::uint32_t* bytesRead) {
+    if (m_lost.contains(handle))
+        return FT_IO_ERROR;
+    return checked(handle, m_calls->read(toLib(handle), buffer, count, bytesRead), "FT_Read");
+}
+
+FtStatus D2xxDriver::close(FtHandle handle) {
+    // A lost device's library handle is closed already.
+    if (m_lost.remove(handle))
+        return FT_OK;
+    return m_calls->close(toLib(handle));
+}
+
+} // namespace gravoc

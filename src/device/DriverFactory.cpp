@@ -1,1 +1,28 @@
-// placeholder
+#include "device/DriverFactory.h"
+
+#include "device/D2xxDriver.h"
+#include "device/SerialPortDriver.h"
+#include "device/SimulatedDriver.h"
+
+namespace gravoc {
+
+DriverChoice createDriver(const DriverOptions& options) {
+    DriverChoice choice;
+    if (options.simulate) {
+        auto simulated = std::make_unique<SimulatedDriver>();
+        simulated->addDevice(SimulatedDriver::DefaultSerialNumber,
+                             SimulatedDriver::DefaultDescription);
+        choice.driver = std::move(simulated);
+        return choice;
+    }
+    if (options.extraPorts.isEmpty() || !options.d2xxLibrary.isEmpty()) {
+        if (auto d2xx = D2xxDriver::load(options.d2xxLibrary, &choice.d2xxUnavailable)) {
+            choice.driver = std::move(d2xx);
+            return choice;
+        }
+    }
+    choice.driver = std::make_unique<SerialPortDriver>(options.extraPorts);
+    return choice;
+}
+
+} // namespace gravoc

@@ -1,1 +1,458 @@
-// placeholder
+#include "device/SerialPortDriver.h"
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QSerialPortInfo>
+
+#include <algorithm>
+#include <limits>
+
+namespace gravoc {
+
+namespace {
+
+// The pedal's line settings: 115200 baud, 8 data bits, no parity, one stop bit, no flow control.
+constexpr qint32 PedalBaudRate = 115200;
+
+// A write may take this long, plus the time the bytes need on the wire, before it gives up.
+constexpr qint64 WriteGraceMs = 2000;
+// Bits one byte takes on the wire at 8N1, counted generously (start, 8 data, stop, and a spare).
+constexpr qint64 BitsPerByte = 11;
+
+// How many chunks one look at the port may pull in when nothing is buffered yet. At 115200 baud
+// the port cannot outrun this, so it only bounds the work on a misbehaving device.
+constexpr int MaxPollsPerLook = 64;
+
+FtStatus statusFromError(QSerialPort::SerialPortError error) {
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return FT_DEVICE_NOT_FOUND;
+    case QSerialPort::PermissionError:
+    case QSerialPort::OpenError:
+        return FT_DEVICE_NOT_OPENED;
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+        return FT_IO_ERROR;
+    case QSerialPort::UnsupportedOperationError:
+        return FT_INVALID_PARAMETER;
+    default:
+        return FT_OTHER_ERROR;
+    }
+}
+
+// Moves what the operating system holds for the port into its buffer, without waiting. This is
+// what makes the queue visible to a caller that polls without running the event loop in between.
+// waitForReadyRead(0) returns false once nothing more is waiting.
+void pullWaiting(QSerialPort& port) {
+    for (int i = 0; i < MaxPollsPerLook && port.waitForReadyRead(0); ++i) {
+    }
+}
+
+} // namespace
+
+SerialPortDriver::SerialPortDriver(QStringList extraPorts, QObject* parent)
+    : FtdiDriver(parent), m_extraPorts(std::move(extraPorts)) {}
+
+SerialPortDriver::~SerialPortDriver() {
+    // Close the ports while this object is still whole: closing can report errors, and they must
+    // not reach onPortError of a driver half torn down.
+    for (auto& [handle, open] : m_open) {
+        open.port->disconnect(this);
+        if (open.port->isOpen())
+            open.port->close();
+    }
+    m_open.clear();
+}
+
+QString SerialPortDriver::backendName() const {
+    return QStringLiteral("serial");
+}
+
+void SerialPortDriver::refreshListing() {
+    QList<ListedPort> listed;
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& info : ports) {
+        if (!info.hasVendorIdentifier() || info.vendorIdentifier() != FtdiVendorId)
+            continue;
+        listed.append(
+            {{info.serialNumber().toUtf8(), info.description().toUtf8()}, info.systemLocation()});
+    }
+    // The operating system's order can change from one scan to the next; the device index the
+    // editor keeps between the count and the by-index calls must not.
+    std::stable_sort(listed.begin(), listed.end(), [](const ListedPort& a, const ListedPort& b) {
+        return a.location < b.location;
+    });
+
+    for (const QString& path : std::as_const(m_extraPorts)) {
+        const bool alreadyListed =
+            std::any_of(listed.cbegin(), listed.cend(),
+                        [&](const ListedPort& p) { return p.location == path; });
+        if (alreadyListed)
+            continue;
+        listed.append({{path.toUtf8(), QByteArray(ExtraPortDescription)}, path});
+    }
+    m_listed = std::move(listed);
+    m_listedOnce = true;
+}
+
+FtStatus SerialPortDriver::listDevices(void* arg1, void* arg2, std::uint32_t flags) {
+    // A scan starts with the count; the by-index calls that follow must see the same list.
+    if (flags == FT_LIST_NUMBER_ONLY || !m_listedOnce)
+        refreshListing();
+    QList<FtDeviceEntry> entries;
+    entries.reserve(m_listed.size());
+    for (const ListedPort& port : std::as_const(m_listed))
+        entries.append(port.entry);
+    return listDevicesFromEntries(entries, arg1, arg2, flags);
+}
+
+std::optional<SerialPortDriver::ListedPort>
+SerialPortDriver::findListed(const QByteArray& key, bool bySerialNumber) const {
+    // Several ports can share a description; prefer one that is not open yet.
+    std::optional<ListedPort> firstMatch;
+    for (const ListedPort& port : m_listed) {
+        const QByteArray& text = bySerialNumber ? port.entry.serialNumber : port.entry.description;
+        if (text != key)
+            continue;
+        if (!isLocationOpen(port.location))
+            return port;
+        if (!firstMatch)
+            firstMatch = port;
+    }
+    return firstMatch;
+}
+
+bool SerialPortDriver::isLocationOpen(const QString& location) const {
+    // A lost handle no longer holds its port: the pedal may be plugged back in and opened anew.
+    return std::any_of(m_open.cbegin(), m_open.cend(), [&](const auto& item) {
+        return item.second.location == location && item.second.state != LinkState::Lost;
+    });
+}
+
+FtStatus SerialPortDriver::openEx(const char* arg, std::uint32_t flags, FtHandle* handle) {
+    if (handle == nullptr || arg == nullptr)
+        return FT_INVALID_PARAMETER;
+    *handle = 0;
+    const bool bySerialNumber = flags == FT_OPEN_BY_SERIAL_NUMBER;
+    if (!bySerialNumber && flags != FT_OPEN_BY_DESCRIPTION)
+        return FT_INVALID_PARAMETER;
+
+    const QByteArray key(arg);
+    std::optional<ListedPort> listed = findListed(key, bySerialNumber);
+    if (!listed) {
+        // Plugged in since the last scan, or opened without one.
+        refreshListing();
+        listed = findListed(key, bySerialNumber);
+    }
+    if (!listed)
+        return FT_DEVICE_NOT_FOUND;
+    if (isLocationOpen(listed->location))
+        return FT_DEVICE_NOT_OPENED;
+
+    auto port = std::make_unique<QSerialPort>();
+    port->setPortName(listed->location);
+    port->setBaudRate(PedalBaudRate);
+    port->setDataBits(QSerialPort::Data8);
+    port->setParity(QSerialPort::NoParity);
+    port->setStopBits(QSerialPort::OneStop);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!port->open(QIODevice::ReadWrite))
+        return statusFromError(port->error());
+
+    const FtHandle opened = m_nextHandle++;
+    connect(port.get(), &QSerialPort::errorOccurred, this,
+            [this, opened](QSerialPort::SerialPortError error) { onPortError(opened, error); });
+    OpenPort& entry = m_open[opened];
+    entry.port = std::move(port);
+    entry.location = listed->location;
+    *handle = opened;
+    return FT_OK;
+}
+
+SerialPortDriver::OpenPort* SerialPortDriver::find(FtHandle handle) {
+    const auto it = m_open.find(handle);
+    return it == m_open.end() ? nullptr : &it->second;
+}
+
+void SerialPortDriver::onPortError(FtHandle handle, QSerialPort::SerialPortError error) {
+    // Runs inside QSerialPort's own code (its notifiers, or a wait we started), so it only takes
+    // note: closing the port from here would pull it out from under the caller. settle() does the
+    // rest, either when our call returns or from the event loop.
+    OpenPort* open = find(handle);
+    if (open == nullptr)
+        return;
+    switch (error) {
+    case QSerialPort::ResourceError:
+        if (open->state == LinkState::Open || open->state == LinkState::Suspect) {
+            open->state = LinkState::LossPending;
+            open->lossReason =
+                tr("The pedal on %1 is gone: %2").arg(open->location, open->port->errorString());
+            queueCheck(handle);
+        }
+        break;
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+        // On Linux a hung-up port reads as empty, which the port reports as a read error whose
+        // kind depends on an unrelated earlier errno. settle() finds out which it is.
+        if (open->state == LinkState::Open) {
+            open->state = LinkState::Suspect;
+            queueCheck(handle);
+        }
+        break;
+    default:
+        // Timeouts of the zero-length polls, and failures the calls report themselves.
+        break;
+    }
+}
+
+void SerialPortDriver::queueCheck(FtHandle handle) {
+    OpenPort* open = find(handle);
+    if (open == nullptr || open->checkQueued)
+        return;
+    open->checkQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, handle] {
+            if (OpenPort* queued = find(handle)) {
+                queued->checkQueued = false;
+                settle(handle);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool SerialPortDriver::settle(FtHandle handle) {
+    OpenPort* open = find(handle);
+    if (open == nullptr)
+        return true;
+    if (open->state == LinkState::Suspect) {
+        // Ask the port for its modem lines: a device that went away fails that with
+        // ResourceError as well, which turns the suspicion into a loss. A port that merely
+        // stumbled answers (or fails for some other reason) and stays open.
+        open->state = LinkState::Open;
+        open->port->pinoutSignals();
+    }
+    if (open->state == LinkState::LossPending) {
+        open->state = LinkState::Lost;
+        if (open->port->isOpen())
+            open->port->close();
+        const QString reason = open->lossReason;
+        // A receiver may close the handle; nothing of the entry is touched after this.
+        emit deviceLost(handle, reason);
+        return true;
+    }
+    return open->state == LinkState::Lost;
+}
+
+FtStatus SerialPortDriver::setBaudRate(FtHandle handle, std::uint32_t baudRate) {
+    OpenPort* open = find(handle);
+    if (open == nullptr)
+        return FT_INVALID_HANDLE;
+    if (settle(handle))
+        return FT_IO_ERROR;
+    if (baudRate == 0 || baudRate > static_cast<std::uint32_t>(std::numeric_limits<qint32>::max()))
+        return FT_INVALID_BAUD_RATE;
+    const bool ok = open->port->setBaudRate(static_cast<qint32>(baudRate));
+    if (settle(handle))
+        return FT_IO_ERROR;
+    return ok ? FT_OK : FT_INVALID_BAUD_RATE;
+}
+
+FtStatus SerialPortDriver::setDataCharacteristics(FtHandle handle, std::uint8_t wordLength,
+                                                  std::uint8_t stopBits, std::uint8_t parity) {
+    OpenPort* open = find(handle);
+    if (open == nullptr)
+        return FT_INVALID_HANDLE;
+    if (settle(handle))
+        return FT_IO_ERROR;
+
+    QSerialPort::DataBits dataBits;
+    switch (wordLength) {
+    case 7:
+        dataBits = QSerialPort::Data7;
+        break;
+    case 8:
+        dataBits = QSerialPort::Data8;
+        break;
+    default:
+        return FT_INVALID_PARAMETER;
+    }
+    QSerialPort::StopBits stop;
+    switch (stopBits) {
+    case 0:
+        stop = QSerialPort::OneStop;
+        break;
+    case 2:
+        stop = QSerialPort::TwoStop;
+        break;
+    default:
+        return FT_INVALID_PARAMETER;
+    }
+    QSerialPort::Parity parityMode;
+    switch (parity) {
+    case 0:
+        parityMode = QSerialPort::NoParity;
+        break;
+    case 1:
+        parityMode = QSerialPort::OddParity;
+        break;
+    case 2:
+        parityMode = QSerialPort::EvenParity;
+        break;
+    case 3:
+        parityMode = QSerialPort::MarkParity;
+        break;
+    case 4:
+        parityMode = QSerialPort::SpaceParity;
+        break;
+    default:
+        return FT_INVALID_PARAMETER;
+    }
+
+    QSerialPort& port = *open->port;
+    port.clearError();
+    const bool ok =
+        port.setDataBits(dataBits) && port.setStopBits(stop) && port.setParity(parityMode);
+    const QSerialPort::SerialPortError error = port.error();
+    if (settle(handle))
+        return FT_IO_ERROR;
+    return ok ? FT_OK : statusFromError(error);
+}
+
+FtStatus SerialPortDriver::purge(FtHandle handle, std::uint32_t mask) {
+    OpenPort* open = find(handle);
+    if (open == nullptr)
+        return FT_INVALID_HANDLE;
+    if (settle(handle))
+        return FT_IO_ERROR;
+    if (mask == 0 || (mask & ~(FT_PURGE_RX | FT_PURGE_TX)) != 0)
+        return FT_INVALID_PARAMETER;
+
+    QSerialPort::Directions directions;
+    if (mask & FT_PURGE_RX)
+        directions |= QSerialPort::Input;
+    if (mask & FT_PURGE_TX)
+        directions |= QSerialPort::Output;
+    QSerialPort& port = *open->port;
+    port.clearError();
+    // Drops both what the port has buffered and what the operating system still holds.
+    const bool ok = port.clear(directions);
+    const QSerialPort::SerialPortError error = port.error();
+    if (settle(handle))
+        return FT_IO_ERROR;
+    return ok ? FT_OK : statusFromError(error);
+}
+
+FtStatus SerialPortDriver::write(FtHandle handle, const void* buffer, std::uint32_t count,
+                                 std::uint32_t* written) {
+    OpenPort* open = find(handle);
+    if (open == nullptr)
+        return FT_INVALID_HANDLE;
+    if (written != nullptr)
+        *written = 0;
+    if (settle(handle))
+        return FT_IO_ERROR;
+    if (written == nullptr || (buffer == nullptr && count > 0))
+        return FT_INVALID_PARAMETER;
+    if (count == 0)
+        return FT_OK;
+
+    QSerialPort& port = *open->port;
+    port.clearError();
+    const qint64 queued = port.write(static_cast<const char*>(buffer), count);
+    if (queued < 0) {
+        const QSerialPort::SerialPortError error = port.error();
+        if (settle(handle))
+            return FT_IO_ERROR;
+        return statusFromError(error);
+    }
+
+    // Push the bytes out, but never wait on a stuck line for longer than the grace time plus
+    // twice what the bytes need on the wire.
+    const qint64 baud = std::max<qint64>(port.baudRate(), 1);
+    const qint64 budgetMs = WriteGraceMs + (2 * queued * BitsPerByte * 1000 + baud - 1) / baud;
+    QElapsedTimer timer;
+    timer.start();
+    bool failed = false;
+    while (port.bytesToWrite() > 0 && open->state == LinkState::Open) {
+        const qint64 leftMs = budgetMs - timer.elapsed();
+        if (leftMs <= 0)
+            break;
+        if (!port.waitForBytesWritten(static_cast<int>(leftMs)) &&
+            port.error() != QSerialPort::TimeoutError) {
+            failed = true;
+            break;
+        }
+    }
+
+    // What did not get out in time is dropped, so that the count reported is what the pedal
+    // will see and a retry does not send the tail twice.
+    const qint64 unsent = port.bytesToWrite();
+    if (unsent > 0)
+        port.clear(QSerialPort::Output);
+    *written = static_cast<std::uint32_t>(queued - unsent);
+    if (settle(handle))
+        return FT_IO_ERROR;
+    return failed ? FT_IO_ERROR : FT_OK;
+}
+
+FtStatus SerialPortDriver::getQueueStatus(FtHandle handle, std::uint32_t* rxCount) {
+    OpenPort* open = find(handle);
+    if (open == nullptr)
+        return FT_INVALID_HANDLE;
+    if (settle(handle))
+        return FT_IO_ERROR;
+    if (rxCount == nullptr)
+        return FT_INVALID_PARAMETER;
+
+    if (open->port->bytesAvailable() == 0)
+        pullWaiting(*open->port);
+    if (settle(handle))
+        return FT_IO_ERROR;
+    *rxCount = static_cast<std::uint32_t>(
+        std::min<qint64>(open->port->bytesAvailable(), std::numeric_limits<std::uint32_t>::max()));
+    return FT_OK;
+}
+
+FtStatus SerialPortDriver::read(FtHandle handle, void* buffer, std::uint32_t count,
+                                std::uint32_t* bytesRead) {
+    OpenPort* open = find(handle);
+    if (open == nullptr)
+        return FT_INVALID_HANDLE;
+    if (bytesRead != nullptr)
+        *bytesRead = 0;
+    if (settle(handle))
+        return FT_IO_ERROR;
+    if (bytesRead == nullptr || (buffer == nullptr && count > 0))
+        return FT_INVALID_PARAMETER;
+
+    QSerialPort& port = *open->port;
+    if (port.bytesAvailable() == 0)
+        pullWaiting(port);
+    if (settle(handle))
+        return FT_IO_ERROR;
+    const qint64 wanted = std::min<qint64>(count, port.bytesAvailable());
+    if (wanted == 0)
+        return FT_OK;
+    const qint64 got = port.read(static_cast<char*>(buffer), wanted);
+    if (got < 0)
+        return FT_IO_ERROR;
+    *bytesRead = static_cast<std::uint32_t>(got);
+    return FT_OK;
+}
+
+FtStatus SerialPortDriver::close(FtHandle handle) {
+    const auto it = m_open.find(handle);
+    if (it == m_open.end())
+        return FT_INVALID_HANDLE;
+    // Take the port out first: closing it may report errors, and those must find no entry.
+    std::unique_ptr<QSerialPort> port = std::move(it->second.port);
+    m_open.erase(it);
+    port->disconnect(this);
+    if (port->isOpen())
+        port->close();
+    return FT_OK;
+}
+
+} // namespace gravoc

@@ -1,1 +1,193 @@
-// placeholder
+#include "device/SimulatedDriver.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gravoc {
+
+SimulatedDriver::SimulatedDriver(QObject* parent) : FtdiDriver(parent) {}
+
+SimulatedDriver::~SimulatedDriver() = default;
+
+PedalSimulator& SimulatedDriver::addDevice(const QByteArray& serialNumber,
+                                           const QByteArray& description) {
+    m_devices.push_back({{serialNumber, description}, std::make_unique<PedalSimulator>()});
+    return *m_devices.back().pedal;
+}
+
+void SimulatedDriver::removeDevice(const QByteArray& serialNumber) {
+    const auto it = std::find_if(m_devices.begin(), m_devices.end(), [&](const Device& d) {
+        return d.entry.serialNumber == serialNumber;
+    });
+    if (it == m_devices.end())
+        return;
+    m_devices.erase(it);
+    for (auto open = m_open.cbegin(); open != m_open.cend(); ++open) {
+        if (open.value() == serialNumber)
+            emit deviceLost(open.key(), QStringLiteral("device removed"));
+    }
+}
+
+PedalSimulator* SimulatedDriver::pedal(const QByteArray& serialNumber) {
+    for (Device& d : m_devices) {
+        if (d.entry.serialNumber == serialNumber)
+            return d.pedal.get();
+    }
+    return nullptr;
+}
+
+QByteArray SimulatedDriver::openSerialNumber() const {
+    return m_open.isEmpty() ? QByteArray() : m_open.value(m_nextHandle - 1);
+}
+
+bool SimulatedDriver::injectedFailure(Call call, FtStatus* status) {
+    const auto it = m_failures.find(call);
+    if (it == m_failures.end())
+        return false;
+    *status = it.value();
+    m_failures.erase(it);
+    return true;
+}
+
+PedalSimulator* SimulatedDriver::pedalFor(FtHandle handle, FtStatus* status) {
+    const auto it = m_open.constFind(handle);
+    if (it == m_open.cend()) {
+        *status = FT_INVALID_HANDLE;
+        return nullptr;
+    }
+    PedalSimulator* p = pedal(it.value());
+    *status = p ? FT_OK : FT_IO_ERROR;
+    return p;
+}
+
+FtStatus SimulatedDriver::listDevices(void* arg1, void* arg2, std::uint32_t flags) {
+    FtStatus status = FT_OK;
+    if (injectedFailure(Call::List, &status))
+        return status;
+    QList<FtDeviceEntry> entries;
+    for (const Device& d : m_devices)
+        entries.append(d.entry);
+    return listDevicesFromEntries(entries, arg1, arg2, flags);
+}
+
+FtStatus SimulatedDriver::openEx(const char* arg, std::uint32_t flags, FtHandle* handle) {
+    FtStatus status = FT_OK;
+    if (arg == nullptr || handle == nullptr)
+        return FT_INVALID_PARAMETER;
+    m_lastOpenArgument = QByteArray(arg);
+    if (injectedFailure(Call::Open, &status))
+        return status;
+    if (flags != FT_OPEN_BY_SERIAL_NUMBER && flags != FT_OPEN_BY_DESCRIPTION)
+        return FT_INVALID_PARAMETER;
+    const auto it = std::find_if(m_devices.begin(), m_devices.end(), [&](const Device& d) {
+        return (flags == FT_OPEN_BY_SERIAL_NUMBER ? d.entry.serialNumber : d.entry.description) ==
+               m_lastOpenArgument;
+    });
+    if (it == m_devices.end())
+        return FT_DEVICE_NOT_FOUND;
+    if (std::find(m_open.cbegin(), m_open.cend(), it->entry.serialNumber) != m_open.cend())
+        return FT_DEVICE_NOT_OPENED;
+    *handle = m_nextHandle++;
+    m_open.insert(*handle, it->entry.serialNumber);
+    return FT_OK;
+}
+
+FtStatus SimulatedDriver::setBaudRate(FtHandle handle, std::uint32_t baudRate) {
+    FtStatus status = FT_OK;
+    if (injectedFailure(Call::SetBaudRate, &status) || !pedalFor(handle, &status))
+        return status;
+    if (baudRate == 0)
+        return FT_INVALID_BAUD_RATE;
+    m_baudRate = baudRate;
+    return FT_OK;
+}
+
+FtStatus SimulatedDriver::setDataCharacteristics(FtHandle handle, std::uint8_t wordLength,
+                                                 std::uint8_t stopBits, std::uint8_t parity) {
+    FtStatus status = FT_OK;
+    if (injectedFailure(Call::SetDataCharacteristics, &status) || !pedalFor(handle, &status))
+        return status;
+    if ((wordLength != 7 && wordLength != 8) || (stopBits != 0 && stopBits != 2) || parity > 4)
+        return FT_INVALID_PARAMETER;
+    m_wordLength = wordLength;
+    m_stopBits = stopBits;
+    m_parity = parity;
+    return FT_OK;
+}
+
+FtStatus SimulatedDriver::purge(FtHandle handle, std::uint32_t mask) {
+    FtStatus status = FT_OK;
+    if (injectedFailure(Call::Purge, &status))
+        return status;
+    PedalSimulator* p = pedalFor(handle, &status);
+    if (!p)
+        return status;
+    if ((mask & ~(FT_PURGE_RX | FT_PURGE_TX)) != 0 || mask == 0)
+        return FT_INVALID_PARAMETER;
+    if (mask & FT_PURGE_RX)
+        p->discardOutput();
+    // Writes reach the simulated pedal at once, so there is never anything left to purge on the
+    // transmit side.
+    return FT_OK;
+}
+
+FtStatus SimulatedDriver::write(FtHandle handle, const void* buffer, std::uint32_t count,
+                                std::uint32_t* written) {
+    FtStatus status = FT_OK;
+    if (written)
+        *written = 0;
+    if (injectedFailure(Call::Write, &status))
+        return status;
+    PedalSimulator* p = pedalFor(handle, &status);
+    if (!p)
+        return status;
+    if (buffer == nullptr && count > 0)
+        return FT_INVALID_PARAMETER;
+    p->receive(static_cast<const std::uint8_t*>(buffer), count);
+    if (written)
+        *written = count;
+    return FT_OK;
+}
+
+FtStatus SimulatedDriver::getQueueStatus(FtHandle handle, std::uint32_t* rxCount) {
+    FtStatus status = FT_OK;
+    if (injectedFailure(Call::QueueStatus, &status))
+        return status;
+    PedalSimulator* p = pedalFor(handle, &status);
+    if (!p)
+        return status;
+    if (rxCount == nullptr)
+        return FT_INVALID_PARAMETER;
+    *rxCount = static_cast<std::uint32_t>(p->available());
+    return FT_OK;
+}
+
+FtStatus SimulatedDriver::read(FtHandle handle, void* buffer, std::uint32_t count,
+                               std::uint32_t* bytesRead) {
+    FtStatus status = FT_OK;
+    if (bytesRead)
+        *bytesRead = 0;
+    if (injectedFailure(Call::Read, &status))
+        return status;
+    PedalSimulator* p = pedalFor(handle, &status);
+    if (!p)
+        return status;
+    if ((buffer == nullptr && count > 0) || bytesRead == nullptr)
+        return FT_INVALID_PARAMETER;
+    const QByteArray bytes = p->take(count);
+    if (!bytes.isEmpty())
+        std::memcpy(buffer, bytes.constData(), static_cast<size_t>(bytes.size()));
+    *bytesRead = static_cast<std::uint32_t>(bytes.size());
+    return FT_OK;
+}
+
+FtStatus SimulatedDriver::close(FtHandle handle) {
+    FtStatus status = FT_OK;
+    if (injectedFailure(Call::Close, &status))
+        return status;
+    if (m_open.remove(handle) == 0)
+        return FT_INVALID_HANDLE;
+    return FT_OK;
+}
+
+} // namespace gravoc

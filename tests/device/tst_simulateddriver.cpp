@@ -1,4 +1,115 @@
+#include "device/SimulatedDriver.h"
+
+#include <QSignalSpy>
 #include <QTest>
-class TestSimulatedDriver : public QObject { Q_OBJECT };
+
+#include <array>
+
+using namespace gravoc;
+
+// The simulated backend has to answer the nine driver calls as the real library does, since every
+// window test and the --simulate mode stand on it.
+class TestSimulatedDriver : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsDevicesInOrder_data() {
+        QTest::addColumn<int>("devices");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("two") << 2;
+    }
+    void listsDevicesInOrder() {
+        QFETCH(int, devices);
+        SimulatedDriver driver;
+        for (int i = 0; i < devices; ++i)
+            driver.addDevice("SN" + QByteArray::number(i), "Desc" + QByteArray::number(i));
+        std::uint32_t count = 99;
+        QCOMPARE(driver.listDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+        QCOMPARE(count, std::uint32_t(devices));
+        std::array<char, FT_LIST_AREA_SIZE> area{};
+        for (int i = 0; i < devices; ++i) {
+            void* index = reinterpret_cast<void*>(std::uintptr_t(i));
+            QCOMPARE(
+                driver.listDevices(index, area.data(), FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER),
+                FT_OK);
+            QCOMPARE(QByteArray(area.data()), "SN" + QByteArray::number(i));
+            QCOMPARE(
+                driver.listDevices(index, area.data(), FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION),
+                FT_OK);
+            QCOMPARE(QByteArray(area.data()), "Desc" + QByteArray::number(i));
+        }
+        void* past = reinterpret_cast<void*>(std::uintptr_t(devices));
+        QCOMPARE(driver.listDevices(past, area.data(), FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER),
+                 FT_DEVICE_NOT_FOUND);
+        QCOMPARE(driver.listDevices(&count, nullptr, 0x1234), FT_INVALID_PARAMETER);
+    }
+
+    void openWriteReadPurgeClose() {
+        SimulatedDriver driver;
+        PedalSimulator& pedal = driver.addDevice("SN1", "FT230X Basic UART");
+        FtHandle handle = 0;
+        QCOMPARE(driver.openEx("nope", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_DEVICE_NOT_FOUND);
+        QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
+        QVERIFY(handle != 0);
+        FtHandle second = 0;
+        QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &second), FT_DEVICE_NOT_OPENED);
+        QCOMPARE(driver.setBaudRate(handle, 115200), FT_OK);
+        QCOMPARE(driver.setBaudRate(handle, 0), FT_INVALID_BAUD_RATE);
+        QCOMPARE(driver.setDataCharacteristics(handle, 8, 0, 0), FT_OK);
+        QCOMPARE(driver.setDataCharacteristics(handle, 9, 0, 0), FT_INVALID_PARAMETER);
+
+        std::uint32_t n = 0;
+        QCOMPARE(driver.write(handle, "\x05\x00", 2, &n), FT_OK);
+        QCOMPARE(n, 2u);
+        QCOMPARE(pedal.received(), QByteArray("\x05\x00", 2));
+
+        pedal.send("hello");
+        std::uint32_t waiting = 0;
+        QCOMPARE(driver.getQueueStatus(handle, &waiting), FT_OK);
+        QCOMPARE(waiting, 5u);
+        char buffer[8] = {};
+        QCOMPARE(driver.read(handle, buffer, 3, &n), FT_OK);
+        QCOMPARE(QByteArray(buffer, int(n)), QByteArray("hel"));
+        QCOMPARE(driver.purge(handle, FT_PURGE_RX | FT_PURGE_TX), FT_OK);
+        QCOMPARE(driver.getQueueStatus(handle, &waiting), FT_OK);
+        QCOMPARE(waiting, 0u);
+        QCOMPARE(driver.read(handle, buffer, 8, &n), FT_OK); // never waits
+        QCOMPARE(n, 0u);
+
+        QCOMPARE(driver.close(handle), FT_OK);
+        QCOMPARE(driver.close(handle), FT_INVALID_HANDLE);
+        QCOMPARE(driver.write(handle, "x", 1, &n), FT_INVALID_HANDLE);
+        QCOMPARE(driver.getQueueStatus(0, &waiting), FT_INVALID_HANDLE);
+        // A closed device can be opened again, with a fresh handle.
+        FtHandle again = 0;
+        QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &again), FT_OK);
+        QVERIFY(again != handle);
+    }
+
+    void injectedFailureHitsOnce() {
+        SimulatedDriver driver;
+        driver.addDevice("SN1", "d");
+        FtHandle handle = 0;
+        driver.failNext(SimulatedDriver::Call::Open, FT_DEVICE_NOT_OPENED);
+        QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_DEVICE_NOT_OPENED);
+        QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
+    }
+
+    void removedDeviceReportsLossOnceThenFailsWithIoError() {
+        SimulatedDriver driver;
+        driver.addDevice("SN1", "d");
+        FtHandle handle = 0;
+        QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
+        QSignalSpy lost(&driver, &FtdiDriver::deviceLost);
+        driver.removeDevice("SN1");
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(lost.first().at(0).value<FtHandle>(), handle);
+        std::uint32_t waiting = 0;
+        QCOMPARE(driver.getQueueStatus(handle, &waiting), FT_IO_ERROR);
+        QCOMPARE(driver.close(handle), FT_OK);
+    }
+};
+
 QTEST_GUILESS_MAIN(TestSimulatedDriver)
 #include "tst_simulateddriver.moc"

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/EditorContext.h"
+
+#include <QWidget>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTimer;
+
+namespace gravoc {
+
+class TformPrint;
+class WrapButton;
+
+// The main window, "Gravoc Editor": the device buttons and labels, the effect list and the menus.
+// Its controls are public, named as on the window, so that the code behind each can be found by
+// the control's name.
+class TformMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit TformMain(EditorContext& context, QWidget* parent = nullptr);
+    ~TformMain() override;
+
+    // The windows created after this one.
+    void setConsoleWindow(TformPrint* console) { m_formPrint = console; }
+
+    // Ctrl+Shift+P shows the debug console and sets key to 0; any other key passes on unchanged.
+    void FormKeyDown(int& key, Qt::KeyboardModifiers shift);
+
+    QMenuBar* MenuBar1 = nullptr;
+    QLabel* lblDeviceName = nullptr;
+    WrapButton* btnUpload = nullptr;
+    QPushButton* btnRequest = nullptr;
+    QLabel* lblStatus = nullptr;
+    WrapButton* btnSaveParameters = nullptr;
+    QPushButton* btnAssign = nullptr;
+    WrapButton* btnSetFootswitchMode = nullptr;
+    QLabel* lblFirmwareVersion = nullptr;
+    QListWidget* lstEffects = nullptr;
+    QPushButton* btnOpenEffect = nullptr;
+    QPushButton* btnGetFXInfo = nullptr;
+    QCheckBox* chkFirmwareUpgradeMode = nullptr;
+    QLabel* lblShowNewVersion = nullptr;
+    QTimer* UploadCheckTimer = nullptr;
+    QTimer* TimerCheckWebVersion = nullptr;
+
+    QMenu* menuFile = nullptr;
+    QAction* menuLoadPreset = nullptr;
+    QAction* menuSavePreset = nullptr;
+    QAction* menuLoadIR = nullptr;
+    QMenu* menuConnection = nullptr;
+    QAction* menuScan = nullptr;
+    QAction* menuConnect = nullptr;
+    QAction* menuDisconnect = nullptr;
+    QMenu* menuSettings = nullptr;
+    QAction* menuLiveEnable = nullptr;
+    QMenu* menuLook = nullptr;
+    QMenu* menuMIDI = nullptr;
+    QMenu* menuMIDIchannel = nullptr;
+    QAction* menuEnableAllParameters = nullptr;
+    QMenu* menuFirmwareUpgrade = nullptr;
+    QAction* menuFirmwareUpgradeMode = nullptr;
+    QAction* menuStartFirmwareUpgrade = nullptr;
+    QMenu* menuInfo = nullptr;
+    QAction* menuQuickStart = nullptr;
+    QAction* menuSupport = nullptr;
+    QAction* menuAppVersion = nullptr;
+    QAction* menuNewAppVersion = nullptr;
+    QAction* menuSerialNumber = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void FormCreate();
+
+    EditorContext& m_context;
+    TformPrint* m_formPrint = nullptr;
+};
+
+} // namespace gravoc

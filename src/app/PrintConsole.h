@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace gravoc {
+
+class DebugLog;
+
+// The "Debug Console": shows the debug log and follows each line appended to it. Closing it only
+// hides it; logging goes on while it is hidden.
+class TformPrint : public QWidget {
+    Q_OBJECT
+public:
+    explicit TformPrint(DebugLog& log, QWidget* parent = nullptr);
+
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* btnClear = nullptr;
+    QPushButton* btnScrollTop = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+
+    // While set, every line logged through PrintToConsole brings the end of the log into view.
+    bool ConsoleAutoScroll = false;
+
+    void btnClearClick();
+    void btnScrollTopClick();
+    void CheckBox1Change(bool checked);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void appendLine(const QString& text, bool scrollToEnd);
+
+    DebugLog& m_log;
+    bool m_memoEmpty = true;
+};
+
+} // namespace gravoc

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "device/FtdiDriver.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace gravoc {
+
+class Prompts;
+
+// The one link to the pedal: the driver, the one device handle, the two fixed message buffers and
+// the UART settings. Each routine wraps one driver call, shows a failure at once in a message box
+// (the operation's label followed by the status text) and returns the driver's status, or for
+// reads and writes the byte count. Nothing is retried and nothing is logged here: the caller
+// decides what follows.
+class DeviceLink : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int BufferSize = 65'536;
+    // The open call takes at most this many characters of a serial number, plus a zero.
+    static constexpr int OpenAreaSize = 50;
+
+    struct UartSettings {
+        std::uint32_t uartBaudRate = 0;
+        std::uint8_t uartWordLength = 0;
+        std::uint8_t uartStopBits = 0; // 0 = one stop bit
+        std::uint8_t uartParity = 0;   // 0 = none
+    };
+
+    DeviceLink(FtdiDriver& driver, Prompts& prompts, QObject* parent = nullptr);
+    ~DeviceLink() override;
+
+    FtStatus GetFTDeviceCount();
+    FtStatus GetFTDeviceSerialNo(std::uint32_t index);
+    FtStatus GetFTDeviceDescription(std::uint32_t index);
+    FtStatus Open_USB_Device_By_Serial_Number(const QString& serialNumber);
+    FtStatus SetDeviceBaudRate();
+    FtStatus SetDeviceDataCharacteristics();
+    FtStatus PurgeTx();
+    // Hands the first n bytes of TxBuffer to the driver in one write; returns the count written.
+    std::uint32_t WriteToDevice(std::uint32_t n);
+    FtStatus GetRxQueueCount();
+    // Reads exactly the bytes waiting now into RxBuffer from offset 0 and returns their number.
+    // The requested count has no effect: what is waiting is read, but never more than the buffer
+    // holds. When the driver cannot say how much is waiting, nothing is read and the failure is
+    // shown under the read's label.
+    std::uint32_t ReadFromDevice(std::uint32_t requestedCount);
+    FtStatus PurgeRx();
+    FtStatus CloseDevice();
+
+    // Shows a driver failure: the label directly followed by the status text. Status 0 shows
+    // nothing.
+    void ReportFtError(const QString& label, FtStatus status);
+    static QString statusText(FtStatus status);
+
+    // Converts hex text into TxBuffer from offset 0 (see hexTextToBuffer); returns the bytes set.
+    int putHexText(QStringView hexText, int byteCount);
+
+    std::uint8_t* TxBuffer() { return m_txBuffer->data(); }
+    const std::uint8_t* RxBuffer() const { return m_rxBuffer->data(); }
+    std::uint8_t* RxBuffer() { return m_rxBuffer->data(); }
+    FtHandle ftHandle() const { return m_ftHandle; }
+    std::uint32_t rxQueueCount() const { return m_rxQueueCount; }
+    std::uint32_t ftDeviceCount() const { return m_ftDeviceCount; }
+    const QByteArray& FT_Device_String() const { return m_deviceString; }
+    UartSettings& uart() { return m_uart; }
+    const UartSettings& uart() const { return m_uart; }
+    FtdiDriver& driver() { return m_driver; }
+
+signals:
+    // The open device went away while open; the user has been told once.
+    void deviceLost();
+
+private:
+    FtStatus listText(std::uint32_t index, std::uint32_t flags,
+                      std::array<char, FT_LIST_AREA_SIZE>& area, const QString& label);
+    void onDriverLostDevice(FtHandle handle, const QString& reason);
+
+    FtdiDriver& m_driver;
+    Prompts& m_prompts;
+    FtHandle m_ftHandle = 0;
+    std::unique_ptr<std::array<std::uint8_t, BufferSize>> m_txBuffer;
+    std::unique_ptr<std::array<std::uint8_t, BufferSize>> m_rxBuffer;
+    std::uint32_t m_rxQueueCount = 0;
+    std::uint32_t m_ftDeviceCount = 0;
+    QByteArray m_deviceString;
+    std::array<char, FT_LIST_AREA_SIZE> m_serialListArea{};
+    std::array<char, FT_LIST_AREA_SIZE> m_descriptionListArea{};
+    std::array<char, OpenAreaSize> m_openArea{};
+    UartSettings m_uart;
+};
+
+} // namespace gravoc

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "device/FtdiDriver.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace gravoc {
+
+struct DriverOptions {
+    bool simulate = false;  // --simulate: the simulated pedal in this process
+    QStringList extraPorts; // --port PATH: serial ports to offer besides the FTDI ones
+    QString d2xxLibrary;    // --d2xx-library PATH: a D2XX library other than the system's
+};
+
+struct DriverChoice {
+    std::unique_ptr<FtdiDriver> driver;
+    // Why the D2XX library was not taken, when it was looked for and not loaded.
+    QString d2xxUnavailable;
+};
+
+// Picks the backend: the simulated pedal with --simulate; the operating system's serial driver
+// when ports are named; otherwise FTDI's D2XX library when it loads, else the serial driver.
+DriverChoice createDriver(const DriverOptions& options);
+
+} // namespace gravoc

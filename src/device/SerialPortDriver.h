@@ -1,0 +1,93 @@
+#pragma once
+
+#include "device/FtdiDriver.h"
+
+#include <QList>
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace gravoc {
+
+// The driver backend that reaches the pedal through the operating system's serial port driver
+// (the FT230X shows up as a plain serial port: /dev/ttyUSB0, COM3, ...). It lists the serial ports
+// of FTDI chips and the ports the user named with --port, and talks to the pedal with QSerialPort.
+//
+// Nothing here blocks for long: reads take what is waiting, and a write gives up after a bound
+// that grows with its size. When the pedal goes away while open (cable pulled, or the far end of
+// a pseudo-terminal closed) the port is closed, deviceLost is emitted once, and every later call
+// on the handle but close fails with FT_IO_ERROR.
+class SerialPortDriver : public FtdiDriver {
+    Q_OBJECT
+public:
+    // What the user's --port entries are listed as: the pedal's own description, so that the
+    // editor takes them for the pedal.
+    static constexpr const char* ExtraPortDescription = "FT230X Basic UART";
+    // USB vendor of the chips the pedal is built on.
+    static constexpr quint16 FtdiVendorId = 0x0403;
+
+    explicit SerialPortDriver(QStringList extraPorts, QObject* parent = nullptr);
+    ~SerialPortDriver() override;
+
+    QString backendName() const override;
+
+    FtStatus listDevices(void* arg1, void* arg2, std::uint32_t flags) override;
+    FtStatus openEx(const char* arg, std::uint32_t flags, FtHandle* handle) override;
+    FtStatus setBaudRate(FtHandle handle, std::uint32_t baudRate) override;
+    FtStatus setDataCharacteristics(FtHandle handle, std::uint8_t wordLength, std::uint8_t stopBits,
+                                    std::uint8_t parity) override;
+    FtStatus purge(FtHandle handle, std::uint32_t mask) override;
+    FtStatus write(FtHandle handle, const void* buffer, std::uint32_t count,
+                   std::uint32_t* written) override;
+    FtStatus getQueueStatus(FtHandle handle, std::uint32_t* rxCount) override;
+    FtStatus read(FtHandle handle, void* buffer, std::uint32_t count,
+                  std::uint32_t* bytesRead) override;
+    FtStatus close(FtHandle handle) override;
+
+private:
+    // One port as listed: what the editor sees, and where the port lives.
+    struct ListedPort {
+        FtDeviceEntry entry;
+        QString location;
+    };
+
+    enum class LinkState {
+        Open,        // talking to the pedal
+        LossPending, // the port reported the pedal gone; not yet closed and announced
+        Suspect,     // a read or write failed; the line is checked once we are out of Qt's hands
+        Lost,        // closed and announced; only close() is left
+    };
+
+    struct OpenPort {
+        std::unique_ptr<QSerialPort> port;
+        QString location;
+        LinkState state = LinkState::Open;
+        QString lossReason;
+        bool checkQueued = false;
+    };
+
+    void refreshListing();
+    std::optional<ListedPort> findListed(const QByteArray& key, bool bySerialNumber) const;
+    bool isLocationOpen(const QString& location) const;
+
+    // The open port behind a handle, or nullptr when the handle is unknown.
+    OpenPort* find(FtHandle handle);
+    // Finishes a loss the port reported while inside one of its own calls: closes the port and
+    // emits deviceLost. Returns true when the handle is lost (or was closed by a deviceLost
+    // receiver), in which case the caller answers FT_IO_ERROR without touching the entry again.
+    bool settle(FtHandle handle);
+    void onPortError(FtHandle handle, QSerialPort::SerialPortError error);
+    void queueCheck(FtHandle handle);
+
+    QStringList m_extraPorts;
+    QList<ListedPort> m_listed;
+    bool m_listedOnce = false;
+    std::map<FtHandle, OpenPort> m_open;
+    FtHandle m_nextHandle = 1;
+};
+
+} // namespace gravoc

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "device/FtdiDriver.h"
+#include "pedal/PedalSimulator.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace gravoc {
+
+// A driver whose devices are simulated pedals in this process: the --simulate mode and most tests.
+// Each device has its own PedalSimulator; failures can be injected call by call.
+class SimulatedDriver : public FtdiDriver {
+    Q_OBJECT
+public:
+    static constexpr const char* DefaultSerialNumber = "GVC3SIM01";
+    static constexpr const char* DefaultDescription = "FT230X Basic UART";
+
+    // The calls a failure can be injected into.
+    enum class Call {
+        List,
+        Open,
+        SetBaudRate,
+        SetDataCharacteristics,
+        Purge,
+        Write,
+        QueueStatus,
+        Read,
+        Close
+    };
+
+    explicit SimulatedDriver(QObject* parent = nullptr);
+    ~SimulatedDriver() override;
+
+    // Attaches a simulated pedal; devices are listed in the order they were attached.
+    PedalSimulator& addDevice(const QByteArray& serialNumber, const QByteArray& description);
+    // Detaches a device as if its cable were pulled; an open handle on it reports the loss.
+    void removeDevice(const QByteArray& serialNumber);
+    PedalSimulator* pedal(const QByteArray& serialNumber);
+
+    // The next call of that kind fails with the status, once.
+    void failNext(Call call, FtStatus status) { m_failures.insert(call, status); }
+
+    // What the editor set on the device it opened last, for tests.
+    QByteArray openSerialNumber() const;
+    std::uint32_t baudRate() const { return m_baudRate; }
+    std::uint8_t wordLength() const { return m_wordLength; }
+    std::uint8_t stopBits() const { return m_stopBits; }
+    std::uint8_t parity() const { return m_parity; }
+    // The last open call's argument, as the driver received it.
+    const QByteArray& lastOpenArgument() const { return m_lastOpenArgument; }
+
+    QString backendName() const override { return QStringLiteral("simulated"); }
+    FtStatus listDevices(void* arg1, void* arg2, std::uint32_t flags) override;
+    FtStatus openEx(const char* arg, std::uint32_t flags, FtHandle* handle) override;
+    FtStatus setBaudRate(FtHandle handle, std::uint32_t baudRate) override;
+    FtStatus setDataCharacteristics(FtHandle handle, std::uint8_t wordLength, std::uint8_t stopBits,
+                                    std::uint8_t parity) override;
+    FtStatus purge(FtHandle handle, std::uint32_t mask) override;
+    FtStatus write(FtHandle handle, const void* buffer, std::uint32_t count,
+                   std::uint32_t* written) override;
+    FtStatus getQueueStatus(FtHandle handle, std::uint32_t* rxCount) override;
+    FtStatus read(FtHandle handle, void* buffer, std::uint32_t count,
+                  std::uint32_t* bytesRead) override;
+    FtStatus close(FtHandle handle) override;
+
+private:
+    struct Device {
+        FtDeviceEntry entry;
+        std::unique_ptr<PedalSimulator> pedal;
+    };
+
+    bool injectedFailure(Call call, FtStatus* status);
+    // The pedal behind an open handle, or the status that the call fails with.
+    PedalSimulator* pedalFor(FtHandle handle, FtStatus* status);
+
+    std::vector<Device> m_devices;
+    QHash<Call, FtStatus> m_failures;
+    // Open handles and the serial number each was opened on; a handle whose device was removed
+    // stays here, lost, until it is closed.
+    QHash<FtHandle, QByteArray> m_open;
+    FtHandle m_nextHandle = 0x5A0001;
+    QByteArray m_lastOpenArgument;
+    std::uint32_t m_baudRate = 0;
+    std::uint8_t m_wordLength = 0;
+    std::uint8_t m_stopBits = 0;
+    std::uint8_t m_parity = 0;
+};
+
+} // namespace gravoc

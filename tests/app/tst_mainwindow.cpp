@@ -1,0 +1,178 @@
+#include "RecordingPrompts.h"
+#include "app/DebugLog.h"
+#include "app/EditorError.h"
+#include "app/EditorWindows.h"
+#include "app/ErrorHandler.h"
+#include "app/MainWindow.h"
+#include "app/PrintConsole.h"
+#include "device/DeviceLink.h"
+#include "device/SimulatedDriver.h"
+#include "firmware/FirmwareUpgradeWindow.h"
+#include "notecut/NoteTrackingFilterWindow.h"
+#include "parameters/FXsettingsWindow.h"
+#include "preferences/FXInfoWindow.h"
+#include "widgets/WrapButton.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+using namespace gravoc;
+
+namespace {
+
+// Everything a window needs, over a simulated driver with no pedal attached.
+struct Editor {
+    SimulatedDriver driver;
+    test::RecordingPrompts prompts;
+    DebugLog log;
+    DeviceLink link{driver, prompts};
+    EditorContext context{log, prompts, link};
+    EditorWindows windows{context};
+    TformMain& main() { return *windows.formMain; }
+};
+
+// Counts the presses of P that reach a widget (the modifier keys arrive as presses of their own).
+class KeyCounter : public QObject {
+public:
+    int presses = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_P)
+            ++presses;
+        return false;
+    }
+};
+
+// An object whose event handling fails, as a handler with an unhandled error does.
+class FailingReceiver : public QObject {
+public:
+    bool reachedEnd = false;
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User) {
+            throw EditorError(QStringLiteral("'3B' is not a valid integer value"));
+            reachedEnd = true; // never runs
+        }
+        return QObject::event(event);
+    }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsWithNoDevice() {
+        Editor e;
+        TformMain& m = e.main();
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QCOMPARE(m.windowTitle(), QStringLiteral("Gravoc Editor"));
+        QCOMPARE(m.size(), QSize(354, 244));
+        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("No device found"));
+        for (QWidget* w : std::initializer_list<QWidget*>{m.btnUpload, m.btnRequest, m.btnAssign,
+                                                          m.btnSaveParameters, m.btnOpenEffect,
+                                                          m.btnSetFootswitchMode, m.btnGetFXInfo})
+            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+        QVERIFY(m.chkFirmwareUpgradeMode->isEnabled());
+        QVERIFY(m.menuScan->isEnabled());
+        QVERIFY(m.menuConnect->isEnabled());
+        QVERIFY(!m.menuDisconnect->isEnabled());
+        QVERIFY(!m.menuStartFirmwareUpgrade->isEnabled());
+        QVERIFY(!m.menuLoadPreset->isEnabled());
+        QVERIFY(!m.menuSavePreset->isEnabled());
+        QVERIFY(!m.menuLoadIR->isEnabled());
+        // Hidden commands stay hidden.
+        for (QAction* a : {m.menuLoadIR, m.menuLiveEnable, m.menuQuickStart})
+            QVERIFY2(!a->isVisible(), qPrintable(a->objectName()));
+        for (QWidget* w : std::initializer_list<QWidget*>{m.btnOpenEffect, m.btnGetFXInfo,
+                                                          m.chkFirmwareUpgradeMode})
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+        // Start-up logs nothing and asks nothing.
+        QVERIFY(e.log.lines().isEmpty());
+        QVERIFY(e.prompts.messages.isEmpty());
+    }
+
+    void sixWindowsOnlyTheMainOneShown() {
+        Editor e;
+        e.main().show();
+        const QList<QWidget*> windows{
+            e.windows.formMain.get(),       e.windows.formFirmwareUpgrade.get(),
+            e.windows.formPrint.get(),      e.windows.formFXInfo.get(),
+            e.windows.formFXsettings.get(), e.windows.formNoteTrackingFilter.get()};
+        const QStringList captions{"Gravoc Editor", "Firmware Upgrade", "Debug Console", "Form1",
+                                   "Form1",         "Note Cut"};
+        for (int i = 0; i < windows.size(); ++i) {
+            QCOMPARE(windows[i]->windowTitle(), captions[i]);
+            QCOMPARE(windows[i]->isVisible(), i == 0);
+        }
+    }
+
+    void ctrlShiftPShowsTheConsole_data() {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("Ctrl+Shift+P") << (Qt::ControlModifier | Qt::ShiftModifier) << true;
+        QTest::newRow("Ctrl+Shift+Alt+P")
+            << (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier) << true;
+        QTest::newRow("P") << Qt::KeyboardModifiers() << false;
+        QTest::newRow("Ctrl+P") << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+        QTest::newRow("Shift+P") << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
+    }
+    void ctrlShiftPShowsTheConsole() {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, shows);
+        Editor e;
+        TformMain& m = e.main();
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        KeyCounter counter;
+        m.lstEffects->installEventFilter(&counter);
+        m.lstEffects->setFocus();
+        QTest::keyClick(m.lstEffects, Qt::Key_P, modifiers);
+        QCOMPARE(e.windows.formPrint->isVisible(), shows);
+        QCOMPARE(counter.presses, shows ? 0 : 1); // the shortcut is consumed, the rest pass on
+
+        int key = Qt::Key_Q;
+        m.FormKeyDown(key, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(key, int(Qt::Key_Q));
+    }
+
+    void errorLeavingAHandlerIsShownAndTheRestDoesNotRun() {
+        test::RecordingPrompts prompts;
+        bool restRan = false;
+        const bool ok = runGuarded(prompts, [&] {
+            throw EditorError(QStringLiteral("Resource GRAVOC_MK3_0004 not found"));
+            restRan = true;
+        });
+        QVERIFY(!ok);
+        QVERIFY(!restRan);
+        QCOMPARE(prompts.messages, QStringList{"Resource GRAVOC_MK3_0004 not found"});
+        QVERIFY(runGuarded(prompts, [] {}));
+        QCOMPARE(prompts.messages.size(), 1);
+    }
+
+    void applicationShowsErrorsThatEscapeEventHandling() {
+        auto* app = qobject_cast<EditorApplication*>(QCoreApplication::instance());
+        QVERIFY(app);
+        test::RecordingPrompts prompts;
+        app->setPrompts(&prompts);
+        FailingReceiver receiver;
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&receiver, &event);
+        app->setPrompts(nullptr);
+        QVERIFY(!receiver.reachedEnd);
+        QCOMPARE(prompts.messages, QStringList{"'3B' is not a valid integer value"});
+    }
+};
+
+int main(int argc, char** argv) {
+    EditorApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
