@@ -1,5 +1,6 @@
 #include "widgets/WrapButton.h"
 
+#include <QFontMetrics>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -17,10 +18,18 @@ void WrapButton::paintEvent(QPaintEvent* /*event*/) {
 
     const QRect area =
         style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(1, 0, -1, 0);
-    painter.setFont(font());
+    // Where the designed font is not installed a wider one stands in: shrink it until the wrapped
+    // text fits the button rather than letting it spill over the edges.
+    QFont fitted = font();
+    constexpr int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    while (fitted.pointSizeF() > 6.0 &&
+           !area.contains(QFontMetrics(fitted).boundingRect(area, flags, text))) {
+        fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
+    }
+    painter.setFont(fitted);
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text);
+    painter.drawText(area, flags, text);
 }
 
 } // namespace gravoc

@@ -1,0 +1,107 @@
+#include "XDisplay.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+using namespace gravoc::test;
+
+// Starts the real editor on a virtual X display of its own, as a user would start it, and closes
+// it through the window's close request.
+class TestEditorXvfb : public QObject {
+    Q_OBJECT
+
+private:
+    QProcess m_xvfb;
+    QString m_display;
+
+    // Waits until cond holds or the time runs out, sleeping between tries.
+    template <typename Cond> static bool waitFor(Cond cond, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!cond()) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        QVERIFY2(!xvfb.isEmpty(), "Xvfb is not installed (scripts/install-deps.sh installs it)");
+        // A display number nobody holds: the X server's lock file tells.
+        for (int n = 90 + int(QCoreApplication::applicationPid() % 50); n < 200; ++n) {
+            if (!QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) {
+                m_display = QStringLiteral(":%1").arg(n);
+                break;
+            }
+        }
+        QVERIFY(!m_display.isEmpty());
+        m_xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_xvfb.start(xvfb, {m_display, QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")});
+        QVERIFY(m_xvfb.waitForStarted(5000));
+        QVERIFY2(waitFor([&] { return XDisplay(m_display).isOpen(); }, 10000),
+                 "the virtual display did not come up");
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_xvfb.state() != QProcess::NotRunning) {
+            m_xvfb.terminate();
+            if (!m_xvfb.waitForFinished(5000))
+                m_xvfb.kill();
+        }
+    }
+
+    void simulatedEditorOpensAndClosesCleanly()
+    {
+        QProcess editor;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        editor.setProcessEnvironment(env);
+        editor.setProcessChannelMode(QProcess::MergedChannels);
+        editor.start(QStringLiteral(GRAVOC_EDITOR_PATH), {QStringLiteral("--simulate")});
+        QVERIFY(editor.waitForStarted(5000));
+
+        XDisplay x(m_display);
+        QVERIFY(x.isOpen());
+        std::optional<unsigned long> window;
+        const bool appeared = waitFor(
+            [&] {
+                window = x.findViewableWindow(QStringLiteral("Gravoc Editor"));
+                return window.has_value() || editor.state() == QProcess::NotRunning;
+            },
+            20000);
+        QVERIFY2(appeared && window,
+                 qPrintable(QStringLiteral("no window \"Gravoc Editor\"; windows: [%1]; output: %2")
+                                .arg(x.viewableTitles().join(QStringLiteral(", ")),
+                                     QString::fromLocal8Bit(editor.readAll()))));
+        // Only the main window is shown at start.
+        QCOMPARE(x.viewableTitles().count(QStringLiteral("Debug Console")), 0);
+
+        QVERIFY(x.requestClose(*window));
+        const bool ended = editor.waitForFinished(10000);
+        const QString output = QString::fromLocal8Bit(editor.readAll());
+        if (!ended)
+            editor.kill();
+        QVERIFY2(ended, "the editor did not end after its window was closed");
+        QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(editor.exitCode() == 0, qPrintable(output));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEditorXvfb)
+#include "tst_editor_xvfb.moc"
