@@ -1,16 +1,234 @@
 #include "pedal/PedalSimulator.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <memory>
+
 namespace gravoc {
 
-void PedalSimulator::receive(const std::uint8_t* data, qsizetype count) {
-    m_received.append(reinterpret_cast<const char*>(data), count);
+namespace {
+
+std::uint16_t be16(const QByteArray& b, qsizetype at)
+{
+    return std::uint16_t(std::uint8_t(b[at]) << 8 | std::uint8_t(b[at + 1]));
 }
 
-QByteArray PedalSimulator::take(qsizetype maxCount) {
-    const qsizetype n = qMin(maxCount, m_output.size());
-    QByteArray taken = m_output.left(n);
-    m_output.remove(0, n);
+std::uint32_t be32(const QByteArray& b, qsizetype at)
+{
+    return std::uint32_t(be16(b, at)) << 16 | be16(b, at + 2);
+}
+
+constexpr std::uint8_t BootloaderSync = 0x7F;
+constexpr std::uint8_t BootloaderAck = 0x79;
+// An algorithm image starts with its own length in three bytes; images are far below 64 KiB, so
+// its first byte is 0, which no normal-mode command uses.
+constexpr std::uint8_t ImageStart = 0x00;
+constexpr qsizetype ImageHeaderAddresses = 17;
+
+PedalSimulator::Clock steadyClock()
+{
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    return [timer] { return double(timer->nsecsElapsed()) / 1e6; };
+}
+
+} // namespace
+
+PedalSimulator::PedalSimulator(Clock clock) : m_clock(clock ? std::move(clock) : steadyClock()) {}
+
+void PedalSimulator::clearReceived()
+{
+    m_received.clear();
+    m_messages.clear();
+}
+
+void PedalSimulator::receive(const std::uint8_t* data, qsizetype count)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), count);
+    m_received.append(bytes);
+    m_inbox.append(bytes);
+    for (;;) {
+        if (m_inbox.isEmpty())
+            return;
+        const qsizetype length = messageLength();
+        if (length == 0 || length > m_inbox.size())
+            return; // the rest of the message is still on its way
+        const QByteArray message = m_inbox.left(length);
+        m_inbox.remove(0, length);
+        m_messages.append(message);
+        handle(message);
+    }
+}
+
+qsizetype PedalSimulator::messageLength() const
+{
+    const auto command = std::uint8_t(m_inbox[0]);
+    if (command == BootloaderSync)
+        return 1;
+    if (m_state.bootloader)
+        return 1; // the bootloader's frames are taken byte by byte for now
+    switch (command) {
+    case 0x01: return 7;
+    case 0x02: return 2;
+    case 0x03: return 17;
+    case 0x04: return 13;
+    case 0x05: return 2;
+    case 0x07: return 2;
+    case 0x08: return 3;
+    case 0x09: return 3;
+    case ImageStart: {
+        if (m_inbox.size() < 3)
+            return 0;
+        const qsizetype length = qsizetype(std::uint8_t(m_inbox[1])) << 8 | std::uint8_t(m_inbox[2]);
+        return std::max<qsizetype>(length, 3);
+    }
+    default:
+        return 1; // an unknown byte is dropped, and the pedal looks for the next command
+    }
+}
+
+void PedalSimulator::handle(const QByteArray& m)
+{
+    const auto command = std::uint8_t(m[0]);
+    if (command == BootloaderSync) {
+        m_state.bootloader = true;
+        queueAnswer(QByteArray(1, char(BootloaderAck)), m_faults.replyDelayMs);
+        return;
+    }
+    if (m_state.bootloader)
+        return;
+    switch (command) {
+    case 0x01:
+        m_state.valueByAddress[be16(m, 1)] = be32(m, 3);
+        break;
+    case 0x02:
+        if (m.at(1) == 0)
+            queueAnswer(m_faults.garbage.isEmpty() ? deviceInformationRecord() : m_faults.garbage,
+                        m_faults.replyDelayMs);
+        break;
+    case 0x03:
+        for (int i = 0; i < 4; ++i) {
+            m_state.storedValues[i] = be32(m, 1 + 4 * i);
+            m_state.valueByAddress[m_state.parameterAddresses[11 + i]] = m_state.storedValues[i];
+        }
+        ++m_state.storeCount;
+        break;
+    case 0x04:
+        for (int i = 0; i < 4; ++i) {
+            m_state.assignFlags[i] = std::uint8_t(m[1 + i]);
+            m_state.assignAddresses[i] = be16(m, 5 + 2 * i);
+        }
+        break;
+    case 0x07:
+        m_state.midiChannel = std::uint8_t(m[1]);
+        break;
+    case 0x08:
+        m_state.footswitchMode = std::uint8_t(2 * std::uint8_t(m[1]) + std::uint8_t(m[2]));
+        break;
+    case 0x09:
+        m_state.notesToCut = {std::uint8_t(m[1]), std::uint8_t(m[2])};
+        break;
+    case ImageStart:
+        takeAlgorithmImage(m);
+        break;
+    default: // 0x05: the effect request; nothing to answer
+        break;
+    }
+}
+
+void PedalSimulator::takeAlgorithmImage(const QByteArray& image)
+{
+    m_state.algorithmImage = image;
+    // Bytes 3 on hold the parameter addresses: groups 0 to 9 for the standard parameters, 10 to
+    // 12 unused, 13 to 16 for the four assignable ones.
+    if (image.size() >= 3 + 2 * ImageHeaderAddresses) {
+        for (int group = 0; group < ImageHeaderAddresses; ++group) {
+            const std::uint16_t address = be16(image, 3 + 2 * group);
+            if (group <= 9)
+                m_state.parameterAddresses[group] = address;
+            else if (group >= 13)
+                m_state.parameterAddresses[group - 2] = address;
+        }
+    }
+    queueAnswer(QByteArray(UploadAnswer), m_faults.replyDelayMs);
+}
+
+QByteArray PedalSimulator::deviceInformationRecord() const
+{
+    QList<std::uint8_t> fields{m_state.firmwareVersion, std::uint8_t(m_state.algorithmVersion >> 8),
+                               std::uint8_t(m_state.algorithmVersion), m_state.effectNumber,
+                               m_state.footswitchMode};
+    for (std::uint8_t flag : m_state.assignFlags)
+        fields.append(flag);
+    for (std::uint16_t address : m_state.assignAddresses)
+        fields << std::uint8_t(address >> 8) << std::uint8_t(address);
+    for (std::uint16_t address : m_state.parameterAddresses) {
+        const auto it = m_state.valueByAddress.find(address);
+        const std::uint32_t value =
+            address == 0xFFFF || it == m_state.valueByAddress.end() ? 0 : it->second;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            fields.append(std::uint8_t(value >> shift));
+    }
+    if (m_faults.recordFields >= 0)
+        fields.resize(std::min<qsizetype>(fields.size(), m_faults.recordFields));
+
+    QByteArray record;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            record.append('\n');
+        record.append(QByteArray::number(fields[i])).append('\r');
+    }
+    return record;
+}
+
+void PedalSimulator::queueAnswer(const QByteArray& bytes, int delayMs)
+{
+    if (!m_faults.noAnswer)
+        enqueue(bytes, delayMs);
+}
+
+void PedalSimulator::enqueue(const QByteArray& bytes, int delayMs)
+{
+    double at = now() + delayMs;
+    if (!m_outbox.empty())
+        at = std::max(at, m_outbox.back().readyAt);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (i == m_faults.splitAfter)
+            at += m_faults.splitGapMs;
+        if (m_faults.wireSpeed)
+            at += 1.0 / WireBytesPerMs;
+        m_outbox.push_back({bytes[i], at});
+    }
+}
+
+qsizetype PedalSimulator::available() const
+{
+    const double t = now();
+    const auto firstLater = std::find_if(m_outbox.begin(), m_outbox.end(),
+                                         [t](const Pending& p) { return p.readyAt > t; });
+    return std::distance(m_outbox.begin(), firstLater);
+}
+
+QByteArray PedalSimulator::take(qsizetype maxCount)
+{
+    const qsizetype n = std::min(maxCount, available());
+    QByteArray taken;
+    taken.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        taken.append(m_outbox.front().byte);
+        m_outbox.pop_front();
+    }
     return taken;
+}
+
+void PedalSimulator::discardOutput() { take(available()); }
+
+double PedalSimulator::msUntilNextByte() const
+{
+    if (m_outbox.empty())
+        return -1;
+    return std::max(0.0, m_outbox.front().readyAt - now());
 }
 
 } // namespace gravoc
