@@ -18,7 +18,9 @@ public:
     static constexpr qsizetype MaxLines = 200'000;
 
     explicit DebugLog(qsizetype maxLines = MaxLines, QObject* parent = nullptr)
-        : QObject(parent), m_maxLines(qMax<qsizetype>(1, maxLines)) {}
+        : QObject(parent), m_maxLines(qMax<qsizetype>(1, maxLines))
+    {
+    }
 
     qsizetype maxLines() const { return m_maxLines; }
 

@@ -2,8 +2,10 @@
 
 namespace gravoc {
 
+class Connection;
 class DebugLog;
 class DeviceLink;
+class Pacer;
 class Prompts;
 
 // The objects that hold the run's state, handed by reference to every window when it is created.
@@ -11,6 +13,8 @@ struct EditorContext {
     DebugLog& log;
     Prompts& prompts;
     DeviceLink& link;
+    Pacer& pacer;
+    Connection& connection;
 };
 
 } // namespace gravoc

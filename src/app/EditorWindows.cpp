@@ -10,7 +10,8 @@
 
 namespace gravoc {
 
-EditorWindows::EditorWindows(EditorContext& context) {
+EditorWindows::EditorWindows(EditorContext& context)
+{
     formMain = std::make_unique<TformMain>(context);
     formFirmwareUpgrade = std::make_unique<TformFirmwareUpgrade>(context);
     formPrint = std::make_unique<TformPrint>(context.log);
@@ -19,6 +20,7 @@ EditorWindows::EditorWindows(EditorContext& context) {
     formNoteTrackingFilter = std::make_unique<TformNoteTrackingFilter>(context);
 
     formMain->setConsoleWindow(formPrint.get());
+    formMain->setSettingsWindow(formFXsettings.get());
 }
 
 // Members go in reverse order of creation: the main window last.

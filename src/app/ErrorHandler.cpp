@@ -9,7 +9,8 @@ namespace gravoc {
 
 namespace {
 
-QString errorText(const std::exception_ptr& error) {
+QString errorText(const std::exception_ptr& error)
+{
     try {
         std::rethrow_exception(error);
     } catch (const EditorError& e) {
@@ -23,7 +24,8 @@ QString errorText(const std::exception_ptr& error) {
 
 } // namespace
 
-bool runGuarded(Prompts& prompts, const std::function<void()>& handler) {
+bool runGuarded(Prompts& prompts, const std::function<void()>& handler)
+{
     std::exception_ptr error;
     try {
         handler();
@@ -39,7 +41,8 @@ bool runGuarded(Prompts& prompts, const std::function<void()>& handler) {
 
 EditorApplication::EditorApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-bool EditorApplication::notify(QObject* receiver, QEvent* event) {
+bool EditorApplication::notify(QObject* receiver, QEvent* event)
+{
     bool handled = false;
     std::exception_ptr error;
     try {

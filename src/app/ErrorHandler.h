@@ -12,6 +12,15 @@ class Prompts;
 // the handler does not run. Returns false when the handler ended with an error.
 bool runGuarded(Prompts& prompts, const std::function<void()>& handler);
 
+// Connects a signal to a handler (taking no arguments) that runs under runGuarded.
+template <typename Sender, typename Signal, typename Handler>
+void connectGuarded(Sender* sender, Signal signal, QObject* context, Prompts& prompts,
+                    Handler handler)
+{
+    QObject::connect(sender, signal, context,
+                     [&prompts, handler = std::move(handler)] { runGuarded(prompts, handler); });
+}
+
 // The application with the general error handler: an error that escapes any event's handling is
 // shown in a message box instead of ending the editor.
 class EditorApplication : public QApplication {

@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 
+#include "app/ErrorHandler.h"
 #include "app/PrintConsole.h"
+#include "device/Connection.h"
 #include "widgets/WrapButton.h"
 
 #include <QAction>
@@ -22,14 +24,16 @@ namespace {
 constexpr int ClientWidth = 354;
 constexpr int ClientHeight = 244;
 
-template <typename W> W* named(W* widget, const char* name, int x, int y, int w, int h) {
+template <typename W> W* named(W* widget, const char* name, int x, int y, int w, int h)
+{
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(x, y, w, h);
     return widget;
 }
 
 QAction* addItem(QMenu* menu, const char* name, const QString& text, bool enabled = true,
-                 bool visible = true) {
+                 bool visible = true)
+{
     QAction* action = menu->addAction(text);
     action->setObjectName(QString::fromLatin1(name));
     action->setEnabled(enabled);
@@ -37,7 +41,8 @@ QAction* addItem(QMenu* menu, const char* name, const QString& text, bool enable
     return action;
 }
 
-QMenu* addMenu(QMenuBar* bar, const char* name, const QString& title) {
+QMenu* addMenu(QMenuBar* bar, const char* name, const QString& title)
+{
     QMenu* menu = bar->addMenu(title);
     menu->setObjectName(QString::fromLatin1(name));
     return menu;
@@ -49,7 +54,8 @@ TformMain::TformMain(EditorContext& context, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_context(context) {
+      m_context(context)
+{
     setObjectName(QStringLiteral("formMain"));
     setWindowTitle(QStringLiteral("Gravoc Editor"));
     setFixedSize(ClientWidth, ClientHeight);
@@ -57,6 +63,7 @@ TformMain::TformMain(EditorContext& context, QWidget* parent)
 
     createControls();
     createMenus();
+    connectHandlers();
     qApp->installEventFilter(this);
 
     FormCreate();
@@ -64,7 +71,8 @@ TformMain::TformMain(EditorContext& context, QWidget* parent)
 
 TformMain::~TformMain() = default;
 
-void TformMain::createControls() {
+void TformMain::createControls()
+{
     const QFont arial11 = designFont(QStringLiteral("Arial"), 11);
 
     lblDeviceName =
@@ -121,7 +129,8 @@ void TformMain::createControls() {
     TimerCheckWebVersion->setInterval(1000);
 }
 
-void TformMain::createMenus() {
+void TformMain::createMenus()
+{
     MenuBar1 = named(new QMenuBar(this), "MenuBar1", 0, 0, ClientWidth, 24);
     MenuBar1->setNativeMenuBar(false);
 
@@ -167,16 +176,36 @@ void TformMain::createMenus() {
         addItem(menuInfo, "menuSerialNumber", QStringLiteral("Serial Number: "), false);
 }
 
-void TformMain::FormCreate() {
-    // Nothing here may log: the debug console does not exist yet.
+void TformMain::connectHandlers()
+{
+    Prompts& prompts = m_context.prompts;
+    const auto on = [this, &prompts](QAction* action, void (TformMain::*handler)()) {
+        connectGuarded(action, &QAction::triggered, this, prompts,
+                       [this, handler] { (this->*handler)(); });
+    };
+    on(menuScan, &TformMain::menuScanClick);
+    on(menuConnect, &TformMain::ConnectOnClick);
+    on(menuDisconnect, &TformMain::menuDisconnectClick);
+    on(menuFirmwareUpgradeMode, &TformMain::menuFirmwareUpgradeModeClick);
+    connectGuarded(btnRequest, &QPushButton::clicked, this, prompts, [this] { btnRequestClick(); });
+}
+
+void TformMain::FormCreate()
+{
+    // Nothing here may log: the debug console does not exist yet. Driver failures during the
+    // listing show as message boxes.
+    DetectDevicesAtStart();
+    m_context.connection.SetUartDefaults();
     for (QPushButton* b :
          {static_cast<QPushButton*>(btnRequest), static_cast<QPushButton*>(btnAssign),
           static_cast<QPushButton*>(btnSaveParameters), static_cast<QPushButton*>(btnUpload),
           btnOpenEffect, static_cast<QPushButton*>(btnSetFootswitchMode)})
         b->setEnabled(false);
+    BuildMidiChannelMenu();
 }
 
-void TformMain::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
+void TformMain::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
+{
     if (key == Qt::Key_P && shift.testFlag(Qt::ControlModifier) &&
         shift.testFlag(Qt::ShiftModifier)) {
         if (m_formPrint) {
@@ -187,7 +216,15 @@ void TformMain::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
     }
 }
 
-bool TformMain::eventFilter(QObject* watched, QEvent* event) {
+void TformMain::closeEvent(QCloseEvent* event)
+{
+    // A wait for the pedal under way ends at once, so the editor can close.
+    m_context.connection.cancelWaits();
+    QWidget::closeEvent(event);
+}
+
+bool TformMain::eventFilter(QObject* watched, QEvent* event)
+{
     // Key presses anywhere in this window reach FormKeyDown before the focused control.
     if (event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);

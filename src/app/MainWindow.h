@@ -15,6 +15,7 @@ class QTimer;
 
 namespace gravoc {
 
+class TformFXsettings;
 class TformPrint;
 class WrapButton;
 
@@ -29,9 +30,26 @@ public:
 
     // The windows created after this one.
     void setConsoleWindow(TformPrint* console) { m_formPrint = console; }
+    void setSettingsWindow(TformFXsettings* settings) { m_formFXsettings = settings; }
 
     // Ctrl+Shift+P shows the debug console and sets key to 0; any other key passes on unchanged.
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift);
+
+    // Discovery and connection (the "Connection" menu).
+    void DetectDevicesAtStart();
+    void ScanForDevices();
+    void menuScanClick();
+    bool ConnectDevice();
+    void ConnectOnClick();
+    void menuDisconnectClick();
+    void menuFirmwareUpgradeModeClick();
+    // "Request": the pedal's device information.
+    void btnRequestClick();
+    // Settings > MIDI > Channel.
+    void BuildMidiChannelMenu();
+    void menuMIDIchannelsClickItem(QAction* item);
+    // Enables or disables the settings window's controls.
+    void SetSettingsControlsEnabled(bool enabled);
 
     QMenuBar* MenuBar1 = nullptr;
     QLabel* lblDeviceName = nullptr;
@@ -76,14 +94,17 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();
     void createMenus();
     void FormCreate();
+    void connectHandlers();
 
     EditorContext& m_context;
     TformPrint* m_formPrint = nullptr;
+    TformFXsettings* m_formFXsettings = nullptr;
 };
 
 } // namespace gravoc

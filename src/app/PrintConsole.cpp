@@ -12,7 +12,8 @@
 
 namespace gravoc {
 
-TformPrint::TformPrint(DebugLog& log, QWidget* parent) : QWidget(parent, Qt::Window), m_log(log) {
+TformPrint::TformPrint(DebugLog& log, QWidget* parent) : QWidget(parent, Qt::Window), m_log(log)
+{
     setObjectName(QStringLiteral("formPrint"));
     setWindowTitle(QStringLiteral("Debug Console"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -52,13 +53,15 @@ TformPrint::TformPrint(DebugLog& log, QWidget* parent) : QWidget(parent, Qt::Win
     FormCreate();
 }
 
-void TformPrint::FormCreate() {
+void TformPrint::FormCreate()
+{
     ConsoleAutoScroll = true;
     for (const QString& line : m_log.lines())
         appendLine(line, false);
 }
 
-void TformPrint::appendLine(const QString& text, bool scrollToEnd) {
+void TformPrint::appendLine(const QString& text, bool scrollToEnd)
+{
     // Each log line is one block of the memo; the first line fills the document's empty block so
     // that an empty first line is kept as a line of its own.
     QTextCursor cursor(Memo1->document());
@@ -76,19 +79,23 @@ void TformPrint::appendLine(const QString& text, bool scrollToEnd) {
     }
 }
 
-void TformPrint::btnClearClick() {
+void TformPrint::btnClearClick()
+{
     m_log.clear();
 }
 
-void TformPrint::btnScrollTopClick() {
+void TformPrint::btnScrollTopClick()
+{
     Memo1->verticalScrollBar()->setValue(0);
 }
 
-void TformPrint::CheckBox1Change(bool checked) {
+void TformPrint::CheckBox1Change(bool checked)
+{
     ConsoleAutoScroll = checked;
 }
 
-void TformPrint::showEvent(QShowEvent* event) {
+void TformPrint::showEvent(QShowEvent* event)
+{
     // The console sits at the right of a wide screen by design; on a smaller one keep it inside.
     if (const QScreen* s = screen()) {
         const QRect available = s->availableGeometry();

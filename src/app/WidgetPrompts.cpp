@@ -6,13 +6,15 @@
 
 namespace gravoc {
 
-void WidgetPrompts::showMessage(const QString& text) {
+void WidgetPrompts::showMessage(const QString& text)
+{
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 
-bool WidgetPrompts::askYesNo(const QString& text) {
+bool WidgetPrompts::askYesNo(const QString& text)
+{
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
                     QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::No);
@@ -20,12 +22,14 @@ bool WidgetPrompts::askYesNo(const QString& text) {
 }
 
 QString WidgetPrompts::openFileName(const QString& caption, const QString& directory,
-                                    const QString& filter) {
+                                    const QString& filter)
+{
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, directory, filter);
 }
 
 QString WidgetPrompts::saveFileName(const QString& caption, const QString& directory,
-                                    const QString& filter) {
+                                    const QString& filter)
+{
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, directory, filter);
 }
 

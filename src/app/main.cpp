@@ -4,8 +4,10 @@
 #include "app/ErrorHandler.h"
 #include "app/MainWindow.h"
 #include "app/WidgetPrompts.h"
+#include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/DriverFactory.h"
+#include "device/Pacer.h"
 
 #include <QCommandLineParser>
 
@@ -13,7 +15,8 @@
 
 using namespace gravoc;
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     EditorApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Gravoc Editor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Gravoc Editor"));
@@ -51,7 +54,9 @@ int main(int argc, char* argv[]) {
     app.setPrompts(&prompts);
     DebugLog log;
     DeviceLink link(*choice.driver, prompts);
-    EditorContext context{log, prompts, link};
+    RealPacer pacer;
+    Connection connection(link, log, pacer, prompts);
+    EditorContext context{log, prompts, link, pacer, connection};
 
     EditorWindows windows(context);
     windows.formMain->show();

@@ -35,16 +35,19 @@ using ReadFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle, void* buffer, LibD
                                             LibDword* bytesRead);
 using CloseFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle);
 
-LibHandle toLib(FtHandle handle) {
+LibHandle toLib(FtHandle handle)
+{
     return reinterpret_cast<LibHandle>(handle);
 }
 
-FtHandle fromLib(LibHandle handle) {
+FtHandle fromLib(LibHandle handle)
+{
     return reinterpret_cast<FtHandle>(handle);
 }
 
 // The names the library goes by when no path is given; the loader's search path does the rest.
-QStringList defaultLibraryNames() {
+QStringList defaultLibraryNames()
+{
 #if defined(Q_OS_WIN)
     return {QStringLiteral("ftd2xx")};
 #else
@@ -53,7 +56,8 @@ QStringList defaultLibraryNames() {
 }
 
 template <typename Fn>
-void resolveOne(QLibrary& library, const char* name, Fn& fn, QStringList& missing) {
+void resolveOne(QLibrary& library, const char* name, Fn& fn, QStringList& missing)
+{
     fn = reinterpret_cast<Fn>(library.resolve(name));
     if (fn == nullptr)
         missing << QLatin1String(name);
@@ -79,7 +83,8 @@ D2xxDriver::D2xxDriver() : m_calls(std::make_unique<Calls>()) {}
 // until the editor exits anyway.
 D2xxDriver::~D2xxDriver() = default;
 
-std::unique_ptr<D2xxDriver> D2xxDriver::load(const QString& libraryPath, QString* whyNot) {
+std::unique_ptr<D2xxDriver> D2xxDriver::load(const QString& libraryPath, QString* whyNot)
+{
     std::unique_ptr<D2xxDriver> driver(new D2xxDriver);
     const QStringList names =
         libraryPath.isEmpty() ? defaultLibraryNames() : QStringList{libraryPath};
@@ -103,7 +108,8 @@ std::unique_ptr<D2xxDriver> D2xxDriver::load(const QString& libraryPath, QString
     return driver;
 }
 
-bool D2xxDriver::resolveCalls(QString* whyNot) {
+bool D2xxDriver::resolveCalls(QString* whyNot)
+{
     QStringList missing;
     resolveOne(m_library, "FT_ListDevices", m_calls->listDevices, missing);
     resolveOne(m_library, "FT_OpenEx", m_calls->openEx, missing);
@@ -122,15 +128,18 @@ bool D2xxDriver::resolveCalls(QString* whyNot) {
     return false;
 }
 
-QString D2xxDriver::backendName() const {
+QString D2xxDriver::backendName() const
+{
     return QStringLiteral("d2xx");
 }
 
-QString D2xxDriver::libraryFileName() const {
+QString D2xxDriver::libraryFileName() const
+{
     return m_library.fileName();
 }
 
-FtStatus D2xxDriver::checked(FtHandle handle, FtStatus status, const char* callName) {
+FtStatus D2xxDriver::checked(FtHandle handle, FtStatus status, const char* callName)
+{
     if (status != FT_IO_ERROR || m_lost.contains(handle))
         return status;
     // The device is gone: release the library's side now, so that a reconnected pedal can be
@@ -143,11 +152,13 @@ FtStatus D2xxDriver::checked(FtHandle handle, FtStatus status, const char* callN
     return status;
 }
 
-FtStatus D2xxDriver::listDevices(void* arg1, void* arg2, std::uint32_t flags) {
+FtStatus D2xxDriver::listDevices(void* arg1, void* arg2, std::uint32_t flags)
+{
     return m_calls->listDevices(arg1, arg2, flags);
 }
 
-FtStatus D2xxDriver::openEx(const char* arg, std::uint32_t flags, FtHandle* handle) {
+FtStatus D2xxDriver::openEx(const char* arg, std::uint32_t flags, FtHandle* handle)
+{
     if (handle == nullptr)
         return FT_INVALID_PARAMETER;
     LibHandle opened = nullptr;
@@ -161,14 +172,16 @@ FtStatus D2xxDriver::openEx(const char* arg, std::uint32_t flags, FtHandle* hand
     return status;
 }
 
-FtStatus D2xxDriver::setBaudRate(FtHandle handle, std::uint32_t baudRate) {
+FtStatus D2xxDriver::setBaudRate(FtHandle handle, std::uint32_t baudRate)
+{
     if (m_lost.contains(handle))
         return FT_IO_ERROR;
     return checked(handle, m_calls->setBaudRate(toLib(handle), baudRate), "FT_SetBaudRate");
 }
 
 FtStatus D2xxDriver::setDataCharacteristics(FtHandle handle, std::uint8_t wordLength,
-                                            std::uint8_t stopBits, std::uint8_t parity) {
+                                            std::uint8_t stopBits, std::uint8_t parity)
+{
     if (m_lost.contains(handle))
         return FT_IO_ERROR;
     return checked(handle,
@@ -176,14 +189,16 @@ FtStatus D2xxDriver::setDataCharacteristics(FtHandle handle, std::uint8_t wordLe
                    "FT_SetDataCharacteristics");
 }
 
-FtStatus D2xxDriver::purge(FtHandle handle, std::uint32_t mask) {
+FtStatus D2xxDriver::purge(FtHandle handle, std::uint32_t mask)
+{
     if (m_lost.contains(handle))
         return FT_IO_ERROR;
     return checked(handle, m_calls->purge(toLib(handle), mask), "FT_Purge");
 }
 
 FtStatus D2xxDriver::write(FtHandle handle, const void* buffer, std::uint32_t count,
-                           std::uint32_t* written) {
+                           std::uint32_t* written)
+{
     if (m_lost.contains(handle))
         return FT_IO_ERROR;
     // As with FT_OpenEx, the buffer is only read.
@@ -191,20 +206,23 @@ FtStatus D2xxDriver::write(FtHandle handle, const void* buffer, std::uint32_t co
                    "FT_Write");
 }
 
-FtStatus D2xxDriver::getQueueStatus(FtHandle handle, std::uint32_t* rxCount) {
+FtStatus D2xxDriver::getQueueStatus(FtHandle handle, std::uint32_t* rxCount)
+{
     if (m_lost.contains(handle))
         return FT_IO_ERROR;
     return checked(handle, m_calls->getQueueStatus(toLib(handle), rxCount), "FT_GetQueueStatus");
 }
 
 FtStatus D2xxDriver::read(FtHandle handle, void* buffer, std::uint32_t count,
-                          std::uint32_t* bytesRead) {
+                          std::uint32_t* bytesRead)
+{
     if (m_lost.contains(handle))
         return FT_IO_ERROR;
     return checked(handle, m_calls->read(toLib(handle), buffer, count, bytesRead), "FT_Read");
 }
 
-FtStatus D2xxDriver::close(FtHandle handle) {
+FtStatus D2xxDriver::close(FtHandle handle)
+{
     // A lost device's library handle is closed already.
     if (m_lost.remove(handle))
         return FT_OK;

@@ -11,7 +11,8 @@ namespace gravoc {
 DeviceLink::DeviceLink(FtdiDriver& driver, Prompts& prompts, QObject* parent)
     : QObject(parent), m_driver(driver), m_prompts(prompts),
       m_txBuffer(std::make_unique<std::array<std::uint8_t, BufferSize>>()),
-      m_rxBuffer(std::make_unique<std::array<std::uint8_t, BufferSize>>()) {
+      m_rxBuffer(std::make_unique<std::array<std::uint8_t, BufferSize>>())
+{
     m_txBuffer->fill(0);
     m_rxBuffer->fill(0);
     connect(&m_driver, &FtdiDriver::deviceLost, this, &DeviceLink::onDriverLostDevice);
@@ -19,7 +20,8 @@ DeviceLink::DeviceLink(FtdiDriver& driver, Prompts& prompts, QObject* parent)
 
 DeviceLink::~DeviceLink() = default;
 
-QString DeviceLink::statusText(FtStatus status) {
+QString DeviceLink::statusText(FtStatus status)
+{
     switch (status) {
     case FT_OK:
         return {};
@@ -63,20 +65,23 @@ QString DeviceLink::statusText(FtStatus status) {
     }
 }
 
-void DeviceLink::ReportFtError(const QString& label, FtStatus status) {
+void DeviceLink::ReportFtError(const QString& label, FtStatus status)
+{
     if (status == FT_OK)
         return;
     m_prompts.showMessage(label + statusText(status));
 }
 
-FtStatus DeviceLink::GetFTDeviceCount() {
+FtStatus DeviceLink::GetFTDeviceCount()
+{
     const FtStatus status = m_driver.listDevices(&m_ftDeviceCount, nullptr, FT_LIST_NUMBER_ONLY);
     ReportFtError(QStringLiteral("GetFTDeviceCount"), status);
     return status;
 }
 
 FtStatus DeviceLink::listText(std::uint32_t index, std::uint32_t flags,
-                              std::array<char, FT_LIST_AREA_SIZE>& area, const QString& label) {
+                              std::array<char, FT_LIST_AREA_SIZE>& area, const QString& label)
+{
     void* byIndex = reinterpret_cast<void*>(static_cast<std::uintptr_t>(index));
     const FtStatus status = m_driver.listDevices(byIndex, area.data(), flags);
     if (status == FT_OK) {
@@ -88,17 +93,20 @@ FtStatus DeviceLink::listText(std::uint32_t index, std::uint32_t flags,
     return status;
 }
 
-FtStatus DeviceLink::GetFTDeviceSerialNo(std::uint32_t index) {
+FtStatus DeviceLink::GetFTDeviceSerialNo(std::uint32_t index)
+{
     return listText(index, FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER, m_serialListArea,
                     QStringLiteral("GetFTDeviceSerialNo"));
 }
 
-FtStatus DeviceLink::GetFTDeviceDescription(std::uint32_t index) {
+FtStatus DeviceLink::GetFTDeviceDescription(std::uint32_t index)
+{
     return listText(index, FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION, m_descriptionListArea,
                     QStringLiteral("GetFTDeviceDescription"));
 }
 
-FtStatus DeviceLink::Open_USB_Device_By_Serial_Number(const QString& serialNumber) {
+FtStatus DeviceLink::Open_USB_Device_By_Serial_Number(const QString& serialNumber)
+{
     // The driver takes 8-bit text in the system code page, at most 49 characters and a zero.
     const QByteArray local = serialNumber.toLocal8Bit();
     const auto length = std::min<qsizetype>(local.size(), OpenAreaSize - 1);
@@ -110,32 +118,37 @@ FtStatus DeviceLink::Open_USB_Device_By_Serial_Number(const QString& serialNumbe
     return status;
 }
 
-FtStatus DeviceLink::SetDeviceBaudRate() {
+FtStatus DeviceLink::SetDeviceBaudRate()
+{
     const FtStatus status = m_driver.setBaudRate(m_ftHandle, m_uart.uartBaudRate);
     ReportFtError(QStringLiteral("FT_SetBaudRate"), status);
     return status;
 }
 
-FtStatus DeviceLink::SetDeviceDataCharacteristics() {
+FtStatus DeviceLink::SetDeviceDataCharacteristics()
+{
     const FtStatus status = m_driver.setDataCharacteristics(m_ftHandle, m_uart.uartWordLength,
                                                             m_uart.uartStopBits, m_uart.uartParity);
     ReportFtError(QStringLiteral("FT_SetDataCharacteristics"), status);
     return status;
 }
 
-FtStatus DeviceLink::PurgeTx() {
+FtStatus DeviceLink::PurgeTx()
+{
     const FtStatus status = m_driver.purge(m_ftHandle, FT_PURGE_TX);
     ReportFtError(QStringLiteral("FT_Purge TX"), status);
     return status;
 }
 
-FtStatus DeviceLink::PurgeRx() {
+FtStatus DeviceLink::PurgeRx()
+{
     const FtStatus status = m_driver.purge(m_ftHandle, FT_PURGE_RX);
     ReportFtError(QStringLiteral("FT_Purge RX"), status);
     return status;
 }
 
-std::uint32_t DeviceLink::WriteToDevice(std::uint32_t n) {
+std::uint32_t DeviceLink::WriteToDevice(std::uint32_t n)
+{
     n = std::min<std::uint32_t>(n, BufferSize);
     std::uint32_t written = 0;
     const FtStatus status = m_driver.write(m_ftHandle, m_txBuffer->data(), n, &written);
@@ -143,13 +156,15 @@ std::uint32_t DeviceLink::WriteToDevice(std::uint32_t n) {
     return written;
 }
 
-FtStatus DeviceLink::GetRxQueueCount() {
+FtStatus DeviceLink::GetRxQueueCount()
+{
     const FtStatus status = m_driver.getQueueStatus(m_ftHandle, &m_rxQueueCount);
     ReportFtError(QStringLiteral("FT_GetQueueStatus"), status);
     return status;
 }
 
-std::uint32_t DeviceLink::ReadFromDevice(std::uint32_t /*requestedCount*/) {
+std::uint32_t DeviceLink::ReadFromDevice(std::uint32_t /*requestedCount*/)
+{
     // What is waiting decides the count, not the caller. When the driver cannot say how much is
     // waiting, nothing is read and the failure is shown as the read's own.
     std::uint32_t waiting = 0;
@@ -167,17 +182,20 @@ std::uint32_t DeviceLink::ReadFromDevice(std::uint32_t /*requestedCount*/) {
     return std::min<std::uint32_t>(bytesRead, BufferSize);
 }
 
-FtStatus DeviceLink::CloseDevice() {
+FtStatus DeviceLink::CloseDevice()
+{
     const FtStatus status = m_driver.close(m_ftHandle);
     ReportFtError(QStringLiteral("FT_Close"), status);
     return status;
 }
 
-int DeviceLink::putHexText(QStringView hexText, int byteCount) {
+int DeviceLink::putHexText(QStringView hexText, int byteCount)
+{
     return hexTextToBuffer(hexText, m_txBuffer->data(), std::min(byteCount, BufferSize));
 }
 
-void DeviceLink::onDriverLostDevice(FtHandle handle, const QString& reason) {
+void DeviceLink::onDriverLostDevice(FtHandle handle, const QString& reason)
+{
     if (handle != m_ftHandle)
         return;
     m_prompts.showMessage(QStringLiteral("The pedal is no longer reachable (%1). Check the USB "

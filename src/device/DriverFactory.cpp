@@ -6,7 +6,8 @@
 
 namespace gravoc {
 
-DriverChoice createDriver(const DriverOptions& options) {
+DriverChoice createDriver(const DriverOptions& options)
+{
     DriverChoice choice;
     if (options.simulate) {
         auto simulated = std::make_unique<SimulatedDriver>();

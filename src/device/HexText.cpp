@@ -4,7 +4,8 @@ namespace gravoc {
 
 namespace {
 
-int hexDigitValue(QChar c) {
+int hexDigitValue(QChar c)
+{
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
         return u - u'0';
@@ -17,7 +18,8 @@ int hexDigitValue(QChar c) {
 
 } // namespace
 
-int hexTextToBuffer(QStringView text, std::uint8_t* buffer, int byteCount) {
+int hexTextToBuffer(QStringView text, std::uint8_t* buffer, int byteCount)
+{
     int converted = 0;
     while (converted < byteCount) {
         const qsizetype at = qsizetype(converted) * 2;
@@ -33,14 +35,16 @@ int hexTextToBuffer(QStringView text, std::uint8_t* buffer, int byteCount) {
     return converted;
 }
 
-QByteArray HexTextToBytes(QStringView text) {
+QByteArray HexTextToBytes(QStringView text)
+{
     QByteArray bytes(text.size() / 2, '\0');
     hexTextToBuffer(text, reinterpret_cast<std::uint8_t*>(bytes.data()),
                     static_cast<int>(bytes.size()));
     return bytes;
 }
 
-QString bytesToHexText(const std::uint8_t* bytes, qsizetype count) {
+QString bytesToHexText(const std::uint8_t* bytes, qsizetype count)
+{
     static constexpr char16_t digits[] = u"0123456789ABCDEF";
     QString text(count * 2, Qt::Uninitialized);
     QChar* out = text.data();

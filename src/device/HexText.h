@@ -22,7 +22,8 @@ QByteArray HexTextToBytes(QStringView text);
 
 // Upper-case hex text of the bytes, high nibble first.
 QString bytesToHexText(const std::uint8_t* bytes, qsizetype count);
-inline QString bytesToHexText(const QByteArray& bytes) {
+inline QString bytesToHexText(const QByteArray& bytes)
+{
     return bytesToHexText(reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size());
 }
 

@@ -23,7 +23,8 @@ constexpr qint64 BitsPerByte = 11;
 // the port cannot outrun this, so it only bounds the work on a misbehaving device.
 constexpr int MaxPollsPerLook = 64;
 
-FtStatus statusFromError(QSerialPort::SerialPortError error) {
+FtStatus statusFromError(QSerialPort::SerialPortError error)
+{
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
         return FT_DEVICE_NOT_FOUND;
@@ -44,7 +45,8 @@ FtStatus statusFromError(QSerialPort::SerialPortError error) {
 // Moves what the operating system holds for the port into its buffer, without waiting. This is
 // what makes the queue visible to a caller that polls without running the event loop in between.
 // waitForReadyRead(0) returns false once nothing more is waiting.
-void pullWaiting(QSerialPort& port) {
+void pullWaiting(QSerialPort& port)
+{
     for (int i = 0; i < MaxPollsPerLook && port.waitForReadyRead(0); ++i) {
     }
 }
@@ -52,9 +54,12 @@ void pullWaiting(QSerialPort& port) {
 } // namespace
 
 SerialPortDriver::SerialPortDriver(QStringList extraPorts, QObject* parent)
-    : FtdiDriver(parent), m_extraPorts(std::move(extraPorts)) {}
+    : FtdiDriver(parent), m_extraPorts(std::move(extraPorts))
+{
+}
 
-SerialPortDriver::~SerialPortDriver() {
+SerialPortDriver::~SerialPortDriver()
+{
     // Close the ports while this object is still whole: closing can report errors, and they must
     // not reach onPortError of a driver half torn down.
     for (auto& [handle, open] : m_open) {
@@ -65,11 +70,13 @@ SerialPortDriver::~SerialPortDriver() {
     m_open.clear();
 }
 
-QString SerialPortDriver::backendName() const {
+QString SerialPortDriver::backendName() const
+{
     return QStringLiteral("serial");
 }
 
-void SerialPortDriver::refreshListing() {
+void SerialPortDriver::refreshListing()
+{
     QList<ListedPort> listed;
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo& info : ports) {
@@ -96,7 +103,8 @@ void SerialPortDriver::refreshListing() {
     m_listedOnce = true;
 }
 
-FtStatus SerialPortDriver::listDevices(void* arg1, void* arg2, std::uint32_t flags) {
+FtStatus SerialPortDriver::listDevices(void* arg1, void* arg2, std::uint32_t flags)
+{
     // A scan starts with the count; the by-index calls that follow must see the same list.
     if (flags == FT_LIST_NUMBER_ONLY || !m_listedOnce)
         refreshListing();
@@ -107,8 +115,9 @@ FtStatus SerialPortDriver::listDevices(void* arg1, void* arg2, std::uint32_t fla
     return listDevicesFromEntries(entries, arg1, arg2, flags);
 }
 
-std::optional<SerialPortDriver::ListedPort>
-SerialPortDriver::findListed(const QByteArray& key, bool bySerialNumber) const {
+std::optional<SerialPortDriver::ListedPort> SerialPortDriver::findListed(const QByteArray& key,
+                                                                         bool bySerialNumber) const
+{
     // Several ports can share a description; prefer one that is not open yet.
     std::optional<ListedPort> firstMatch;
     for (const ListedPort& port : m_listed) {
@@ -123,14 +132,16 @@ SerialPortDriver::findListed(const QByteArray& key, bool bySerialNumber) const {
     return firstMatch;
 }
 
-bool SerialPortDriver::isLocationOpen(const QString& location) const {
+bool SerialPortDriver::isLocationOpen(const QString& location) const
+{
     // A lost handle no longer holds its port: the pedal may be plugged back in and opened anew.
     return std::any_of(m_open.cbegin(), m_open.cend(), [&](const auto& item) {
         return item.second.location == location && item.second.state != LinkState::Lost;
     });
 }
 
-FtStatus SerialPortDriver::openEx(const char* arg, std::uint32_t flags, FtHandle* handle) {
+FtStatus SerialPortDriver::openEx(const char* arg, std::uint32_t flags, FtHandle* handle)
+{
     if (handle == nullptr || arg == nullptr)
         return FT_INVALID_PARAMETER;
     *handle = 0;
@@ -170,12 +181,14 @@ FtStatus SerialPortDriver::openEx(const char* arg, std::uint32_t flags, FtHandle
     return FT_OK;
 }
 
-SerialPortDriver::OpenPort* SerialPortDriver::find(FtHandle handle) {
+SerialPortDriver::OpenPort* SerialPortDriver::find(FtHandle handle)
+{
     const auto it = m_open.find(handle);
     return it == m_open.end() ? nullptr : &it->second;
 }
 
-void SerialPortDriver::onPortError(FtHandle handle, QSerialPort::SerialPortError error) {
+void SerialPortDriver::onPortError(FtHandle handle, QSerialPort::SerialPortError error)
+{
     // Runs inside QSerialPort's own code (its notifiers, or a wait we started), so it only takes
     // note: closing the port from here would pull it out from under the caller. settle() does the
     // rest, either when our call returns or from the event loop.
@@ -206,7 +219,8 @@ void SerialPortDriver::onPortError(FtHandle handle, QSerialPort::SerialPortError
     }
 }
 
-void SerialPortDriver::queueCheck(FtHandle handle) {
+void SerialPortDriver::queueCheck(FtHandle handle)
+{
     OpenPort* open = find(handle);
     if (open == nullptr || open->checkQueued)
         return;
@@ -222,7 +236,8 @@ void SerialPortDriver::queueCheck(FtHandle handle) {
         Qt::QueuedConnection);
 }
 
-bool SerialPortDriver::settle(FtHandle handle) {
+bool SerialPortDriver::settle(FtHandle handle)
+{
     OpenPort* open = find(handle);
     if (open == nullptr)
         return true;
@@ -245,7 +260,8 @@ bool SerialPortDriver::settle(FtHandle handle) {
     return open->state == LinkState::Lost;
 }
 
-FtStatus SerialPortDriver::setBaudRate(FtHandle handle, std::uint32_t baudRate) {
+FtStatus SerialPortDriver::setBaudRate(FtHandle handle, std::uint32_t baudRate)
+{
     OpenPort* open = find(handle);
     if (open == nullptr)
         return FT_INVALID_HANDLE;
@@ -260,7 +276,8 @@ FtStatus SerialPortDriver::setBaudRate(FtHandle handle, std::uint32_t baudRate) 
 }
 
 FtStatus SerialPortDriver::setDataCharacteristics(FtHandle handle, std::uint8_t wordLength,
-                                                  std::uint8_t stopBits, std::uint8_t parity) {
+                                                  std::uint8_t stopBits, std::uint8_t parity)
+{
     OpenPort* open = find(handle);
     if (open == nullptr)
         return FT_INVALID_HANDLE;
@@ -320,7 +337,8 @@ FtStatus SerialPortDriver::setDataCharacteristics(FtHandle handle, std::uint8_t 
     return ok ? FT_OK : statusFromError(error);
 }
 
-FtStatus SerialPortDriver::purge(FtHandle handle, std::uint32_t mask) {
+FtStatus SerialPortDriver::purge(FtHandle handle, std::uint32_t mask)
+{
     OpenPort* open = find(handle);
     if (open == nullptr)
         return FT_INVALID_HANDLE;
@@ -345,7 +363,8 @@ FtStatus SerialPortDriver::purge(FtHandle handle, std::uint32_t mask) {
 }
 
 FtStatus SerialPortDriver::write(FtHandle handle, const void* buffer, std::uint32_t count,
-                                 std::uint32_t* written) {
+                                 std::uint32_t* written)
+{
     OpenPort* open = find(handle);
     if (open == nullptr)
         return FT_INVALID_HANDLE;
@@ -397,7 +416,8 @@ FtStatus SerialPortDriver::write(FtHandle handle, const void* buffer, std::uint3
     return failed ? FT_IO_ERROR : FT_OK;
 }
 
-FtStatus SerialPortDriver::getQueueStatus(FtHandle handle, std::uint32_t* rxCount) {
+FtStatus SerialPortDriver::getQueueStatus(FtHandle handle, std::uint32_t* rxCount)
+{
     OpenPort* open = find(handle);
     if (open == nullptr)
         return FT_INVALID_HANDLE;
@@ -416,7 +436,8 @@ FtStatus SerialPortDriver::getQueueStatus(FtHandle handle, std::uint32_t* rxCoun
 }
 
 FtStatus SerialPortDriver::read(FtHandle handle, void* buffer, std::uint32_t count,
-                                std::uint32_t* bytesRead) {
+                                std::uint32_t* bytesRead)
+{
     OpenPort* open = find(handle);
     if (open == nullptr)
         return FT_INVALID_HANDLE;
@@ -442,7 +463,8 @@ FtStatus SerialPortDriver::read(FtHandle handle, void* buffer, std::uint32_t cou
     return FT_OK;
 }
 
-FtStatus SerialPortDriver::close(FtHandle handle) {
+FtStatus SerialPortDriver::close(FtHandle handle)
+{
     const auto it = m_open.find(handle);
     if (it == m_open.end())
         return FT_INVALID_HANDLE;

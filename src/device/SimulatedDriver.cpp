@@ -5,17 +5,22 @@
 
 namespace gravoc {
 
-SimulatedDriver::SimulatedDriver(QObject* parent) : FtdiDriver(parent) {}
+SimulatedDriver::SimulatedDriver(PedalSimulator::Clock clock, QObject* parent)
+    : FtdiDriver(parent), m_clock(std::move(clock))
+{
+}
 
 SimulatedDriver::~SimulatedDriver() = default;
 
 PedalSimulator& SimulatedDriver::addDevice(const QByteArray& serialNumber,
-                                           const QByteArray& description) {
-    m_devices.push_back({{serialNumber, description}, std::make_unique<PedalSimulator>()});
+                                           const QByteArray& description)
+{
+    m_devices.push_back({{serialNumber, description}, std::make_unique<PedalSimulator>(m_clock)});
     return *m_devices.back().pedal;
 }
 
-void SimulatedDriver::removeDevice(const QByteArray& serialNumber) {
+void SimulatedDriver::removeDevice(const QByteArray& serialNumber)
+{
     const auto it = std::find_if(m_devices.begin(), m_devices.end(), [&](const Device& d) {
         return d.entry.serialNumber == serialNumber;
     });
@@ -28,7 +33,8 @@ void SimulatedDriver::removeDevice(const QByteArray& serialNumber) {
     }
 }
 
-PedalSimulator* SimulatedDriver::pedal(const QByteArray& serialNumber) {
+PedalSimulator* SimulatedDriver::pedal(const QByteArray& serialNumber)
+{
     for (Device& d : m_devices) {
         if (d.entry.serialNumber == serialNumber)
             return d.pedal.get();
@@ -36,11 +42,13 @@ PedalSimulator* SimulatedDriver::pedal(const QByteArray& serialNumber) {
     return nullptr;
 }
 
-QByteArray SimulatedDriver::openSerialNumber() const {
+QByteArray SimulatedDriver::openSerialNumber() const
+{
     return m_open.isEmpty() ? QByteArray() : m_open.value(m_nextHandle - 1);
 }
 
-bool SimulatedDriver::injectedFailure(Call call, FtStatus* status) {
+bool SimulatedDriver::injectedFailure(Call call, FtStatus* status)
+{
     const auto it = m_failures.find(call);
     if (it == m_failures.end())
         return false;
@@ -49,7 +57,8 @@ bool SimulatedDriver::injectedFailure(Call call, FtStatus* status) {
     return true;
 }
 
-PedalSimulator* SimulatedDriver::pedalFor(FtHandle handle, FtStatus* status) {
+PedalSimulator* SimulatedDriver::pedalFor(FtHandle handle, FtStatus* status)
+{
     const auto it = m_open.constFind(handle);
     if (it == m_open.cend()) {
         *status = FT_INVALID_HANDLE;
@@ -60,7 +69,8 @@ PedalSimulator* SimulatedDriver::pedalFor(FtHandle handle, FtStatus* status) {
     return p;
 }
 
-FtStatus SimulatedDriver::listDevices(void* arg1, void* arg2, std::uint32_t flags) {
+FtStatus SimulatedDriver::listDevices(void* arg1, void* arg2, std::uint32_t flags)
+{
     FtStatus status = FT_OK;
     if (injectedFailure(Call::List, &status))
         return status;
@@ -70,7 +80,8 @@ FtStatus SimulatedDriver::listDevices(void* arg1, void* arg2, std::uint32_t flag
     return listDevicesFromEntries(entries, arg1, arg2, flags);
 }
 
-FtStatus SimulatedDriver::openEx(const char* arg, std::uint32_t flags, FtHandle* handle) {
+FtStatus SimulatedDriver::openEx(const char* arg, std::uint32_t flags, FtHandle* handle)
+{
     FtStatus status = FT_OK;
     if (arg == nullptr || handle == nullptr)
         return FT_INVALID_PARAMETER;
@@ -92,7 +103,8 @@ FtStatus SimulatedDriver::openEx(const char* arg, std::uint32_t flags, FtHandle*
     return FT_OK;
 }
 
-FtStatus SimulatedDriver::setBaudRate(FtHandle handle, std::uint32_t baudRate) {
+FtStatus SimulatedDriver::setBaudRate(FtHandle handle, std::uint32_t baudRate)
+{
     FtStatus status = FT_OK;
     if (injectedFailure(Call::SetBaudRate, &status) || !pedalFor(handle, &status))
         return status;
@@ -103,7 +115,8 @@ FtStatus SimulatedDriver::setBaudRate(FtHandle handle, std::uint32_t baudRate) {
 }
 
 FtStatus SimulatedDriver::setDataCharacteristics(FtHandle handle, std::uint8_t wordLength,
-                                                 std::uint8_t stopBits, std::uint8_t parity) {
+                                                 std::uint8_t stopBits, std::uint8_t parity)
+{
     FtStatus status = FT_OK;
     if (injectedFailure(Call::SetDataCharacteristics, &status) || !pedalFor(handle, &status))
         return status;
@@ -115,7 +128,8 @@ FtStatus SimulatedDriver::setDataCharacteristics(FtHandle handle, std::uint8_t w
     return FT_OK;
 }
 
-FtStatus SimulatedDriver::purge(FtHandle handle, std::uint32_t mask) {
+FtStatus SimulatedDriver::purge(FtHandle handle, std::uint32_t mask)
+{
     FtStatus status = FT_OK;
     if (injectedFailure(Call::Purge, &status))
         return status;
@@ -132,7 +146,8 @@ FtStatus SimulatedDriver::purge(FtHandle handle, std::uint32_t mask) {
 }
 
 FtStatus SimulatedDriver::write(FtHandle handle, const void* buffer, std::uint32_t count,
-                                std::uint32_t* written) {
+                                std::uint32_t* written)
+{
     FtStatus status = FT_OK;
     if (written)
         *written = 0;
@@ -149,7 +164,8 @@ FtStatus SimulatedDriver::write(FtHandle handle, const void* buffer, std::uint32
     return FT_OK;
 }
 
-FtStatus SimulatedDriver::getQueueStatus(FtHandle handle, std::uint32_t* rxCount) {
+FtStatus SimulatedDriver::getQueueStatus(FtHandle handle, std::uint32_t* rxCount)
+{
     FtStatus status = FT_OK;
     if (injectedFailure(Call::QueueStatus, &status))
         return status;
@@ -163,7 +179,8 @@ FtStatus SimulatedDriver::getQueueStatus(FtHandle handle, std::uint32_t* rxCount
 }
 
 FtStatus SimulatedDriver::read(FtHandle handle, void* buffer, std::uint32_t count,
-                               std::uint32_t* bytesRead) {
+                               std::uint32_t* bytesRead)
+{
     FtStatus status = FT_OK;
     if (bytesRead)
         *bytesRead = 0;
@@ -181,7 +198,8 @@ FtStatus SimulatedDriver::read(FtHandle handle, void* buffer, std::uint32_t coun
     return FT_OK;
 }
 
-FtStatus SimulatedDriver::close(FtHandle handle) {
+FtStatus SimulatedDriver::close(FtHandle handle)
+{
     FtStatus status = FT_OK;
     if (injectedFailure(Call::Close, &status))
         return status;

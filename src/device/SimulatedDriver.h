@@ -32,7 +32,8 @@ public:
         Close
     };
 
-    explicit SimulatedDriver(QObject* parent = nullptr);
+    // The pedals' answers arrive by the clock given (a steady clock when none is).
+    explicit SimulatedDriver(PedalSimulator::Clock clock = {}, QObject* parent = nullptr);
     ~SimulatedDriver() override;
 
     // Attaches a simulated pedal; devices are listed in the order they were attached.
@@ -77,6 +78,7 @@ private:
     // The pedal behind an open handle, or the status that the call fails with.
     PedalSimulator* pedalFor(FtHandle handle, FtStatus* status);
 
+    PedalSimulator::Clock m_clock;
     std::vector<Device> m_devices;
     QHash<Call, FtStatus> m_failures;
     // Open handles and the serial number each was opened on; a handle whose device was removed

@@ -3,7 +3,8 @@
 namespace gravoc {
 
 TformFirmwareUpgrade::TformFirmwareUpgrade(EditorContext& context, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_context(context) {
+    : QWidget(parent, Qt::Window), m_context(context)
+{
     setObjectName(QStringLiteral("formFirmwareUpgrade"));
     setWindowTitle(QStringLiteral("Firmware Upgrade"));
     setAttribute(Qt::WA_QuitOnClose, false);

@@ -3,7 +3,8 @@
 namespace gravoc {
 
 TformNoteTrackingFilter::TformNoteTrackingFilter(EditorContext& context, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_context(context) {
+    : QWidget(parent, Qt::Window), m_context(context)
+{
     setObjectName(QStringLiteral("formNoteTrackingFilter"));
     setWindowTitle(QStringLiteral("Note Cut"));
     setAttribute(Qt::WA_QuitOnClose, false);

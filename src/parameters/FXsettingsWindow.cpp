@@ -3,7 +3,8 @@
 namespace gravoc {
 
 TformFXsettings::TformFXsettings(EditorContext& context, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_context(context) {
+    : QWidget(parent, Qt::Window), m_context(context)
+{
     setObjectName(QStringLiteral("formFXsettings"));
     setWindowTitle(QStringLiteral("Form1"));
     setAttribute(Qt::WA_QuitOnClose, false);

@@ -12,8 +12,13 @@ class TformFXsettings : public QWidget {
 public:
     explicit TformFXsettings(EditorContext& context, QWidget* parent = nullptr);
 
+    // Connect enables the window's controls, Disconnect disables them.
+    void SetSettingsControlsEnabled(bool enabled) { m_controlsEnabled = enabled; }
+    bool settingsControlsEnabled() const { return m_controlsEnabled; }
+
 private:
     EditorContext& m_context;
+    bool m_controlsEnabled = false;
 };
 
 } // namespace gravoc

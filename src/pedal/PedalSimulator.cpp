@@ -69,18 +69,27 @@ qsizetype PedalSimulator::messageLength() const
     if (m_state.bootloader)
         return 1; // the bootloader's frames are taken byte by byte for now
     switch (command) {
-    case 0x01: return 7;
-    case 0x02: return 2;
-    case 0x03: return 17;
-    case 0x04: return 13;
-    case 0x05: return 2;
-    case 0x07: return 2;
-    case 0x08: return 3;
-    case 0x09: return 3;
+    case 0x01:
+        return 7;
+    case 0x02:
+        return 2;
+    case 0x03:
+        return 17;
+    case 0x04:
+        return 13;
+    case 0x05:
+        return 2;
+    case 0x07:
+        return 2;
+    case 0x08:
+        return 3;
+    case 0x09:
+        return 3;
     case ImageStart: {
         if (m_inbox.size() < 3)
             return 0;
-        const qsizetype length = qsizetype(std::uint8_t(m_inbox[1])) << 8 | std::uint8_t(m_inbox[2]);
+        const qsizetype length =
+            qsizetype(std::uint8_t(m_inbox[1])) << 8 | std::uint8_t(m_inbox[2]);
         return std::max<qsizetype>(length, 3);
     }
     default:
@@ -222,7 +231,10 @@ QByteArray PedalSimulator::take(qsizetype maxCount)
     return taken;
 }
 
-void PedalSimulator::discardOutput() { take(available()); }
+void PedalSimulator::discardOutput()
+{
+    take(available());
+}
 
 double PedalSimulator::msUntilNextByte() const
 {

@@ -38,13 +38,13 @@ struct PedalState {
 
 // Faults a test can inject into the pedal's answers.
 struct PedalFaults {
-    bool noAnswer = false;     // the pedal takes messages but never answers
-    int replyDelayMs = 20;     // time from the end of a request to the first byte of the answer
-    int splitAfter = -1;       // deliver the answer in two parts, split after this many bytes...
-    int splitGapMs = 400;      // ...the second part this much later
-    QByteArray garbage;        // answer with these bytes instead of the device-information record
-    int recordFields = -1;     // send only this many fields of the device-information record
-    bool wireSpeed = false;    // answers trickle out at 11,520 bytes per second, as at 115200 baud
+    bool noAnswer = false;  // the pedal takes messages but never answers
+    int replyDelayMs = 20;  // time from the end of a request to the first byte of the answer
+    int splitAfter = -1;    // deliver the answer in two parts, split after this many bytes...
+    int splitGapMs = 400;   // ...the second part this much later
+    QByteArray garbage;     // answer with these bytes instead of the device-information record
+    int recordFields = -1;  // send only this many fields of the device-information record
+    bool wireSpeed = false; // answers trickle out at 11,520 bytes per second, as at 115200 baud
 };
 
 // The pedal as a byte stream: bytes from the editor go in, the pedal's answers come out when their

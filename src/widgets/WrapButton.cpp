@@ -8,7 +8,8 @@ namespace gravoc {
 
 WrapButton::WrapButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
 
-void WrapButton::paintEvent(QPaintEvent* /*event*/) {
+void WrapButton::paintEvent(QPaintEvent* /*event*/)
+{
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);

@@ -17,7 +17,8 @@ protected:
 };
 
 // A font as the window designs give it: a family and a size in device-independent pixels.
-inline QFont designFont(const QString& family, qreal pixels) {
+inline QFont designFont(const QString& family, qreal pixels)
+{
     QFont font(family);
     font.setPointSizeF(pixels * 72.0 / 96.0);
     return font;

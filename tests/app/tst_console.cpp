@@ -11,7 +11,8 @@ using namespace gravoc;
 
 namespace {
 
-QStringList memoLines(const TformPrint& console) {
+QStringList memoLines(const TformPrint& console)
+{
     const QString text = console.Memo1->toPlainText();
     return text.split(QLatin1Char('\n'));
 }
@@ -22,7 +23,8 @@ class TestConsole : public QObject {
     Q_OBJECT
 
 private slots:
-    void linesAreKeptExactlyWhileHidden() {
+    void linesAreKeptExactlyWhileHidden()
+    {
         DebugLog log;
         TformPrint console(log);
         QVERIFY(!console.isVisible());
@@ -38,7 +40,8 @@ private slots:
         QCOMPARE(console.windowTitle(), QStringLiteral("Debug Console"));
     }
 
-    void consoleCreatedLaterShowsEarlierLines() {
+    void consoleCreatedLaterShowsEarlierLines()
+    {
         DebugLog log;
         log.PrintToConsole(QString());
         log.PrintToConsole(QStringLiteral("second"));
@@ -46,7 +49,8 @@ private slots:
         QCOMPARE(memoLines(console), QStringList({"", "second"}));
     }
 
-    void autoScrollFollowsOnlyPrintToConsoleWhileChecked() {
+    void autoScrollFollowsOnlyPrintToConsoleWhileChecked()
+    {
         DebugLog log;
         TformPrint console(log);
         console.show();
@@ -79,7 +83,8 @@ private slots:
         QCOMPARE(log.lineCount(), 252);
     }
 
-    void clearEmptiesTheLogAndTheNextLineIsLineOne() {
+    void clearEmptiesTheLogAndTheNextLineIsLineOne()
+    {
         DebugLog log;
         TformPrint console(log);
         log.PrintToConsole(QStringLiteral("a"));
@@ -93,7 +98,8 @@ private slots:
         QCOMPARE(memoLines(console), QStringList({"", "c"}));
     }
 
-    void logDropsItsOldestLinesAtTheCap() {
+    void logDropsItsOldestLinesAtTheCap()
+    {
         DebugLog log(5);
         TformPrint console(log);
         for (int i = 0; i < 8; ++i)

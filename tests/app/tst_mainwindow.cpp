@@ -1,3 +1,4 @@
+#include "EditorFixture.h"
 #include "RecordingPrompts.h"
 #include "app/DebugLog.h"
 #include "app/EditorError.h"
@@ -25,22 +26,17 @@ using namespace gravoc;
 
 namespace {
 
-// Everything a window needs, over a simulated driver with no pedal attached.
-struct Editor {
-    SimulatedDriver driver;
-    test::RecordingPrompts prompts;
-    DebugLog log;
-    DeviceLink link{driver, prompts};
-    EditorContext context{log, prompts, link};
-    EditorWindows windows{context};
-    TformMain& main() { return *windows.formMain; }
+// The editor over a simulated driver with no pedal attached.
+struct Editor : test::EditorFixture {
+    TformMain& main() { return *windows->formMain; }
 };
 
 // Counts the presses of P that reach a widget (the modifier keys arrive as presses of their own).
 class KeyCounter : public QObject {
 public:
     int presses = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject*, QEvent* event) override
+    {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_P)
             ++presses;
         return false;
@@ -51,7 +47,8 @@ public:
 class FailingReceiver : public QObject {
 public:
     bool reachedEnd = false;
-    bool event(QEvent* event) override {
+    bool event(QEvent* event) override
+    {
         if (event->type() == QEvent::User) {
             throw EditorError(QStringLiteral("'3B' is not a valid integer value"));
             reachedEnd = true; // never runs
@@ -66,7 +63,8 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void startsWithNoDevice() {
+    void startsWithNoDevice()
+    {
         Editor e;
         TformMain& m = e.main();
         m.show();
@@ -97,13 +95,14 @@ private slots:
         QVERIFY(e.prompts.messages.isEmpty());
     }
 
-    void sixWindowsOnlyTheMainOneShown() {
+    void sixWindowsOnlyTheMainOneShown()
+    {
         Editor e;
         e.main().show();
         const QList<QWidget*> windows{
-            e.windows.formMain.get(),       e.windows.formFirmwareUpgrade.get(),
-            e.windows.formPrint.get(),      e.windows.formFXInfo.get(),
-            e.windows.formFXsettings.get(), e.windows.formNoteTrackingFilter.get()};
+            e.windows->formMain.get(),       e.windows->formFirmwareUpgrade.get(),
+            e.windows->formPrint.get(),      e.windows->formFXInfo.get(),
+            e.windows->formFXsettings.get(), e.windows->formNoteTrackingFilter.get()};
         const QStringList captions{"Gravoc Editor", "Firmware Upgrade", "Debug Console", "Form1",
                                    "Form1",         "Note Cut"};
         for (int i = 0; i < windows.size(); ++i) {
@@ -112,7 +111,8 @@ private slots:
         }
     }
 
-    void ctrlShiftPShowsTheConsole_data() {
+    void ctrlShiftPShowsTheConsole_data()
+    {
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<bool>("shows");
         QTest::newRow("Ctrl+Shift+P") << (Qt::ControlModifier | Qt::ShiftModifier) << true;
@@ -122,7 +122,8 @@ private slots:
         QTest::newRow("Ctrl+P") << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
         QTest::newRow("Shift+P") << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
     }
-    void ctrlShiftPShowsTheConsole() {
+    void ctrlShiftPShowsTheConsole()
+    {
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(bool, shows);
         Editor e;
@@ -133,7 +134,7 @@ private slots:
         m.lstEffects->installEventFilter(&counter);
         m.lstEffects->setFocus();
         QTest::keyClick(m.lstEffects, Qt::Key_P, modifiers);
-        QCOMPARE(e.windows.formPrint->isVisible(), shows);
+        QCOMPARE(e.windows->formPrint->isVisible(), shows);
         QCOMPARE(counter.presses, shows ? 0 : 1); // the shortcut is consumed, the rest pass on
 
         int key = Qt::Key_Q;
@@ -141,7 +142,8 @@ private slots:
         QCOMPARE(key, int(Qt::Key_Q));
     }
 
-    void errorLeavingAHandlerIsShownAndTheRestDoesNotRun() {
+    void errorLeavingAHandlerIsShownAndTheRestDoesNotRun()
+    {
         test::RecordingPrompts prompts;
         bool restRan = false;
         const bool ok = runGuarded(prompts, [&] {
@@ -155,7 +157,8 @@ private slots:
         QCOMPARE(prompts.messages.size(), 1);
     }
 
-    void applicationShowsErrorsThatEscapeEventHandling() {
+    void applicationShowsErrorsThatEscapeEventHandling()
+    {
         auto* app = qobject_cast<EditorApplication*>(QCoreApplication::instance());
         QVERIFY(app);
         test::RecordingPrompts prompts;
@@ -169,7 +172,8 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     EditorApplication app(argc, argv);
     TestMainWindow test;
     return QTest::qExec(&test, argc, argv);

@@ -13,7 +13,8 @@
 
 namespace gravoc {
 
-PseudoTerminal::PseudoTerminal() {
+PseudoTerminal::PseudoTerminal()
+{
     char name[256] = {};
     if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
         m_error = QStringLiteral("openpty: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -30,13 +31,15 @@ PseudoTerminal::PseudoTerminal() {
     m_slavePath = QString::fromLocal8Bit(name);
 }
 
-PseudoTerminal::~PseudoTerminal() {
+PseudoTerminal::~PseudoTerminal()
+{
     closeMaster();
     if (m_slave >= 0)
         ::close(m_slave);
 }
 
-bool PseudoTerminal::writeMaster(const QByteArray& bytes) {
+bool PseudoTerminal::writeMaster(const QByteArray& bytes)
+{
     qsizetype done = 0;
     QDeadlineTimer deadline(2000);
     while (m_master >= 0 && done < bytes.size() && !deadline.hasExpired()) {
@@ -54,7 +57,8 @@ bool PseudoTerminal::writeMaster(const QByteArray& bytes) {
     return done == bytes.size();
 }
 
-QByteArray PseudoTerminal::readMaster(qsizetype count, int timeoutMs) {
+QByteArray PseudoTerminal::readMaster(qsizetype count, int timeoutMs)
+{
     QByteArray got;
     QDeadlineTimer deadline(timeoutMs);
     while (m_master >= 0 && got.size() < count) {
@@ -72,7 +76,8 @@ QByteArray PseudoTerminal::readMaster(qsizetype count, int timeoutMs) {
     return got;
 }
 
-void PseudoTerminal::closeMaster() {
+void PseudoTerminal::closeMaster()
+{
     if (m_master >= 0) {
         ::close(m_master);
         m_master = -1;

@@ -12,14 +12,17 @@ namespace gravoc::test {
 class RecordingPrompts : public Prompts {
 public:
     void showMessage(const QString& text) override { messages.append(text); }
-    bool askYesNo(const QString& text) override {
+    bool askYesNo(const QString& text) override
+    {
         questions.append(text);
         return answers.isEmpty() ? false : answers.dequeue();
     }
-    QString openFileName(const QString&, const QString&, const QString&) override {
+    QString openFileName(const QString&, const QString&, const QString&) override
+    {
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
     }
-    QString saveFileName(const QString&, const QString&, const QString&) override {
+    QString saveFileName(const QString&, const QString&, const QString&) override
+    {
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
     }
 

@@ -1,0 +1,212 @@
+// The main window's work with the pedal: discovery, connection, the device-information request
+// and the MIDI channel.
+
+#include "app/DebugLog.h"
+#include "app/ErrorHandler.h"
+#include "app/MainWindow.h"
+#include "app/Prompts.h"
+#include "device/Connection.h"
+#include "device/DeviceLink.h"
+#include "parameters/FXsettingsWindow.h"
+#include "widgets/WrapButton.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+
+namespace gravoc {
+
+namespace {
+
+// The bridge chip's own default description: the pedal as it leaves the factory.
+const QByteArray BridgeDescription = "FT230X Basic UART";
+
+constexpr std::uint8_t BootloaderSync = 0x7F;
+
+} // namespace
+
+void TformMain::DetectDevicesAtStart()
+{
+    DeviceLink& link = m_context.link;
+    link.GetFTDeviceCount();
+    for (std::uint32_t i = 0; i < link.ftDeviceCount(); ++i) {
+        link.GetFTDeviceSerialNo(i);
+        const QString serial = QString::fromLocal8Bit(link.FT_Device_String());
+        menuSerialNumber->setText(menuSerialNumber->text() + serial);
+        m_context.connection.deviceSerialNumber = serial;
+
+        link.GetFTDeviceDescription(i);
+        lblDeviceName->setText(link.FT_Device_String() == BridgeDescription
+                                   ? QStringLiteral("Gravoc MK3")
+                                   : QString::fromLocal8Bit(link.FT_Device_String()));
+    }
+}
+
+void TformMain::ScanForDevices()
+{
+    DeviceLink& link = m_context.link;
+    DebugLog& log = m_context.log;
+    lblDeviceName->setText(QStringLiteral("Device Name"));
+    link.GetFTDeviceCount();
+    const std::uint32_t count = link.ftDeviceCount();
+    log.PrintToConsole(QStringLiteral("FT device count: %1").arg(count));
+    if (count == 0) {
+        m_context.prompts.showMessage(QStringLiteral("No device found"));
+        lblDeviceName->setText(QStringLiteral("No device found"));
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        link.GetFTDeviceSerialNo(i);
+        const QString serial = QString::fromLocal8Bit(link.FT_Device_String());
+        log.PrintToConsole(QStringLiteral("FT_Device_String: ") + serial);
+        m_context.connection.deviceSerialNumber = serial;
+
+        link.GetFTDeviceDescription(i);
+        const QString description = QString::fromLocal8Bit(link.FT_Device_String());
+        lblDeviceName->setText(description);
+        m_context.prompts.showMessage(description + QStringLiteral(" found, click Connect"));
+    }
+}
+
+void TformMain::menuScanClick()
+{
+    ScanForDevices();
+}
+
+bool TformMain::ConnectDevice()
+{
+    DeviceLink& link = m_context.link;
+    DebugLog& log = m_context.log;
+    Connection& connection = m_context.connection;
+    bool connected = false;
+
+    log.PrintToConsole(QStringLiteral("serial number: ") + connection.deviceSerialNumber);
+    if (link.Open_USB_Device_By_Serial_Number(connection.deviceSerialNumber) == FT_OK) {
+        connected = true;
+        lblDeviceName->setText(lblDeviceName->text() + QStringLiteral(" connected"));
+        link.SetDeviceBaudRate();
+        link.SetDeviceDataCharacteristics();
+        log.PrintToConsole(
+            QStringLiteral("FT_HANDLE: 0x") +
+            QStringLiteral("%1").arg(quint64(link.ftHandle()), 16, 16, QLatin1Char('0')).toUpper());
+        log.AppendDirect(QStringLiteral("baud rate = %1").arg(link.uart().uartBaudRate));
+        btnUpload->setEnabled(true);
+        btnRequest->setEnabled(true);
+        btnOpenEffect->setEnabled(true);
+        chkFirmwareUpgradeMode->setEnabled(false);
+        menuScan->setEnabled(false);
+        menuConnect->setEnabled(false);
+        menuDisconnect->setEnabled(true);
+    }
+
+    if (connection.firmwareUpgradeMode) {
+        // The bootloader answers its synchronisation byte with its acknowledge, 0x79.
+        link.TxBuffer()[0] = BootloaderSync;
+        link.WriteToDevice(1);
+        const Connection::ReplyText reply = connection.ReadReplyText();
+        if (reply.outcome == WaitOutcome::TimedOut || reply.outcome == WaitOutcome::Cancelled) {
+            connection.reportWaitFailure(reply.outcome,
+                                         QStringLiteral("the bootloader synchronisation"));
+            return connected;
+        }
+        log.AppendDirect(QStringLiteral("received Byte: ") + QString::fromLatin1(reply.text));
+        if (reply.text == "79") {
+            m_context.prompts.showMessage(
+                QStringLiteral("Connection to bootloader succeeded, ready for firmware upgrade"));
+            menuStartFirmwareUpgrade->setEnabled(true);
+            btnRequest->setEnabled(false);
+            btnUpload->setEnabled(false);
+        } else {
+            m_context.prompts.showMessage(QStringLiteral("Connection to bootloader failed"));
+        }
+    }
+    return connected;
+}
+
+void TformMain::ConnectOnClick()
+{
+    Connection::Exchange exchange(m_context.connection);
+    if (!exchange)
+        return;
+    if (ConnectDevice()) {
+        m_context.connection.isConnected = true;
+        SetSettingsControlsEnabled(true);
+    }
+}
+
+void TformMain::menuDisconnectClick()
+{
+    Connection::Exchange exchange(m_context.connection);
+    if (!exchange)
+        return;
+    if (m_context.link.CloseDevice() != FT_OK)
+        return;
+    lblDeviceName->setText(lblDeviceName->text().remove(QStringLiteral("connected")));
+    menuScan->setEnabled(true);
+    menuConnect->setEnabled(true);
+    menuDisconnect->setEnabled(false);
+    for (QPushButton* b : {static_cast<QPushButton*>(btnUpload), btnOpenEffect, btnRequest,
+                           btnAssign, static_cast<QPushButton*>(btnSaveParameters),
+                           static_cast<QPushButton*>(btnSetFootswitchMode)})
+        b->setEnabled(false);
+    m_context.connection.isConnected = false;
+    SetSettingsControlsEnabled(false);
+}
+
+void TformMain::menuFirmwareUpgradeModeClick()
+{
+    Connection& connection = m_context.connection;
+    connection.firmwareUpgradeMode = !connection.firmwareUpgradeMode;
+    menuFirmwareUpgradeMode->setChecked(connection.firmwareUpgradeMode);
+}
+
+void TformMain::btnRequestClick()
+{
+    Connection::Exchange exchange(m_context.connection);
+    if (!exchange)
+        return;
+    if (!m_context.connection.RequestDeviceInfo())
+        return;
+    lblFirmwareVersion->setText(m_context.connection.firmwareVersionText());
+    btnAssign->setEnabled(true);
+    btnSaveParameters->setEnabled(true);
+    btnSetFootswitchMode->setEnabled(true);
+}
+
+void TformMain::BuildMidiChannelMenu()
+{
+    QStringList channels{QStringLiteral("OMNI")};
+    for (int i = 1; i <= 16; ++i)
+        channels.append(QString::number(i));
+    for (const QString& text : channels) {
+        QAction* item = menuMIDIchannel->addAction(text);
+        connectGuarded(item, &QAction::triggered, this, m_context.prompts,
+                       [this, item] { menuMIDIchannelsClickItem(item); });
+    }
+}
+
+void TformMain::menuMIDIchannelsClickItem(QAction* item)
+{
+    Connection::Exchange exchange(m_context.connection);
+    if (!exchange)
+        return;
+    const QString t = item->text();
+    m_context.log.AppendDirect(QStringLiteral("Midi channel: ") + t);
+    const QString channel =
+        t == QLatin1String("OMNI")
+            ? QStringLiteral("00")
+            : QStringLiteral("%1").arg(t.toInt(), 2, 16, QLatin1Char('0')).toUpper();
+    const QString message = QStringLiteral("07") + channel;
+    m_context.log.PrintToConsole(message);
+    m_context.link.putHexText(message, 2);
+    m_context.link.WriteToDevice(2);
+}
+
+void TformMain::SetSettingsControlsEnabled(bool enabled)
+{
+    if (m_formFXsettings)
+        m_formFXsettings->SetSettingsControlsEnabled(enabled);
+}
+
+} // namespace gravoc

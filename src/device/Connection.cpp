@@ -1,0 +1,208 @@
+#include "device/Connection.h"
+
+#include "app/DebugLog.h"
+#include "app/EditorError.h"
+#include "app/Prompts.h"
+#include "device/DeviceLink.h"
+#include "device/HexText.h"
+#include "device/Pacer.h"
+
+namespace gravoc {
+
+namespace {
+
+QString hex2(std::uint8_t byte)
+{
+    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+Connection::Connection(DeviceLink& link, DebugLog& log, Pacer& pacer, Prompts& prompts,
+                       QObject* parent)
+    : QObject(parent), m_link(link), m_log(log), m_pacer(pacer), m_prompts(prompts)
+{
+}
+
+void Connection::SetUartDefaults()
+{
+    m_link.uart() = {115200, 8, 0, 0};
+}
+
+Connection::Exchange::Exchange(Connection& connection)
+    : m_connection(connection), m_started(!connection.m_busy)
+{
+    if (m_started)
+        m_connection.m_busy = true;
+    else
+        m_connection.m_log.PrintToConsole(
+            QStringLiteral("Busy: still waiting for the pedal, the click was ignored"));
+}
+
+Connection::Exchange::~Exchange()
+{
+    if (m_started)
+        m_connection.m_busy = false;
+}
+
+WaitOutcome Connection::waitForFirstByte()
+{
+    const double deadline = m_pacer.nowMs() + FirstByteTimeoutMs;
+    for (;;) {
+        m_pacer.idle();
+        if (m_cancelled)
+            return WaitOutcome::Cancelled;
+        if (m_link.GetRxQueueCount() != 0)
+            return WaitOutcome::QueueFailed;
+        if (m_link.rxQueueCount() > 0)
+            return WaitOutcome::Received;
+        if (m_pacer.nowMs() >= deadline)
+            return WaitOutcome::TimedOut;
+    }
+}
+
+void Connection::reportWaitFailure(WaitOutcome outcome, const QString& what)
+{
+    if (outcome == WaitOutcome::TimedOut) {
+        const QString text = QStringLiteral("No answer from the pedal to %1 within %2 seconds.")
+                                 .arg(what)
+                                 .arg(FirstByteTimeoutMs / 1000);
+        m_log.PrintToConsole(text);
+        m_prompts.showMessage(text);
+    }
+    // A failed queue query has been shown by the device link; a cancelled wait needs no word.
+}
+
+Connection::ReplyText Connection::ReadReplyText()
+{
+    ReplyText reply;
+    reply.outcome = waitForFirstByte();
+    if (reply.outcome != WaitOutcome::Received)
+        return reply;
+
+    const double deadline = m_pacer.nowMs() + ReadTimeoutMs;
+    qint64 total = 0;
+    std::uint32_t n = 0;
+    do {
+        m_pacer.idle();
+        n = m_link.ReadFromDevice(DeviceLink::BufferSize);
+        if (!firmwareUpgradeMode)
+            m_pacer.pause(ReplyTextPauseMs);
+        if (n > 0) {
+            // In upgrade mode only the first byte of the first read counts.
+            if (firmwareUpgradeMode && total == 0)
+                reply.text = bytesToHexText(m_link.RxBuffer(), 1).toLatin1();
+            else if (!firmwareUpgradeMode)
+                reply.text.append(reinterpret_cast<const char*>(m_link.RxBuffer()), n);
+            total += n;
+        }
+    } while (n > 0 && !m_cancelled && m_pacer.nowMs() < deadline);
+
+    m_log.PrintToConsole(QStringLiteral("num of bytes received: %1").arg(total));
+    m_link.PurgeRx();
+    return reply;
+}
+
+WaitOutcome Connection::ReceiveAndParseReply()
+{
+    m_lastFieldCount = 0;
+    const WaitOutcome outcome = waitForFirstByte();
+    if (outcome != WaitOutcome::Received)
+        return outcome;
+
+    m_link.PurgeTx();
+    const double deadline = m_pacer.nowMs() + ReadTimeoutMs;
+    std::uint32_t n = 0;
+    do {
+        m_pacer.idle();
+        n = m_link.ReadFromDevice(DeviceLink::BufferSize);
+        if (!firmwareUpgradeMode)
+            m_pacer.pause(ReceivePauseMs);
+    } while (n > 0 && !m_cancelled && m_pacer.nowMs() < deadline);
+
+    m_lastFieldCount = ParseReplyValues();
+    m_link.PurgeRx();
+    return WaitOutcome::Received;
+}
+
+int Connection::ParseReplyValues()
+{
+    // The record is decimal text: digits 0x30-0x39, CR (0x0D) ending a field, LF (0x0A) between
+    // fields. It is read from the hex text of the whole buffer: an "A" moves the field's start
+    // past itself, a "D" ends a field, and the field's decimal digits are the low nibbles of its
+    // bytes. Bytes left behind the reply by earlier reads take part as well.
+    const QByteArray h = bytesToHexText(m_link.RxBuffer(), DeviceLink::BufferSize).toLatin1();
+    QByteArray values;
+    int value = 0; // carried from one field to the next
+    qsizetype start = 0;
+
+    auto keepParsedFields = [&] {
+        if (!values.isEmpty())
+            m_replyValues = values;
+    };
+
+    for (qsizetype p = 0; p < h.size(); ++p) {
+        if (h[p] == 'A') {
+            start = p + 1;
+        } else if (h[p] == 'D') {
+            const qsizetype length = p - start - 1;
+            if (length == 2 || length == 4 || length == 6) {
+                QByteArray digits;
+                for (qsizetype i = 1; i < length; i += 2)
+                    digits.append(h[start + i]);
+                bool ok = false;
+                const int parsed = digits.toInt(&ok, 10);
+                if (!ok) {
+                    keepParsedFields();
+                    throw EditorError(QStringLiteral("'%1' is not a valid integer value")
+                                          .arg(QString::fromLatin1(digits)));
+                }
+                value = parsed;
+            }
+            values.append(char(value & 0xFF));
+            if (p + 1 < h.size() && h[p + 1] == 'A')
+                ++p;
+            start = p + 1;
+        }
+    }
+    keepParsedFields();
+    m_log.PrintToConsole(QStringLiteral("num of bytes received: %1").arg(values.size()));
+    return int(values.size());
+}
+
+QString Connection::firmwareVersionText() const
+{
+    const std::uint8_t version = m_replyValues.isEmpty() ? 0 : std::uint8_t(m_replyValues[0]);
+    return QStringLiteral("Firmware Version: ") + hex2(version);
+}
+
+bool Connection::RequestDeviceInfo()
+{
+    m_link.putHexText(u"0200", 2);
+    m_link.PurgeTx();
+    m_link.WriteToDevice(2);
+    m_pacer.pause(RequestPauseMs);
+
+    const WaitOutcome outcome = ReceiveAndParseReply();
+    if (outcome != WaitOutcome::Received) {
+        reportWaitFailure(outcome, QStringLiteral("the device-information request"));
+        return false;
+    }
+    if (m_lastFieldCount < DeviceInfoFieldCount) {
+        const QString text = QStringLiteral("The pedal's device information was incomplete: %1 "
+                                            "of %2 fields arrived. Nothing was changed.")
+                                 .arg(m_lastFieldCount)
+                                 .arg(DeviceInfoFieldCount);
+        m_log.PrintToConsole(text);
+        m_prompts.showMessage(text);
+        return false;
+    }
+
+    const auto field = [this](int i) { return std::uint8_t(m_replyValues[i]); };
+    m_log.PrintToConsole(firmwareVersionText());
+    m_log.PrintToConsole(QStringLiteral("Algorithm version: ") + hex2(field(1)) + hex2(field(2)));
+    m_log.PrintToConsole(QStringLiteral("Effect Number: ") + hex2(field(3)));
+    return true;
+}
+
+} // namespace gravoc

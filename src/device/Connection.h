@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+namespace gravoc {
+
+class DebugLog;
+class DeviceLink;
+class Pacer;
+class Prompts;
+
+// How a wait for the pedal's answer ended.
+enum class WaitOutcome {
+    Received,    // bytes arrived and were read
+    QueueFailed, // the driver could not say how much was waiting (already shown to the user)
+    TimedOut,    // nothing arrived within the bound
+    Cancelled,   // the editor is closing
+};
+
+// The connection to the pedal: which device to open, whether it is open, whether the editor is
+// in firmware-upgrade mode, and the reading of the pedal's answers.
+//
+// Every wait is a poll that lets the user interface process its events and sleeps about a
+// millisecond between polls; every wait is bounded. While one exchange with the pedal is under
+// way no second one may start (see Exchange), so the buffers are never shared by two.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    // How long the editor waits for the first byte of an answer.
+    static constexpr int FirstByteTimeoutMs = 2000;
+    // How long the editor goes on reading an answer that keeps coming.
+    static constexpr int ReadTimeoutMs = 5000;
+    // Pause after the device-information request, so the whole record is waiting when read.
+    static constexpr int RequestPauseMs = 200;
+    static constexpr int ReceivePauseMs = 10;
+    static constexpr int ReplyTextPauseMs = 100;
+    // Fields of a complete device-information record.
+    static constexpr int DeviceInfoFieldCount = 77;
+
+    Connection(DeviceLink& link, DebugLog& log, Pacer& pacer, Prompts& prompts,
+               QObject* parent = nullptr);
+
+    // Serial number of the device that Connect opens: the last one listed.
+    QString deviceSerialNumber;
+    bool isConnected = false;
+    bool firmwareUpgradeMode = false;
+
+    // One byte per field of the last device-information record.
+    const QByteArray& ReplyValues() const { return m_replyValues; }
+
+    // 115200 baud, 8 data bits, one stop bit, no parity.
+    void SetUartDefaults();
+
+    struct ReplyText {
+        QByteArray text;
+        WaitOutcome outcome = WaitOutcome::Received;
+    };
+    // Waits for an answer and reads it until the pedal stops sending. In upgrade mode the text is
+    // the first byte received as two upper-case hex digits ("79" for the bootloader's
+    // acknowledge); otherwise the bytes received.
+    ReplyText ReadReplyText();
+    // Waits for an answer, reads it and decodes it into ReplyValues. The number of fields this
+    // parse found is in lastFieldCount().
+    WaitOutcome ReceiveAndParseReply();
+    // Decodes the decimal-text record in the receive buffer into ReplyValues and returns the
+    // number of fields found. A field whose digits are not decimal raises an EditorError; the
+    // fields before it are kept.
+    int ParseReplyValues();
+    int lastFieldCount() const { return m_lastFieldCount; }
+
+    // Sends the device-information request and reads the record. Logs the firmware version, the
+    // algorithm version and the effect number, and returns true when a complete record arrived;
+    // otherwise the user has been told what went wrong and nothing else has changed.
+    bool RequestDeviceInfo();
+    // "Firmware Version: " and the firmware version of the last record in hex.
+    QString firmwareVersionText() const;
+
+    // Guards one exchange with the pedal. While one is under way, a second is refused: it is
+    // not started, and the refusal is written to the debug log.
+    class Exchange {
+    public:
+        explicit Exchange(Connection& connection);
+        ~Exchange();
+        Exchange(const Exchange&) = delete;
+        Exchange& operator=(const Exchange&) = delete;
+        explicit operator bool() const { return m_started; }
+
+    private:
+        Connection& m_connection;
+        bool m_started;
+    };
+    bool isBusy() const { return m_busy; }
+
+    // The editor is closing: every wait under way ends at once.
+    void cancelWaits() { m_cancelled = true; }
+
+    // Tells the user that a wait ended without an answer.
+    void reportWaitFailure(WaitOutcome outcome, const QString& what);
+
+private:
+    WaitOutcome waitForFirstByte();
+
+    DeviceLink& m_link;
+    DebugLog& m_log;
+    Pacer& m_pacer;
+    Prompts& m_prompts;
+    QByteArray m_replyValues;
+    int m_lastFieldCount = 0;
+    bool m_busy = false;
+    bool m_cancelled = false;
+};
+
+} // namespace gravoc

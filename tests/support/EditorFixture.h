@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ManualPacer.h"
+#include "RecordingPrompts.h"
+#include "app/DebugLog.h"
+#include "app/EditorContext.h"
+#include "app/EditorWindows.h"
+#include "app/MainWindow.h"
+#include "device/Connection.h"
+#include "device/DeviceLink.h"
+#include "device/SimulatedDriver.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <memory>
+
+namespace gravoc::test {
+
+// The whole editor over simulated pedals, with a clock that only moves when the editor waits and
+// prompts that answer from a script. The devices are attached before the windows are created, as
+// if they were plugged in before the editor started.
+struct EditorFixture {
+    explicit EditorFixture(const QList<FtDeviceEntry>& devices = {})
+    {
+        for (const FtDeviceEntry& d : devices)
+            driver.addDevice(d.serialNumber, d.description);
+        windows = std::make_unique<EditorWindows>(context);
+    }
+
+    TformMain& main() { return *windows->formMain; }
+    PedalSimulator& pedal(const QByteArray& serial) { return *driver.pedal(serial); }
+    // The item of the MIDI channel menu with that text.
+    QAction* midiItem(const QString& text)
+    {
+        for (QAction* a : main().menuMIDIchannel->actions()) {
+            if (a->text() == text)
+                return a;
+        }
+        return nullptr;
+    }
+
+    ManualPacer pacer;
+    SimulatedDriver driver{[this] { return pacer.nowMs(); }};
+    RecordingPrompts prompts;
+    DebugLog log;
+    DeviceLink link{driver, prompts};
+    Connection connection{link, log, pacer, prompts};
+    EditorContext context{log, prompts, link, pacer, connection};
+    std::unique_ptr<EditorWindows> windows;
+};
+
+} // namespace gravoc::test
