@@ -7,6 +7,8 @@
 #include "device/HexText.h"
 #include "device/Pacer.h"
 
+#include <algorithm>
+
 namespace gravoc {
 
 namespace {
@@ -111,6 +113,9 @@ WaitOutcome Connection::ReceiveAndParseReply()
         return outcome;
 
     m_link.PurgeTx();
+    // The parse scans the whole buffer: what an earlier exchange left there must not pass for
+    // fields of this answer.
+    std::fill_n(m_link.RxBuffer(), DeviceLink::BufferSize, 0);
     const double deadline = m_pacer.nowMs() + ReadTimeoutMs;
     std::uint32_t n = 0;
     do {

@@ -21,14 +21,16 @@ private:
         PedalSimulator* pedal = nullptr;
 
         // One attached pedal, opened.
-        void open() {
+        void open()
+        {
             pedal = &driver.addDevice("SER1", "FT230X Basic UART");
             QCOMPARE(link.Open_USB_Device_By_Serial_Number(QStringLiteral("SER1")), FT_OK);
         }
     };
 
 private slots:
-    void hexConversionIntoTxBuffer_data() {
+    void hexConversionIntoTxBuffer_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("count");
         QTest::addColumn<QByteArray>("expected"); // first four bytes of TxBuffer afterwards
@@ -45,7 +47,8 @@ private slots:
             << "0102030" << 4 << QByteArray("\x01\x02\x03\xEE", 4) << 3;
         QTest::newRow("blank is not hex") << " 102" << 4 << old << 0;
     }
-    void hexConversionIntoTxBuffer() {
+    void hexConversionIntoTxBuffer()
+    {
         QFETCH(QString, text);
         QFETCH(int, count);
         QFETCH(QByteArray, expected);
@@ -56,7 +59,8 @@ private slots:
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(f.link.TxBuffer()), 4), expected);
     }
 
-    void hexTextToBytes_data() {
+    void hexTextToBytes_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("even") << "0013A0" << QByteArray("\x00\x13\xA0", 3);
@@ -65,17 +69,20 @@ private slots:
             << "41G24344" << QByteArray("\x41\x00\x00\x00", 4);
         QTest::newRow("empty") << "" << QByteArray();
     }
-    void hexTextToBytes() {
+    void hexTextToBytes()
+    {
         QFETCH(QString, text);
         QFETCH(QByteArray, expected);
         QCOMPARE(HexTextToBytes(text), expected);
     }
 
-    void hexTextOfBytesIsUpperCaseHighNibbleFirst() {
+    void hexTextOfBytesIsUpperCaseHighNibbleFirst()
+    {
         QCOMPARE(bytesToHexText(QByteArray("\x00\x13\xA0\x0f", 4)), QStringLiteral("0013A00F"));
     }
 
-    void secondShorterReadLeavesTheTailOfTheFirst() {
+    void secondShorterReadLeavesTheTailOfTheFirst()
+    {
         Fixture f;
         f.open();
         f.pedal->send("0123456789");
@@ -88,7 +95,8 @@ private slots:
         QVERIFY(f.prompts.messages.isEmpty());
     }
 
-    void readTakesWhatIsWaitingButNeverMoreThanTheBuffer() {
+    void readTakesWhatIsWaitingButNeverMoreThanTheBuffer()
+    {
         Fixture f;
         f.open();
         f.pedal->send(QByteArray(20, 'x'));
@@ -98,7 +106,8 @@ private slots:
         QCOMPARE(f.link.ReadFromDevice(65536), 70'000u - 65536u);
     }
 
-    void failedQueueQueryInsideReadReadsNothing() {
+    void failedQueueQueryInsideReadReadsNothing()
+    {
         Fixture f;
         f.open();
         f.pedal->send("abc");
@@ -108,7 +117,8 @@ private slots:
         QCOMPARE(f.pedal->available(), 3); // still waiting for the next read
     }
 
-    void openCutsTheSerialNumberTo49Characters() {
+    void openCutsTheSerialNumberTo49Characters()
+    {
         Fixture f;
         const QByteArray serial(60, 'S');
         f.driver.addDevice(serial.left(49), "d");
@@ -117,7 +127,8 @@ private slots:
         QVERIFY(f.link.ftHandle() != 0);
     }
 
-    void listingTakesTextUpToZeroOrAll64Bytes() {
+    void listingTakesTextUpToZeroOrAll64Bytes()
+    {
         Fixture f;
         const QByteArray serial64(64, 'N');
         f.driver.addDevice("A1", "Short");
@@ -136,7 +147,8 @@ private slots:
         QCOMPARE(f.prompts.messages, QStringList{"GetFTDeviceSerialNo - Device not found..."});
     }
 
-    void statusTexts_data() {
+    void statusTexts_data()
+    {
         QTest::addColumn<uint>("status");
         QTest::addColumn<QString>("text");
         const char* texts[] = {" - Invalid handle...",
@@ -161,7 +173,8 @@ private slots:
         QTest::newRow("18") << 18u << " - Unknown driver error (status 18)...";
         QTest::newRow("max") << 0xFFFFFFFFu << " - Unknown driver error (status 4294967295)...";
     }
-    void statusTexts() {
+    void statusTexts()
+    {
         QFETCH(uint, status);
         QFETCH(QString, text);
         Fixture f;
@@ -171,7 +184,8 @@ private slots:
         QCOMPARE(f.prompts.messages.size(), 1);
     }
 
-    void routinesWithNoDeviceOpen_data() {
+    void routinesWithNoDeviceOpen_data()
+    {
         using Call = std::function<quint32(DeviceLink&)>;
         QTest::addColumn<Call>("call");
         QTest::addColumn<QString>("message");
@@ -207,7 +221,8 @@ private slots:
             "close", [](DeviceLink& l) { return l.CloseDevice(); }, "FT_Close - Invalid handle...",
             FT_INVALID_HANDLE);
     }
-    void routinesWithNoDeviceOpen() {
+    void routinesWithNoDeviceOpen()
+    {
         using Call = std::function<quint32(DeviceLink&)>;
         QFETCH(Call, call);
         QFETCH(QString, message);
@@ -217,7 +232,8 @@ private slots:
         QCOMPARE(f.prompts.messages, QStringList{message});
     }
 
-    void openConfigureWriteCloseReachTheDevice() {
+    void openConfigureWriteCloseReachTheDevice()
+    {
         Fixture f;
         f.open();
         f.link.uart() = {115200, 8, 0, 0};
@@ -235,7 +251,8 @@ private slots:
         QCOMPARE(f.prompts.messages, QStringList{"FT_Write - Invalid handle..."});
     }
 
-    void lostDeviceIsReportedOnce() {
+    void lostDeviceIsReportedOnce()
+    {
         Fixture f;
         f.open();
         QSignalSpy lost(&f.link, &DeviceLink::deviceLost);

@@ -13,13 +13,15 @@ class TestSimulatedDriver : public QObject {
     Q_OBJECT
 
 private slots:
-    void listsDevicesInOrder_data() {
+    void listsDevicesInOrder_data()
+    {
         QTest::addColumn<int>("devices");
         QTest::newRow("none") << 0;
         QTest::newRow("one") << 1;
         QTest::newRow("two") << 2;
     }
-    void listsDevicesInOrder() {
+    void listsDevicesInOrder()
+    {
         QFETCH(int, devices);
         SimulatedDriver driver;
         for (int i = 0; i < devices; ++i)
@@ -45,7 +47,8 @@ private slots:
         QCOMPARE(driver.listDevices(&count, nullptr, 0x1234), FT_INVALID_PARAMETER);
     }
 
-    void openWriteReadPurgeClose() {
+    void openWriteReadPurgeClose()
+    {
         SimulatedDriver driver;
         PedalSimulator& pedal = driver.addDevice("SN1", "FT230X Basic UART");
         FtHandle handle = 0;
@@ -87,7 +90,8 @@ private slots:
         QVERIFY(again != handle);
     }
 
-    void injectedFailureHitsOnce() {
+    void injectedFailureHitsOnce()
+    {
         SimulatedDriver driver;
         driver.addDevice("SN1", "d");
         FtHandle handle = 0;
@@ -96,7 +100,8 @@ private slots:
         QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
     }
 
-    void removedDeviceReportsLossOnceThenFailsWithIoError() {
+    void removedDeviceReportsLossOnceThenFailsWithIoError()
+    {
         SimulatedDriver driver;
         driver.addDevice("SN1", "d");
         FtHandle handle = 0;

@@ -10,7 +10,10 @@ namespace gravoc::test {
 
 namespace {
 
-Display* dpy(void* d) { return static_cast<Display*>(d); }
+Display* dpy(void* d)
+{
+    return static_cast<Display*>(d);
+}
 
 QString windowTitle(Display* display, Window window)
 {
@@ -22,8 +25,8 @@ QString windowTitle(Display* display, Window window)
     unsigned long after = 0;
     unsigned char* data = nullptr;
     QString title;
-    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format,
-                           &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format, &count,
+                           &after, &data) == Success &&
         data != nullptr) {
         title = QString::fromUtf8(reinterpret_cast<const char*>(data), int(count));
         XFree(data);
@@ -64,9 +67,7 @@ void forEachViewable(Display* display, const std::function<bool(Window)>& visit)
 
 } // namespace
 
-XDisplay::XDisplay(const QString& name) : m_display(XOpenDisplay(name.toLocal8Bit().constData()))
-{
-}
+XDisplay::XDisplay(const QString& name) : m_display(XOpenDisplay(name.toLocal8Bit().constData())) {}
 
 XDisplay::~XDisplay()
 {

@@ -74,13 +74,15 @@ struct State {
     unsigned char parity = 0;
 };
 
-State& state() {
+State& state()
+{
     static State s;
     return s;
 }
 
 // The injected status for this call, once; 0 when none is pending.
-FakeStatus injected(State& s, const char* callName) {
+FakeStatus injected(State& s, const char* callName)
+{
     const auto it = s.failNext.find(callName);
     if (it == s.failNext.end())
         return kOk;
@@ -89,12 +91,14 @@ FakeStatus injected(State& s, const char* callName) {
     return status;
 }
 
-Device* deviceOf(State& s, FakeHandle handle) {
+Device* deviceOf(State& s, FakeHandle handle)
+{
     const auto it = s.handles.find(handle);
     return it == s.handles.end() ? nullptr : &s.devices[it->second];
 }
 
-Device* lastOpenedDevice(State& s) {
+Device* lastOpenedDevice(State& s)
+{
     return s.lastOpened < s.devices.size() ? &s.devices[s.lastOpened] : nullptr;
 }
 
@@ -113,7 +117,8 @@ Device* lastOpenedDevice(State& s) {
 
 // --- The D2XX calls -----------------------------------------------------------------------------
 
-FAKE_EXPORT FakeStatus FAKE_CALL FT_ListDevices(void* arg1, void* arg2, FakeDword flags) {
+FAKE_EXPORT FakeStatus FAKE_CALL FT_ListDevices(void* arg1, void* arg2, FakeDword flags)
+{
     State& s = state();
     std::lock_guard lock(s.mutex);
     if (const FakeStatus failure = injected(s, "FT_ListDevices"))
@@ -139,7 +144,8 @@ FAKE_EXPORT FakeStatus FAKE_CALL FT_ListDevices(void* arg1, void* arg2, FakeDwor
     return kOk;
 }
 
-FAKE_EXPORT FakeStatus FAKE_CALL FT_OpenEx(void* arg, FakeDword flags, FakeHandle* handle) {
+FAKE_EXPORT FakeStatus FAKE_CALL FT_OpenEx(void* arg, FakeDword flags, FakeHandle* handle)
+{
     State& s = state();
     std::lock_guard lock(s.mutex);
     if (const FakeStatus failure = injected(s, "FT_OpenEx"))
@@ -166,7 +172,8 @@ FAKE_EXPORT FakeStatus FAKE_CALL FT_OpenEx(void* arg, FakeDword flags, FakeHandl
     return kDeviceNotFound;
 }
 
-FAKE_EXPORT FakeStatus FAKE_CALL FT_SetBaudRate(FakeHandle handle, FakeDword baudRate) {
+FAKE_EXPORT FakeStatus FAKE_CALL FT_SetBaudRate(FakeHandle handle, FakeDword baudRate)
+{
     FAKE_HANDLE_CALL("FT_SetBaudRate")
     (void)device;
     if (baudRate == 0)
@@ -178,7 +185,8 @@ FAKE_EXPORT FakeStatus FAKE_CALL FT_SetBaudRate(FakeHandle handle, FakeDword bau
 FAKE_EXPORT FakeStatus FAKE_CALL FT_SetDataCharacteristics(FakeHandle handle,
                                                            unsigned char wordLength,
                                                            unsigned char stopBits,
-                                                           unsigned char parity) {
+                                                           unsigned char parity)
+{
     FAKE_HANDLE_CALL("FT_SetDataCharacteristics")
     (void)device;
     // 7 or 8 data bits; 0 (one) or 2 (two) stop bits; parity none, odd, even, mark or space.
@@ -190,7 +198,8 @@ FAKE_EXPORT FakeStatus FAKE_CALL FT_SetDataCharacteristics(FakeHandle handle,
     return kOk;
 }
 
-FAKE_EXPORT FakeStatus FAKE_CALL FT_Purge(FakeHandle handle, FakeDword mask) {
+FAKE_EXPORT FakeStatus FAKE_CALL FT_Purge(FakeHandle handle, FakeDword mask)
+{
     FAKE_HANDLE_CALL("FT_Purge")
     if (mask & kPurgeRx)
         device->rx.clear();
@@ -200,7 +209,8 @@ FAKE_EXPORT FakeStatus FAKE_CALL FT_Purge(FakeHandle handle, FakeDword mask) {
 }
 
 FAKE_EXPORT FakeStatus FAKE_CALL FT_Write(FakeHandle handle, void* buffer, FakeDword count,
-                                          FakeDword* written) {
+                                          FakeDword* written)
+{
     FAKE_HANDLE_CALL("FT_Write")
     if (written == nullptr || (buffer == nullptr && count > 0))
         return kInvalidParameter;
@@ -210,7 +220,8 @@ FAKE_EXPORT FakeStatus FAKE_CALL FT_Write(FakeHandle handle, void* buffer, FakeD
     return kOk;
 }
 
-FAKE_EXPORT FakeStatus FAKE_CALL FT_GetQueueStatus(FakeHandle handle, FakeDword* rxCount) {
+FAKE_EXPORT FakeStatus FAKE_CALL FT_GetQueueStatus(FakeHandle handle, FakeDword* rxCount)
+{
     FAKE_HANDLE_CALL("FT_GetQueueStatus")
     if (rxCount == nullptr)
         return kInvalidParameter;
@@ -220,7 +231,8 @@ FAKE_EXPORT FakeStatus FAKE_CALL FT_GetQueueStatus(FakeHandle handle, FakeDword*
 
 #if !defined(FAKE_FTD2XX_WITHOUT_READ)
 FAKE_EXPORT FakeStatus FAKE_CALL FT_Read(FakeHandle handle, void* buffer, FakeDword count,
-                                         FakeDword* bytesRead) {
+                                         FakeDword* bytesRead)
+{
     FAKE_HANDLE_CALL("FT_Read")
     if (bytesRead == nullptr || (buffer == nullptr && count > 0))
         return kInvalidParameter;
@@ -233,7 +245,8 @@ FAKE_EXPORT FakeStatus FAKE_CALL FT_Read(FakeHandle handle, void* buffer, FakeDw
 }
 #endif
 
-FAKE_EXPORT FakeStatus FAKE_CALL FT_Close(FakeHandle handle) {
+FAKE_EXPORT FakeStatus FAKE_CALL FT_Close(FakeHandle handle)
+{
     FAKE_HANDLE_CALL("FT_Close")
     device->open = false;
     s.handles.erase(handle);
@@ -243,7 +256,8 @@ FAKE_EXPORT FakeStatus FAKE_CALL FT_Close(FakeHandle handle) {
 // --- The test's side ----------------------------------------------------------------------------
 
 // Forgets all devices, open handles, pending failures and recorded settings.
-FAKE_EXPORT void fake_ft_reset() {
+FAKE_EXPORT void fake_ft_reset()
+{
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.devices.clear();
@@ -255,7 +269,8 @@ FAKE_EXPORT void fake_ft_reset() {
 }
 
 // Attaches a device; it lists after those attached before it.
-FAKE_EXPORT void fake_ft_add_device(const char* serial, const char* description) {
+FAKE_EXPORT void fake_ft_add_device(const char* serial, const char* description)
+{
     State& s = state();
     std::lock_guard lock(s.mutex);
     Device device;
@@ -265,7 +280,8 @@ FAKE_EXPORT void fake_ft_add_device(const char* serial, const char* description)
 }
 
 // Bytes the device opened last sends to the host. Dropped when no device was opened.
-FAKE_EXPORT void fake_ft_push_rx(const void* bytes, unsigned n) {
+FAKE_EXPORT void fake_ft_push_rx(const void* bytes, unsigned n)
+{
     State& s = state();
     std::lock_guard lock(s.mutex);
     if (Device* device = lastOpenedDevice(s)) {
@@ -275,7 +291,8 @@ FAKE_EXPORT void fake_ft_push_rx(const void* bytes, unsigned n) {
 }
 
 // Takes up to cap of the bytes the host wrote to the device opened last; returns how many.
-FAKE_EXPORT unsigned fake_ft_take_tx(void* buf, unsigned cap) {
+FAKE_EXPORT unsigned fake_ft_take_tx(void* buf, unsigned cap)
+{
     State& s = state();
     std::lock_guard lock(s.mutex);
     Device* device = lastOpenedDevice(s);
@@ -288,7 +305,8 @@ FAKE_EXPORT unsigned fake_ft_take_tx(void* buf, unsigned cap) {
 }
 
 // The last rate FT_SetBaudRate accepted, 0 if none.
-FAKE_EXPORT unsigned fake_ft_last_baud() {
+FAKE_EXPORT unsigned fake_ft_last_baud()
+{
     State& s = state();
     std::lock_guard lock(s.mutex);
     return s.lastBaud;
@@ -296,7 +314,8 @@ FAKE_EXPORT unsigned fake_ft_last_baud() {
 
 // The last values FT_SetDataCharacteristics accepted, all 0 if none.
 FAKE_EXPORT void fake_ft_last_data_characteristics(unsigned char* wordLength,
-                                                   unsigned char* stopBits, unsigned char* parity) {
+                                                   unsigned char* stopBits, unsigned char* parity)
+{
     State& s = state();
     std::lock_guard lock(s.mutex);
     *wordLength = s.wordLength;
@@ -305,14 +324,16 @@ FAKE_EXPORT void fake_ft_last_data_characteristics(unsigned char* wordLength,
 }
 
 // The next call of callName (e.g. "FT_Write") returns status and does nothing else.
-FAKE_EXPORT void fake_ft_fail_next(const char* callName, unsigned status) {
+FAKE_EXPORT void fake_ft_fail_next(const char* callName, unsigned status)
+{
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.failNext[callName] = status;
 }
 
 // How many handles are open.
-FAKE_EXPORT unsigned fake_ft_open_count() {
+FAKE_EXPORT unsigned fake_ft_open_count()
+{
     State& s = state();
     std::lock_guard lock(s.mutex);
     return static_cast<unsigned>(s.handles.size());

@@ -35,7 +35,8 @@ const QByteArrayList kHandleCalls = {"FT_SetBaudRate", "FT_SetDataCharacteristic
 
 // Makes the named call on handle with harmless arguments: 115200 baud, 8N1, purge both queues,
 // write or read three bytes. FT_ListDevices counts devices; FT_OpenEx opens the second pedal.
-FtStatus callOn(FtdiDriver& driver, const QByteArray& call, FtHandle handle) {
+FtStatus callOn(FtdiDriver& driver, const QByteArray& call, FtHandle handle)
+{
     std::uint32_t n = 0;
     char bytes[3] = {1, 2, 3};
     if (call == "FT_ListDevices")
@@ -102,7 +103,8 @@ private:
     std::unique_ptr<D2xxDriver> m_driver;
 };
 
-void TestD2xxDriver::initTestCase() {
+void TestD2xxDriver::initTestCase()
+{
     QVERIFY2(m_fakeLibrary.load(), qPrintable(m_fakeLibrary.errorString()));
     const auto resolve = [this](const char* name, auto& fn) {
         fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(m_fakeLibrary.resolve(name));
@@ -118,7 +120,8 @@ void TestD2xxDriver::initTestCase() {
     QVERIFY(resolve("fake_ft_open_count", m_fake.openCount));
 }
 
-void TestD2xxDriver::init() {
+void TestD2xxDriver::init()
+{
     m_fake.reset();
     QString whyNot;
     m_driver = D2xxDriver::load(QStringLiteral(FAKE_FTD2XX_PATH), &whyNot);
@@ -126,17 +129,20 @@ void TestD2xxDriver::init() {
     QCOMPARE(m_driver->backendName(), QStringLiteral("d2xx"));
 }
 
-void TestD2xxDriver::cleanup() {
+void TestD2xxDriver::cleanup()
+{
     m_driver.reset();
 }
 
-void TestD2xxDriver::attachPedals() {
+void TestD2xxDriver::attachPedals()
+{
     m_fake.addDevice(kSerialA, "Gravoc pedal");
     m_fake.addDevice(kSerialB, "Gravoc pedal B");
     m_fake.addDevice(kSerial64.constData(), "Gravoc pedal C");
 }
 
-FtHandle TestD2xxDriver::openPedalA() {
+FtHandle TestD2xxDriver::openPedalA()
+{
     attachPedals();
     FtHandle handle = 0;
     if (m_driver->openEx(kSerialA, FT_OPEN_BY_SERIAL_NUMBER, &handle) != FT_OK)
@@ -144,7 +150,8 @@ FtHandle TestD2xxDriver::openPedalA() {
     return handle;
 }
 
-void TestD2xxDriver::refusesUnusableLibrary_data() {
+void TestD2xxDriver::refusesUnusableLibrary_data()
+{
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reasonNames");
 
@@ -154,7 +161,8 @@ void TestD2xxDriver::refusesUnusableLibrary_data() {
         << QStringLiteral(FAKE_FTD2XX_NOREAD_PATH) << QStringLiteral("FT_Read");
 }
 
-void TestD2xxDriver::refusesUnusableLibrary() {
+void TestD2xxDriver::refusesUnusableLibrary()
+{
     QFETCH(QString, path);
     QFETCH(QString, reasonNames);
 
@@ -164,7 +172,8 @@ void TestD2xxDriver::refusesUnusableLibrary() {
     QVERIFY(!D2xxDriver::load(path));
 }
 
-void TestD2xxDriver::loadsByDefaultName() {
+void TestD2xxDriver::loadsByDefaultName()
+{
     // The test runs with the fake's directory on the loader's search path.
     QString whyNot;
     const std::unique_ptr<D2xxDriver> driver = D2xxDriver::load({}, &whyNot);
@@ -177,14 +186,16 @@ void TestD2xxDriver::loadsByDefaultName() {
     QCOMPARE(count, 1u);
 }
 
-void TestD2xxDriver::countsDevices_data() {
+void TestD2xxDriver::countsDevices_data()
+{
     QTest::addColumn<int>("devices");
     QTest::newRow("none") << 0;
     QTest::newRow("one") << 1;
     QTest::newRow("two") << 2;
 }
 
-void TestD2xxDriver::countsDevices() {
+void TestD2xxDriver::countsDevices()
+{
     QFETCH(int, devices);
     for (int i = 0; i < devices; ++i)
         m_fake.addDevice(QByteArray("GV").append(QByteArray::number(i)).constData(), "Gravoc");
@@ -194,7 +205,8 @@ void TestD2xxDriver::countsDevices() {
     QCOMPARE(count, std::uint32_t(devices));
 }
 
-void TestD2xxDriver::listsByIndex_data() {
+void TestD2xxDriver::listsByIndex_data()
+{
     QTest::addColumn<quintptr>("index");
     QTest::addColumn<uint>("flags");
     QTest::addColumn<uint>("status");
@@ -212,7 +224,8 @@ void TestD2xxDriver::listsByIndex_data() {
                                   << QByteArray();
 }
 
-void TestD2xxDriver::listsByIndex() {
+void TestD2xxDriver::listsByIndex()
+{
     QFETCH(quintptr, index);
     QFETCH(uint, flags);
     QFETCH(uint, status);
@@ -230,7 +243,8 @@ void TestD2xxDriver::listsByIndex() {
     QCOMPARE(area, expected);
 }
 
-void TestD2xxDriver::opensBySerialNumber_data() {
+void TestD2xxDriver::opensBySerialNumber_data()
+{
     QTest::addColumn<QByteArray>("arg");
     QTest::addColumn<uint>("flags");
     QTest::addColumn<bool>("openFirst");
@@ -246,7 +260,8 @@ void TestD2xxDriver::opensBySerialNumber_data() {
                                   << uint(FT_DEVICE_NOT_OPENED);
 }
 
-void TestD2xxDriver::opensBySerialNumber() {
+void TestD2xxDriver::opensBySerialNumber()
+{
     QFETCH(QByteArray, arg);
     QFETCH(uint, flags);
     QFETCH(bool, openFirst);
@@ -264,7 +279,8 @@ void TestD2xxDriver::opensBySerialNumber() {
     QCOMPARE(m_fake.openCount(), openBefore + (status == FT_OK ? 1 : 0));
 }
 
-void TestD2xxDriver::configures_data() {
+void TestD2xxDriver::configures_data()
+{
     QTest::addColumn<uint>("baud");
     QTest::addColumn<int>("wordLength");
     QTest::addColumn<int>("stopBits");
@@ -274,7 +290,8 @@ void TestD2xxDriver::configures_data() {
     QTest::newRow("9600 7O2") << 9600u << 7 << 2 << 1;
 }
 
-void TestD2xxDriver::configures() {
+void TestD2xxDriver::configures()
+{
     QFETCH(uint, baud);
     QFETCH(int, wordLength);
     QFETCH(int, stopBits);
@@ -293,7 +310,8 @@ void TestD2xxDriver::configures() {
     QCOMPARE(int(gotParity), parity);
 }
 
-void TestD2xxDriver::writes() {
+void TestD2xxDriver::writes()
+{
     const FtHandle handle = openPedalA();
     // A zero byte in the middle must not cut the frame short.
     const QByteArray frame("\xf0\x01\x00\x7f\xf7", 5);
@@ -306,7 +324,8 @@ void TestD2xxDriver::writes() {
     QCOMPARE(tx, frame);
 }
 
-void TestD2xxDriver::readsWhatIsWaiting_data() {
+void TestD2xxDriver::readsWhatIsWaiting_data()
+{
     QTest::addColumn<QByteArray>("pushed");
     QTest::addColumn<QList<int>>("requests");
     QTest::addColumn<QByteArrayList>("chunks");
@@ -322,7 +341,8 @@ void TestD2xxDriver::readsWhatIsWaiting_data() {
     QTest::newRow("nothing waiting") << QByteArray() << QList<int>{8} << QByteArrayList{{}};
 }
 
-void TestD2xxDriver::readsWhatIsWaiting() {
+void TestD2xxDriver::readsWhatIsWaiting()
+{
     QFETCH(QByteArray, pushed);
     QFETCH(QList<int>, requests);
     QFETCH(QByteArrayList, chunks);
@@ -344,7 +364,8 @@ void TestD2xxDriver::readsWhatIsWaiting() {
     }
 }
 
-void TestD2xxDriver::purges_data() {
+void TestD2xxDriver::purges_data()
+{
     QTest::addColumn<uint>("mask");
     QTest::addColumn<uint>("rxLeft");
     QTest::addColumn<uint>("txLeft");
@@ -353,7 +374,8 @@ void TestD2xxDriver::purges_data() {
     QTest::newRow("both") << uint(FT_PURGE_RX | FT_PURGE_TX) << 0u << 0u;
 }
 
-void TestD2xxDriver::purges() {
+void TestD2xxDriver::purges()
+{
     QFETCH(uint, mask);
     QFETCH(uint, rxLeft);
     QFETCH(uint, txLeft);
@@ -370,7 +392,8 @@ void TestD2xxDriver::purges() {
     QCOMPARE(m_fake.takeTx(tx, sizeof tx), txLeft);
 }
 
-void TestD2xxDriver::refusesClosedOrNullHandle_data() {
+void TestD2xxDriver::refusesClosedOrNullHandle_data()
+{
     QTest::addColumn<QByteArray>("call");
     QTest::addColumn<bool>("closed");
     for (const QByteArray& call : kHandleCalls) {
@@ -379,7 +402,8 @@ void TestD2xxDriver::refusesClosedOrNullHandle_data() {
     }
 }
 
-void TestD2xxDriver::refusesClosedOrNullHandle() {
+void TestD2xxDriver::refusesClosedOrNullHandle()
+{
     QFETCH(QByteArray, call);
     QFETCH(bool, closed);
     FtHandle handle = 0;
@@ -391,7 +415,8 @@ void TestD2xxDriver::refusesClosedOrNullHandle() {
     QCOMPARE(callOn(*m_driver, call, handle), FT_INVALID_HANDLE);
 }
 
-void TestD2xxDriver::passesInjectedFailureOn_data() {
+void TestD2xxDriver::passesInjectedFailureOn_data()
+{
     QTest::addColumn<QByteArray>("call");
     QTest::addColumn<uint>("status");
     QTest::newRow("FT_ListDevices") << QByteArray("FT_ListDevices") << uint(FT_OTHER_ERROR);
@@ -406,7 +431,8 @@ void TestD2xxDriver::passesInjectedFailureOn_data() {
     QTest::newRow("FT_Close") << QByteArray("FT_Close") << uint(FT_OTHER_ERROR);
 }
 
-void TestD2xxDriver::passesInjectedFailureOn() {
+void TestD2xxDriver::passesInjectedFailureOn()
+{
     QFETCH(QByteArray, call);
     QFETCH(uint, status);
     const FtHandle handle = openPedalA();
@@ -419,7 +445,8 @@ void TestD2xxDriver::passesInjectedFailureOn() {
     QCOMPARE(m_driver->close(handle), FT_OK);
 }
 
-void TestD2xxDriver::reportsLostDeviceOnce_data() {
+void TestD2xxDriver::reportsLostDeviceOnce_data()
+{
     QTest::addColumn<QByteArray>("call");
     for (const QByteArray& call : kHandleCalls) {
         if (call != "FT_Close")
@@ -427,7 +454,8 @@ void TestD2xxDriver::reportsLostDeviceOnce_data() {
     }
 }
 
-void TestD2xxDriver::reportsLostDeviceOnce() {
+void TestD2xxDriver::reportsLostDeviceOnce()
+{
     QFETCH(QByteArray, call);
     const FtHandle handle = openPedalA();
     QSignalSpy lost(m_driver.get(), &FtdiDriver::deviceLost);

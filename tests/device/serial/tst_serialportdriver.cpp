@@ -27,7 +27,8 @@ constexpr const char* MissingPort = "/dev/gravoc-test-no-such-port";
 // Polls the driver the way the editor's timer does, without running an event loop, until the
 // queue holds `expected` bytes or two seconds have passed. Bytes written on the master reach the
 // slave a moment later (the kernel hands them over from a work queue).
-std::uint32_t waitForQueue(FtdiDriver& driver, FtHandle handle, std::uint32_t expected) {
+std::uint32_t waitForQueue(FtdiDriver& driver, FtHandle handle, std::uint32_t expected)
+{
     std::uint32_t queued = 0;
     QElapsedTimer timer;
     timer.start();
@@ -39,7 +40,8 @@ std::uint32_t waitForQueue(FtdiDriver& driver, FtHandle handle, std::uint32_t ex
     return queued;
 }
 
-QByteArray readAll(FtdiDriver& driver, FtHandle handle, std::uint32_t count, FtStatus* status) {
+QByteArray readAll(FtdiDriver& driver, FtHandle handle, std::uint32_t count, FtStatus* status)
+{
     QByteArray bytes(static_cast<qsizetype>(count) + 16, '\xAA');
     std::uint32_t got = 0xFFFF;
     *status = driver.read(handle, bytes.data(), count, &got);
@@ -47,7 +49,8 @@ QByteArray readAll(FtdiDriver& driver, FtHandle handle, std::uint32_t count, FtS
     return bytes;
 }
 
-termios lineSettings(const PseudoTerminal& pty) {
+termios lineSettings(const PseudoTerminal& pty)
+{
     termios settings{};
     ::tcgetattr(pty.slaveFd(), &settings);
     return settings;
@@ -55,7 +58,8 @@ termios lineSettings(const PseudoTerminal& pty) {
 
 // How many of this process's descriptors are open on the device at `path` (Linux). After the
 // master end closes, the kernel marks the link "(deleted)".
-int descriptorsOn(const QString& path) {
+int descriptorsOn(const QString& path)
+{
     const QByteArray wanted = path.toLocal8Bit();
     int found = 0;
     const QStringList fds =
@@ -72,7 +76,8 @@ int descriptorsOn(const QString& path) {
 }
 
 // Every call that takes a handle, with harmless arguments, for sweeping a handle's state.
-QList<std::pair<const char*, std::function<FtStatus(FtdiDriver&, FtHandle)>>> handleCalls() {
+QList<std::pair<const char*, std::function<FtStatus(FtdiDriver&, FtHandle)>>> handleCalls()
+{
     return {
         {"setBaudRate", [](FtdiDriver& d, FtHandle h) { return d.setBaudRate(h, 115200); }},
         {"setDataCharacteristics",
@@ -130,19 +135,22 @@ private:
     std::unique_ptr<SerialPortDriver> m_driver;
 };
 
-void TestSerialPortDriver::init() {
+void TestSerialPortDriver::init()
+{
     m_pty = std::make_unique<PseudoTerminal>();
     QVERIFY2(m_pty->isOpen(), qPrintable(m_pty->errorString()));
     m_driver = std::make_unique<SerialPortDriver>(
         QStringList{m_pty->slavePath(), QString::fromLatin1(MissingPort)});
 }
 
-void TestSerialPortDriver::cleanup() {
+void TestSerialPortDriver::cleanup()
+{
     m_driver.reset();
     m_pty.reset();
 }
 
-FtHandle TestSerialPortDriver::openPty() {
+FtHandle TestSerialPortDriver::openPty()
+{
     FtHandle handle = 0;
     const FtStatus status = m_driver->openEx(m_pty->slavePath().toUtf8().constData(),
                                              FT_OPEN_BY_SERIAL_NUMBER, &handle);
@@ -151,7 +159,8 @@ FtHandle TestSerialPortDriver::openPty() {
     return status == FT_OK ? handle : 0;
 }
 
-void TestSerialPortDriver::listsExtraPortsLast() {
+void TestSerialPortDriver::listsExtraPortsLast()
+{
     std::uint32_t count = 0;
     QCOMPARE(m_driver->listDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
     QVERIFY(count >= 2);
@@ -172,7 +181,8 @@ void TestSerialPortDriver::listsExtraPortsLast() {
         QVERIFY(text(i, FT_OPEN_BY_DESCRIPTION) != "?");
 }
 
-void TestSerialPortDriver::openEx_data() {
+void TestSerialPortDriver::openEx_data()
+{
     QTest::addColumn<QByteArray>("arg");
     QTest::addColumn<quint32>("flags");
     QTest::addColumn<bool>("alreadyOpen");
@@ -197,7 +207,8 @@ void TestSerialPortDriver::openEx_data() {
         << QByteArray() << quint32(4) << false << quint32(FT_INVALID_PARAMETER);
 }
 
-void TestSerialPortDriver::openEx() {
+void TestSerialPortDriver::openEx()
+{
     QFETCH(QByteArray, arg);
     QFETCH(quint32, flags);
     QFETCH(bool, alreadyOpen);
@@ -226,7 +237,8 @@ void TestSerialPortDriver::openEx() {
     }
 }
 
-void TestSerialPortDriver::opensAt115200EightNOne() {
+void TestSerialPortDriver::opensAt115200EightNOne()
+{
     // Leave the line in a state the driver has to undo.
     termios odd = lineSettings(*m_pty);
     ::cfsetispeed(&odd, B9600);
@@ -242,7 +254,8 @@ void TestSerialPortDriver::opensAt115200EightNOne() {
     QCOMPARE(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
 }
 
-void TestSerialPortDriver::setBaudRate_data() {
+void TestSerialPortDriver::setBaudRate_data()
+{
     QTest::addColumn<quint32>("baud");
     QTest::addColumn<quint32>("expected");
     QTest::addColumn<quint32>("lineSpeed");
@@ -252,7 +265,8 @@ void TestSerialPortDriver::setBaudRate_data() {
     QTest::newRow("zero is refused") << 0u << quint32(FT_INVALID_BAUD_RATE) << quint32(B115200);
 }
 
-void TestSerialPortDriver::setBaudRate() {
+void TestSerialPortDriver::setBaudRate()
+{
     QFETCH(quint32, baud);
     QFETCH(quint32, expected);
     QFETCH(quint32, lineSpeed);
@@ -264,7 +278,8 @@ void TestSerialPortDriver::setBaudRate() {
     QCOMPARE(quint32(::cfgetospeed(&line)), lineSpeed);
 }
 
-void TestSerialPortDriver::setDataCharacteristics_data() {
+void TestSerialPortDriver::setDataCharacteristics_data()
+{
     QTest::addColumn<int>("wordLength");
     QTest::addColumn<int>("stopBits");
     QTest::addColumn<int>("parity");
@@ -292,7 +307,8 @@ void TestSerialPortDriver::setDataCharacteristics_data() {
     QTest::newRow("parity code 5") << 8 << 2 << 5 << bad << false << 0u;
 }
 
-void TestSerialPortDriver::setDataCharacteristics() {
+void TestSerialPortDriver::setDataCharacteristics()
+{
     QFETCH(int, wordLength);
     QFETCH(int, stopBits);
     QFETCH(int, parity);
@@ -314,7 +330,8 @@ void TestSerialPortDriver::setDataCharacteristics() {
     QCOMPARE(quint32(line.c_cflag & parityMask), parityFlags);
 }
 
-void TestSerialPortDriver::purgeMasks_data() {
+void TestSerialPortDriver::purgeMasks_data()
+{
     QTest::addColumn<quint32>("mask");
     QTest::addColumn<quint32>("expected");
 
@@ -325,7 +342,8 @@ void TestSerialPortDriver::purgeMasks_data() {
     QTest::newRow("unknown bit") << (FT_PURGE_RX | 4u) << quint32(FT_INVALID_PARAMETER);
 }
 
-void TestSerialPortDriver::purgeMasks() {
+void TestSerialPortDriver::purgeMasks()
+{
     QFETCH(quint32, mask);
     QFETCH(quint32, expected);
 
@@ -334,7 +352,8 @@ void TestSerialPortDriver::purgeMasks() {
     QCOMPARE(m_driver->purge(handle, mask), FtStatus(expected));
 }
 
-void TestSerialPortDriver::writeReachesThePedal() {
+void TestSerialPortDriver::writeReachesThePedal()
+{
     const FtHandle handle = openPty();
     QVERIFY(handle != 0);
 
@@ -351,7 +370,8 @@ void TestSerialPortDriver::writeReachesThePedal() {
     QCOMPARE(m_pty->readMaster(frame.size() + 1, 300), frame);
 }
 
-void TestSerialPortDriver::receivedBytesQueueAndReadWithoutEventLoop() {
+void TestSerialPortDriver::receivedBytesQueueAndReadWithoutEventLoop()
+{
     const FtHandle handle = openPty();
     QVERIFY(handle != 0);
     FtStatus status = FT_OTHER_ERROR;
@@ -387,14 +407,16 @@ void TestSerialPortDriver::receivedBytesQueueAndReadWithoutEventLoop() {
     QCOMPARE(readAll(*m_driver, handle, 64, &status), QByteArray("fresh"));
 }
 
-void TestSerialPortDriver::deadHandles_data() {
+void TestSerialPortDriver::deadHandles_data()
+{
     QTest::addColumn<QString>("kind");
     QTest::newRow("zero") << QStringLiteral("zero");
     QTest::newRow("never opened") << QStringLiteral("never opened");
     QTest::newRow("closed") << QStringLiteral("closed");
 }
 
-void TestSerialPortDriver::deadHandles() {
+void TestSerialPortDriver::deadHandles()
+{
     QFETCH(QString, kind);
 
     // An open handle next to the dead one must not answer for it.
@@ -415,7 +437,8 @@ void TestSerialPortDriver::deadHandles() {
     QCOMPARE(m_driver->close(dead), FT_INVALID_HANDLE);
 }
 
-void TestSerialPortDriver::lossIsReportedOnce_data() {
+void TestSerialPortDriver::lossIsReportedOnce_data()
+{
     // How the driver first notices that the pedal is gone.
     QTest::addColumn<QString>("noticedBy");
     QTest::newRow("event loop") << QStringLiteral("event loop");
@@ -424,7 +447,8 @@ void TestSerialPortDriver::lossIsReportedOnce_data() {
     QTest::newRow("write") << QStringLiteral("write");
 }
 
-void TestSerialPortDriver::lossIsReportedOnce() {
+void TestSerialPortDriver::lossIsReportedOnce()
+{
     QFETCH(QString, noticedBy);
 
     const int ownDescriptors = descriptorsOn(m_pty->slavePath());

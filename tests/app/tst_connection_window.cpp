@@ -1,0 +1,300 @@
+#include "EditorFixture.h"
+#include "app/ErrorHandler.h"
+#include "parameters/FXsettingsWindow.h"
+#include "widgets/WrapButton.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace gravoc;
+using test::EditorFixture;
+
+namespace {
+
+const FtDeviceEntry PedalA{"GVA001", "FT230X Basic UART"};
+const FtDeviceEntry PedalB{"GVB002", "Gravoc MK3 Bass"};
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values)
+        b.append(char(v));
+    return b;
+}
+
+// The enabled state of the main window's device controls, in a fixed order.
+QString deviceControls(TformMain& m)
+{
+    QString s;
+    const auto bit = [&s](bool on) { s += on ? QLatin1Char('1') : QLatin1Char('0'); };
+    for (QAction* a : {m.menuScan, m.menuConnect, m.menuDisconnect, m.menuStartFirmwareUpgrade})
+        bit(a->isEnabled());
+    s += QLatin1Char(' ');
+    for (QWidget* w : std::initializer_list<QWidget*>{m.btnUpload, m.btnRequest, m.btnOpenEffect,
+                                                      m.btnAssign, m.btnSaveParameters,
+                                                      m.btnSetFootswitchMode,
+                                                      m.chkFirmwareUpgradeMode})
+        bit(w->isEnabled());
+    return s;
+}
+
+// Scan, Connect, Disconnect, Start Upgrade | Upload, Request, Open FX, Assign, Save, Footswitch, chk
+const QString NotConnected = QStringLiteral("1100 0000001");
+const QString Connected = QStringLiteral("0010 1110000");
+
+} // namespace
+
+class TestConnectionWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startUpListsTheDevices_data()
+    {
+        QTest::addColumn<QList<FtDeviceEntry>>("devices");
+        QTest::addColumn<QString>("serialItem");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("none") << QList<FtDeviceEntry>{} << "Serial Number: " << "No device found";
+        QTest::newRow("the bridge's own description")
+            << QList<FtDeviceEntry>{PedalA} << "Serial Number: GVA001" << "Gravoc MK3";
+        QTest::newRow("two: serials run together, the last one's name")
+            << QList<FtDeviceEntry>{PedalA, PedalB} << "Serial Number: GVA001GVB002"
+            << "Gravoc MK3 Bass";
+    }
+    void startUpListsTheDevices()
+    {
+        QFETCH(QList<FtDeviceEntry>, devices);
+        QFETCH(QString, serialItem);
+        QFETCH(QString, name);
+        EditorFixture e(devices);
+        QCOMPARE(e.main().menuSerialNumber->text(), serialItem);
+        QCOMPARE(e.main().lblDeviceName->text(), name);
+        QCOMPARE(deviceControls(e.main()), NotConnected);
+        QVERIFY(e.log.lines().isEmpty());
+        QCOMPARE(e.link.uart().uartBaudRate, 115200u);
+    }
+
+    void scan_data()
+    {
+        QTest::addColumn<QList<FtDeviceEntry>>("devices");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("none") << QList<FtDeviceEntry>{} << QStringList{"No device found"}
+                              << QStringList{"FT device count: 0"} << "No device found";
+        QTest::newRow("one") << QList<FtDeviceEntry>{PedalA}
+                             << QStringList{"FT230X Basic UART found, click Connect"}
+                             << QStringList{"FT device count: 1", "FT_Device_String: GVA001"}
+                             << "FT230X Basic UART";
+        QTest::newRow("two")
+            << QList<FtDeviceEntry>{PedalA, PedalB}
+            << QStringList{"FT230X Basic UART found, click Connect",
+                           "Gravoc MK3 Bass found, click Connect"}
+            << QStringList{"FT device count: 2", "FT_Device_String: GVA001",
+                           "FT_Device_String: GVB002"}
+            << "Gravoc MK3 Bass";
+    }
+    void scan()
+    {
+        QFETCH(QList<FtDeviceEntry>, devices);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, log);
+        QFETCH(QString, name);
+        EditorFixture e;
+        for (const FtDeviceEntry& d : devices) // plugged in after the start
+            e.driver.addDevice(d.serialNumber, d.description);
+        e.main().menuScan->trigger();
+        QCOMPARE(e.prompts.messages, messages);
+        QCOMPARE(e.log.lines(), log);
+        QCOMPARE(e.main().lblDeviceName->text(), name);
+        QCOMPARE(e.main().menuSerialNumber->text(), QStringLiteral("Serial Number: "));
+        QCOMPARE(deviceControls(e.main()), NotConnected);
+        if (!devices.isEmpty()) { // Connect opens the last device listed
+            e.main().menuConnect->trigger();
+            QCOMPARE(e.driver.openSerialNumber(), devices.last().serialNumber);
+        }
+    }
+
+    void connectDisconnectConnect()
+    {
+        EditorFixture e({PedalA});
+        TformMain& m = e.main();
+        m.menuConnect->trigger();
+        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3 connected"));
+        QCOMPARE(deviceControls(m), Connected);
+        QVERIFY(e.connection.isConnected);
+        QVERIFY(e.windows->formFXsettings->settingsControlsEnabled());
+        QCOMPARE(e.driver.baudRate(), 115200u);
+        QCOMPARE(e.driver.wordLength(), 8);
+        QCOMPARE(e.driver.stopBits(), 0);
+        QCOMPARE(e.driver.parity(), 0);
+        QCOMPARE(e.log.lines().at(0), QStringLiteral("serial number: GVA001"));
+        QVERIFY(QRegularExpression(QStringLiteral("^FT_HANDLE: 0x[0-9A-F]{16}$"))
+                    .match(e.log.lines().at(1))
+                    .hasMatch());
+        QCOMPARE(e.log.lines().at(2), QStringLiteral("baud rate = 115200"));
+
+        m.menuDisconnect->trigger();
+        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3 "));
+        QCOMPARE(deviceControls(m), QStringLiteral("1100 0000000"));
+        QVERIFY(!e.connection.isConnected);
+        QVERIFY(!e.windows->formFXsettings->settingsControlsEnabled());
+
+        m.menuConnect->trigger();
+        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3  connected"));
+        QVERIFY(e.prompts.messages.isEmpty());
+    }
+
+    void failedOpenOrCloseChangesNothing()
+    {
+        EditorFixture e({PedalA});
+        TformMain& m = e.main();
+        e.driver.failNext(SimulatedDriver::Call::Open, FT_DEVICE_NOT_OPENED);
+        m.menuConnect->trigger();
+        QCOMPARE(e.prompts.messages,
+                 QStringList{"Open_USB_Device_By_Serial_Number - Device not opened..."});
+        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3"));
+        QCOMPARE(deviceControls(m), NotConnected);
+        QVERIFY(!e.connection.isConnected);
+
+        m.menuConnect->trigger();
+        e.driver.failNext(SimulatedDriver::Call::Close, FT_IO_ERROR);
+        m.menuDisconnect->trigger();
+        QCOMPARE(e.prompts.messages.last(), QStringLiteral("FT_Close - General IO error..."));
+        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3 connected"));
+        QCOMPARE(deviceControls(m), Connected);
+        QVERIFY(e.connection.isConnected);
+    }
+
+    void connectInUpgradeMode_data()
+    {
+        QTest::addColumn<int>("answer"); // -1: the bootloader stays silent
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("controls");
+        QTest::newRow("acknowledge") << 0x79
+                                     << "Connection to bootloader succeeded, ready for firmware "
+                                        "upgrade"
+                                     << "0011 0010000";
+        QTest::newRow("refusal") << 0x1F << "Connection to bootloader failed" << Connected;
+        QTest::newRow("silence") << -1
+                                 << "No answer from the pedal to the bootloader synchronisation "
+                                    "within 2 seconds."
+                                 << Connected;
+    }
+    void connectInUpgradeMode()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, message);
+        QFETCH(QString, controls);
+        EditorFixture e({PedalA});
+        TformMain& m = e.main();
+        m.menuFirmwareUpgradeMode->trigger();
+        QVERIFY(e.connection.firmwareUpgradeMode);
+        QVERIFY(m.menuFirmwareUpgradeMode->isChecked());
+        PedalSimulator& pedal = e.pedal(PedalA.serialNumber);
+        if (answer != 0x79) {
+            pedal.faults().noAnswer = true;
+            if (answer >= 0)
+                pedal.send(bytes({answer}));
+        }
+        m.menuConnect->trigger();
+        QCOMPARE(pedal.received(), bytes({0x7F}));
+        QCOMPARE(e.prompts.messages, QStringList{message});
+        QCOMPARE(deviceControls(m), controls);
+        if (answer >= 0) {
+            QCOMPARE(e.log.lastLine(), QStringLiteral("received Byte: ") +
+                                           QString::number(answer, 16).toUpper());
+        } else {
+            QVERIFY(e.pacer.clock >= 2000 && e.pacer.clock < 2100);
+        }
+    }
+
+    void requestShowsTheFirmwareVersionAndEnablesTheSettingsButtons()
+    {
+        EditorFixture e({PedalA});
+        TformMain& m = e.main();
+        e.pedal(PedalA.serialNumber).state().firmwareVersion = 18;
+        m.menuConnect->trigger();
+        m.btnRequest->click();
+        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
+        QCOMPARE(deviceControls(m), QStringLiteral("0010 1111110"));
+
+        // A short record changes nothing.
+        m.menuDisconnect->trigger();
+        m.menuConnect->trigger();
+        e.pedal(PedalA.serialNumber).state().firmwareVersion = 19;
+        e.pedal(PedalA.serialNumber).faults().recordFields = 10;
+        m.btnRequest->click();
+        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
+        QCOMPARE(deviceControls(m), Connected);
+        QCOMPARE(e.prompts.messages.size(), 1);
+    }
+
+    void nonDecimalRecordEndsTheRequestThroughTheErrorHandler()
+    {
+        EditorFixture e({PedalA});
+        TformMain& m = e.main();
+        m.menuConnect->trigger();
+        e.pedal(PedalA.serialNumber).faults().garbage = "1\r\n;\r\n";
+        m.btnRequest->click();
+        QCOMPARE(e.prompts.messages, QStringList{"'B' is not a valid integer value"});
+        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
+        QCOMPARE(deviceControls(m), Connected);
+        QVERIFY(!e.connection.isBusy());
+    }
+
+    void midiChannel_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("hex");
+        QTest::newRow("OMNI") << "OMNI" << "0700";
+        QTest::newRow("9") << "9" << "0709";
+        QTest::newRow("10") << "10" << "070A";
+        QTest::newRow("16") << "16" << "0710";
+    }
+    void midiChannel()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, hex);
+        EditorFixture e({PedalA});
+        QCOMPARE(e.main().menuMIDIchannel->actions().size(), 17);
+        e.main().menuConnect->trigger();
+        const qsizetype before = e.log.lineCount();
+        e.midiItem(item)->trigger();
+        e.midiItem(item)->trigger();
+        const QByteArray message = QByteArray::fromHex(hex.toLatin1());
+        QCOMPARE(e.pedal(PedalA.serialNumber).messages(), QList<QByteArray>({message, message}));
+        QCOMPARE(e.log.lines().mid(before, 2), QStringList({"Midi channel: " + item, hex}));
+    }
+
+    void midiChannelWithNoPedalShowsTheFailedWrite()
+    {
+        EditorFixture e;
+        e.midiItem(QStringLiteral("3"))->trigger();
+        QCOMPARE(e.prompts.messages, QStringList{"FT_Write - Invalid handle..."});
+    }
+
+    void clicksDuringAWaitAreRefused()
+    {
+        EditorFixture e({PedalA});
+        TformMain& m = e.main();
+        m.menuConnect->trigger();
+        PedalSimulator& pedal = e.pedal(PedalA.serialNumber);
+        pedal.faults().noAnswer = true;
+        QTimer::singleShot(0, [&] {
+            e.midiItem(QStringLiteral("5"))->trigger();
+            m.menuDisconnect->trigger();
+        });
+        m.btnRequest->click();
+        QCOMPARE(pedal.messages(), QList<QByteArray>{bytes({0x02, 0x00})});
+        QVERIFY(e.connection.isConnected);
+        QCOMPARE(e.log.lines().count(
+                     QStringLiteral("Busy: still waiting for the pedal, the click was ignored")),
+                 2);
+    }
+};
+
+QTEST_MAIN(TestConnectionWindow)
+#include "tst_connection_window.moc"
