@@ -1,0 +1,196 @@
+#include "PtyPedalServer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+#if __has_include(<pty.h>)
+#include <pty.h>
+#else
+#include <util.h>
+#endif
+
+namespace gravoc {
+
+namespace {
+
+// An algorithm image opens with its length in three bytes, the first of them 0.
+constexpr char ImageStart = 0x00;
+constexpr qsizetype ImageHeaderBytes = 3;
+// The longest the answer timer is armed for at once; a later answer re-arms it.
+constexpr int MaxTimerMs = 24 * 60 * 60 * 1000;
+
+QString systemError(const char* call)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(call),
+                                        QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool addFlags(int fd, int getCommand, int setCommand, int flags)
+{
+    const int current = ::fcntl(fd, getCommand);
+    return current >= 0 && ::fcntl(fd, setCommand, current | flags) == 0;
+}
+
+} // namespace
+
+PtyPedalServer::PtyPedalServer(QObject* parent) : QObject(parent)
+{
+    m_answerTimer.setSingleShot(true);
+    // Answers are due to the millisecond; a coarse timer would smear the delays under test.
+    m_answerTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_answerTimer, &QTimer::timeout, this, &PtyPedalServer::sendDueAnswers);
+}
+
+PtyPedalServer::~PtyPedalServer()
+{
+    m_readable.reset();
+    m_writable.reset();
+    if (m_master >= 0)
+        ::close(m_master);
+    if (m_slave >= 0)
+        ::close(m_slave);
+}
+
+bool PtyPedalServer::open()
+{
+    if (::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0) {
+        m_error = systemError("openpty");
+        m_master = m_slave = -1;
+        return false;
+    }
+    char name[256] = {};
+    if (::ttyname_r(m_slave, name, sizeof name) != 0) {
+        m_error = systemError("ttyname_r");
+        return false;
+    }
+
+    // The line as the pedal's UART has it: raw bytes, 115200 baud, 8N1, no flow control. The
+    // editor sets the same when it opens the port; raw mode from the start keeps CR and LF of
+    // early answers unchanged.
+    termios line{};
+    if (::tcgetattr(m_slave, &line) != 0) {
+        m_error = systemError("tcgetattr");
+        return false;
+    }
+    ::cfmakeraw(&line);
+    line.c_cflag &= ~(CSTOPB | PARENB);
+#ifdef CRTSCTS
+    line.c_cflag &= ~CRTSCTS;
+#endif
+    line.c_cflag |= CS8 | CLOCAL | CREAD;
+    ::cfsetispeed(&line, B115200);
+    ::cfsetospeed(&line, B115200);
+    if (::tcsetattr(m_slave, TCSANOW, &line) != 0) {
+        m_error = systemError("tcsetattr");
+        return false;
+    }
+
+    // The master is served from the event loop and must never block it. Neither end is for the
+    // programs this one might start.
+    if (!addFlags(m_master, F_GETFL, F_SETFL, O_NONBLOCK) ||
+        !addFlags(m_master, F_GETFD, F_SETFD, FD_CLOEXEC) ||
+        !addFlags(m_slave, F_GETFD, F_SETFD, FD_CLOEXEC)) {
+        m_error = systemError("fcntl");
+        return false;
+    }
+    m_slavePath = QString::fromLocal8Bit(name);
+
+    m_readable = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);
+    connect(m_readable.get(), &QSocketNotifier::activated, this, &PtyPedalServer::readFromEditor);
+    m_writable = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Write);
+    m_writable->setEnabled(false);
+    connect(m_writable.get(), &QSocketNotifier::activated, this, &PtyPedalServer::flushToEditor);
+    return true;
+}
+
+QByteArray PtyPedalServer::describe(const QByteArray& message)
+{
+    if (message.size() >= ImageHeaderBytes && message.at(0) == ImageStart) {
+        return "rx image " + QByteArray::number(message.size()) + " bytes " +
+               message.left(ImageHeaderBytes).toHex().toUpper();
+    }
+    return "rx " + message.toHex().toUpper();
+}
+
+void PtyPedalServer::readFromEditor()
+{
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+        if (n > 0) {
+            m_pedal.receive(reinterpret_cast<const std::uint8_t*>(chunk), n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        // With our own slave descriptor open the line never hangs up, so this is a real failure.
+        fail(n == 0 ? QStringLiteral("the pseudo-terminal was closed") : systemError("read"));
+        return;
+    }
+
+    // Only the messages are of interest from here on; the pedal need not keep every byte.
+    const QList<QByteArray> messages = m_pedal.messages();
+    m_pedal.clearReceived();
+    for (const QByteArray& message : messages)
+        emit messageReceived(message);
+    scheduleNextAnswer();
+}
+
+void PtyPedalServer::sendDueAnswers()
+{
+    const QByteArray due = m_pedal.take(m_pedal.available());
+    if (!due.isEmpty()) {
+        m_unwritten.append(due);
+        flushToEditor();
+    }
+    scheduleNextAnswer();
+}
+
+void PtyPedalServer::flushToEditor()
+{
+    while (!m_unwritten.isEmpty()) {
+        const ssize_t n =
+            ::write(m_master, m_unwritten.constData(), static_cast<size_t>(m_unwritten.size()));
+        if (n > 0) {
+            m_unwritten.remove(0, n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break; // the editor has not read what came before; wait for room
+        } else {
+            fail(systemError("write"));
+            return;
+        }
+    }
+    if (m_writable)
+        m_writable->setEnabled(!m_unwritten.isEmpty());
+}
+
+void PtyPedalServer::scheduleNextAnswer()
+{
+    const double ms = m_pedal.msUntilNextByte();
+    if (ms < 0) {
+        m_answerTimer.stop();
+        return;
+    }
+    // Rounded up, so that the timeout finds the byte due; a timeout that comes early anyway finds
+    // nothing and arms the timer again.
+    m_answerTimer.start(static_cast<int>(std::min(std::ceil(ms), double(MaxTimerMs))));
+}
+
+void PtyPedalServer::fail(const QString& reason)
+{
+    m_readable->setEnabled(false);
+    m_writable->setEnabled(false);
+    m_answerTimer.stop();
+    emit failed(reason);
+}
+
+} // namespace gravoc

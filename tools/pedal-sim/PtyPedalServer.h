@@ -1,0 +1,75 @@
+#pragma once
+
+#include "pedal/PedalSimulator.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+namespace gravoc {
+
+// Serves a simulated pedal on a pseudo-terminal. The slave end stands in for the pedal's FT230X
+// port: the editor opens slavePath() as it would /dev/ttyUSB0. The server plays the pedal on the
+// master end: bytes the editor sends go to the pedal as they arrive, and the pedal's answers are
+// written back when the pedal's clock says they are due. A single-shot timer is armed for the next
+// answer byte only, so an idle pedal costs nothing.
+//
+// The server keeps a descriptor of the slave end open for its whole life. Without it the line
+// would hang up each time the editor closes the port, and the master end would read as an error
+// until the editor opened it again.
+//
+// POSIX only.
+class PtyPedalServer : public QObject {
+    Q_OBJECT
+public:
+    explicit PtyPedalServer(QObject* parent = nullptr);
+    ~PtyPedalServer() override;
+    PtyPedalServer(const PtyPedalServer&) = delete;
+    PtyPedalServer& operator=(const PtyPedalServer&) = delete;
+
+    // Makes the pseudo-terminal (raw, 115200 8N1) and starts serving. False when it could not be
+    // made; errorString() tells why.
+    bool open();
+    QString errorString() const { return m_error; }
+    // Where the editor finds the pedal, such as /dev/pts/3. Empty until open() succeeds.
+    QString slavePath() const { return m_slavePath; }
+
+    // The pedal being served; set its state and faults before the editor starts talking.
+    PedalSimulator& pedal() { return m_pedal; }
+
+    // A one-line description of a message the pedal received: "rx 0200", or for an algorithm
+    // image, which runs to kilobytes, "rx image 4096 bytes 001000" (its size and first 3 bytes).
+    static QByteArray describe(const QByteArray& message);
+
+signals:
+    // A whole message reached the pedal.
+    void messageReceived(const QByteArray& message);
+    // The master end failed; nothing more can be served.
+    void failed(const QString& reason);
+
+private:
+    void readFromEditor();
+    void sendDueAnswers();
+    void flushToEditor();
+    // Arms the answer timer for the next byte on its way, or stops it when none is.
+    void scheduleNextAnswer();
+    void fail(const QString& reason);
+
+    PedalSimulator m_pedal;
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_slavePath;
+    QString m_error;
+    std::unique_ptr<QSocketNotifier> m_readable;
+    // Enabled only while answer bytes wait for room in the pseudo-terminal.
+    std::unique_ptr<QSocketNotifier> m_writable;
+    QTimer m_answerTimer;
+    // Answer bytes that are due but did not fit into the pseudo-terminal yet.
+    QByteArray m_unwritten;
+};
+
+} // namespace gravoc

@@ -1,0 +1,201 @@
+// gravoc-pedal-sim: the simulated pedal on a pseudo-terminal, for running the editor (or a test)
+// without the hardware. The first line on stdout is the port to give the editor (--port), then
+// one line for every message the pedal receives.
+
+#include "PtyPedalServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace gravoc;
+
+namespace {
+
+// The write end of the pipe the signal handler wakes the event loop through.
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void onQuitSignal(int)
+{
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+// Routes SIGINT and SIGTERM into the event loop through a pipe. False on failure.
+bool catchQuitSignals()
+{
+    if (::pipe(g_signalPipe) != 0)
+        return false;
+    for (int fd : g_signalPipe) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    // Whoever reads our stdout may go first; the pedal carries on without its log.
+    std::signal(SIGPIPE, SIG_IGN);
+    return ::sigaction(SIGINT, &action, nullptr) == 0 &&
+           ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+// One line on stdout, out at once: the reader acts on each line as it comes.
+void printLine(const QByteArray& line)
+{
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+[[noreturn]] void fail(const QString& message)
+{
+    std::fprintf(stderr, "gravoc-pedal-sim: %s\n", qPrintable(message));
+    std::exit(1);
+}
+
+int numberOption(const QCommandLineParser& parser, const QCommandLineOption& option, int max)
+{
+    bool ok = false;
+    const QString text = parser.value(option);
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0 || value > max) {
+        fail(QStringLiteral("--%1 takes a number from 0 to %2, not \"%3\"")
+                 .arg(option.names().constFirst())
+                 .arg(max)
+                 .arg(text));
+    }
+    return value;
+}
+
+QByteArray hexOption(const QCommandLineParser& parser, const QCommandLineOption& option)
+{
+    const QByteArray text = parser.value(option).toLatin1();
+    const auto result = QByteArray::fromHex(text);
+    // fromHex skips what is not hex; the round trip catches it.
+    if (text.isEmpty() || result.toHex().compare(text, Qt::CaseInsensitive) != 0) {
+        fail(QStringLiteral("--%1 takes hex bytes such as 0D0A, not \"%2\"")
+                 .arg(option.names().constFirst(), QString::fromLatin1(text)));
+    }
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("gravoc-pedal-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(GRAVOC_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Serves a simulated Gravoc pedal on a pseudo-terminal.\n"
+        "Prints the port (such as /dev/pts/3) as the first line, then \"rx <HEX>\" for every\n"
+        "message the pedal receives (\"rx image <N> bytes <HEX>\" for an algorithm image).\n"
+        "Ends on SIGINT or SIGTERM."));
+    parser.addHelpOption();
+    constexpr int MaxMs = 600000;
+    const QCommandLineOption noAnswer(QStringLiteral("no-answer"),
+                                      QStringLiteral("Take messages but never answer."));
+    const QCommandLineOption delay(QStringLiteral("delay"),
+                                   QStringLiteral("Time from a request to its answer (default %1).")
+                                       .arg(PedalFaults{}.replyDelayMs),
+                                   QStringLiteral("ms"));
+    const QCommandLineOption split(
+        QStringLiteral("split"), QStringLiteral("Send answers in two parts, split after n bytes."),
+        QStringLiteral("n"));
+    const QCommandLineOption splitGap(
+        QStringLiteral("split-gap"),
+        QStringLiteral("Time between the two parts of a split answer (default %1).")
+            .arg(PedalFaults{}.splitGapMs),
+        QStringLiteral("ms"));
+    const QCommandLineOption garbage(
+        QStringLiteral("garbage"),
+        QStringLiteral("Answer the device-information request with these bytes."),
+        QStringLiteral("hex"));
+    const QCommandLineOption recordFields(
+        QStringLiteral("record-fields"),
+        QStringLiteral("Send only the first n fields of the device-information record."),
+        QStringLiteral("n"));
+    const QCommandLineOption wireSpeed(
+        QStringLiteral("wire-speed"),
+        QStringLiteral("Let answers trickle out at 11,520 bytes per second, as at 115200 baud."));
+    const QCommandLineOption firmwareVersion(
+        QStringLiteral("firmware-version"),
+        QStringLiteral("The firmware version the pedal reports, 0 to 255 (default %1).")
+            .arg(PedalState{}.firmwareVersion),
+        QStringLiteral("n"));
+    const QCommandLineOption exitOnStdinEof(
+        QStringLiteral("exit-on-stdin-eof"),
+        QStringLiteral("End when stdin is closed (otherwise stdin is ignored)."));
+    parser.addOptions({noAnswer, delay, split, splitGap, garbage, recordFields, wireSpeed,
+                       firmwareVersion, exitOnStdinEof});
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty())
+        fail(QStringLiteral("unexpected argument \"%1\"")
+                 .arg(parser.positionalArguments().constFirst()));
+
+    PtyPedalServer server;
+    PedalFaults& faults = server.pedal().faults();
+    faults.noAnswer = parser.isSet(noAnswer);
+    faults.wireSpeed = parser.isSet(wireSpeed);
+    if (parser.isSet(delay))
+        faults.replyDelayMs = numberOption(parser, delay, MaxMs);
+    if (parser.isSet(split))
+        faults.splitAfter = numberOption(parser, split, 1 << 24);
+    if (parser.isSet(splitGap))
+        faults.splitGapMs = numberOption(parser, splitGap, MaxMs);
+    if (parser.isSet(garbage))
+        faults.garbage = hexOption(parser, garbage);
+    if (parser.isSet(recordFields))
+        faults.recordFields = numberOption(parser, recordFields, 1 << 16);
+    if (parser.isSet(firmwareVersion))
+        server.pedal().state().firmwareVersion =
+            static_cast<std::uint8_t>(numberOption(parser, firmwareVersion, 255));
+
+    if (!server.open())
+        fail(server.errorString());
+    // Before the port is announced: whoever reads it may signal us as soon as it has.
+    if (!catchQuitSignals())
+        fail(QStringLiteral("cannot catch signals: %1").arg(qt_error_string(errno)));
+    QSocketNotifier quitSignal(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&quitSignal, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+
+    std::optional<QSocketNotifier> stdinNotifier;
+    if (parser.isSet(exitOnStdinEof)) {
+        stdinNotifier.emplace(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(&*stdinNotifier, &QSocketNotifier::activated, &app, [&app] {
+            // Whatever comes on stdin is read and dropped; only its end matters.
+            char chunk[512];
+            const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+                app.quit();
+        });
+    }
+
+    QObject::connect(
+        &server, &PtyPedalServer::messageReceived, &app,
+        [](const QByteArray& message) { printLine(PtyPedalServer::describe(message)); });
+    int exitCode = 0;
+    QObject::connect(&server, &PtyPedalServer::failed, &app, [&](const QString& reason) {
+        std::fprintf(stderr, "gravoc-pedal-sim: %s\n", qPrintable(reason));
+        exitCode = 1;
+        app.quit();
+    });
+
+    printLine(server.slavePath().toLocal8Bit());
+    app.exec();
+    return exitCode;
+}
