@@ -1,0 +1,125 @@
+// The editor reaching the pedal the way it reaches a real one: gravoc-pedal-sim serves the
+// simulated pedal on a pseudo-terminal, and the editor, started with --port on it, goes through
+// the serial driver. The pedal's side reports every message it received.
+
+#include "RecordingPrompts.h"
+#include "app/DebugLog.h"
+#include "app/EditorContext.h"
+#include "app/EditorWindows.h"
+#include "app/MainWindow.h"
+#include "device/Connection.h"
+#include "device/DeviceLink.h"
+#include "device/DriverFactory.h"
+#include "device/Pacer.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace gravoc;
+
+namespace {
+
+// The pedal tool, ended when the test ends.
+struct PedalProcess {
+    QProcess process;
+    QString port;
+    QStringList received; // "rx ..." lines, in order
+
+    bool start()
+    {
+        process.start(QStringLiteral(GRAVOC_PEDAL_SIM_PATH), {QStringLiteral("--delay"),
+                                                              QStringLiteral("20")});
+        if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
+            return false;
+        port = QString::fromLocal8Bit(process.readLine()).trimmed();
+        return port.startsWith(QLatin1Char('/'));
+    }
+    // Collects the messages reported so far, waiting until count have come or the time is up.
+    QStringList messages(int count)
+    {
+        for (int i = 0; i < 50 && received.size() < count; ++i) {
+            process.waitForReadyRead(100);
+            while (process.canReadLine())
+                received.append(QString::fromLocal8Bit(process.readLine()).trimmed());
+        }
+        return received;
+    }
+    ~PedalProcess()
+    {
+        process.terminate();
+        if (!process.waitForFinished(3000))
+            process.kill();
+    }
+};
+
+// The editor as main() assembles it, on the driver that --port PATH selects.
+struct Editor {
+    explicit Editor(const QString& port) : choice(createDriver({false, {port}, {}}))
+    {
+        link = std::make_unique<DeviceLink>(*choice.driver, prompts);
+        connection = std::make_unique<Connection>(*link, log, pacer, prompts);
+        context = std::make_unique<EditorContext>(
+            EditorContext{log, prompts, *link, pacer, *connection});
+        windows = std::make_unique<EditorWindows>(*context);
+    }
+    TformMain& main() { return *windows->formMain; }
+
+    DriverChoice choice;
+    test::RecordingPrompts prompts;
+    DebugLog log;
+    RealPacer pacer;
+    std::unique_ptr<DeviceLink> link;
+    std::unique_ptr<Connection> connection;
+    std::unique_ptr<EditorContext> context;
+    std::unique_ptr<EditorWindows> windows;
+};
+
+} // namespace
+
+class TestPedalOverPty : public QObject {
+    Q_OBJECT
+
+private slots:
+    void connectRequestMidiDisconnect()
+    {
+        PedalProcess pedal;
+        QVERIFY(pedal.start());
+        Editor e(pedal.port);
+        QCOMPARE(e.choice.driver->backendName(), QStringLiteral("serial"));
+        TformMain& m = e.main();
+        // The named port is listed last with its path as serial number, so Connect opens it.
+        QVERIFY(m.menuSerialNumber->text().endsWith(pedal.port));
+        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3"));
+
+        m.menuConnect->trigger();
+        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3 connected"));
+        QVERIFY(e.connection->isConnected);
+
+        m.btnRequest->click();
+        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
+        QVERIFY(m.btnAssign->isEnabled());
+        QVERIFY(e.log.lines().contains(QStringLiteral("Algorithm version: 0004")));
+
+        QAction* channel10 = nullptr;
+        for (QAction* a : m.menuMIDIchannel->actions())
+            channel10 = a->text() == QLatin1String("10") ? a : channel10;
+        QVERIFY(channel10);
+        channel10->trigger();
+
+        m.menuDisconnect->trigger();
+        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3 "));
+        QVERIFY(!e.connection->isConnected);
+        QVERIFY2(e.prompts.messages.isEmpty(), qPrintable(e.prompts.messages.join('\n')));
+
+        QCOMPARE(pedal.messages(2), QStringList({"rx 0200", "rx 070A"}));
+    }
+};
+
+QTEST_MAIN(TestPedalOverPty)
+#include "tst_pedal_over_pty.moc"
