@@ -75,6 +75,20 @@ void Connection::reportWaitFailure(WaitOutcome outcome, const QString& what)
     // A failed queue query has been shown by the device link; a cancelled wait needs no word.
 }
 
+void Connection::readUntilQuiet(int pauseMs, const std::function<void(std::uint32_t)>& onRead)
+{
+    const double deadline = m_pacer.nowMs() + ReadTimeoutMs;
+    std::uint32_t n = 0;
+    do {
+        m_pacer.idle();
+        n = m_link.ReadFromDevice(DeviceLink::BufferSize);
+        if (!firmwareUpgradeMode)
+            m_pacer.pause(pauseMs);
+        if (n > 0)
+            onRead(n);
+    } while (n > 0 && !m_cancelled && m_pacer.nowMs() < deadline);
+}
+
 Connection::ReplyText Connection::ReadReplyText()
 {
     ReplyText reply;
@@ -82,23 +96,15 @@ Connection::ReplyText Connection::ReadReplyText()
     if (reply.outcome != WaitOutcome::Received)
         return reply;
 
-    const double deadline = m_pacer.nowMs() + ReadTimeoutMs;
     qint64 total = 0;
-    std::uint32_t n = 0;
-    do {
-        m_pacer.idle();
-        n = m_link.ReadFromDevice(DeviceLink::BufferSize);
-        if (!firmwareUpgradeMode)
-            m_pacer.pause(ReplyTextPauseMs);
-        if (n > 0) {
-            // In upgrade mode only the first byte of the first read counts.
-            if (firmwareUpgradeMode && total == 0)
-                reply.text = bytesToHexText(m_link.RxBuffer(), 1).toLatin1();
-            else if (!firmwareUpgradeMode)
-                reply.text.append(reinterpret_cast<const char*>(m_link.RxBuffer()), n);
-            total += n;
-        }
-    } while (n > 0 && !m_cancelled && m_pacer.nowMs() < deadline);
+    readUntilQuiet(ReplyTextPauseMs, [&](std::uint32_t n) {
+        // In upgrade mode only the first byte of the first read counts.
+        if (firmwareUpgradeMode && total == 0)
+            reply.text = bytesToHexText(m_link.RxBuffer(), 1).toLatin1();
+        else if (!firmwareUpgradeMode)
+            reply.text.append(reinterpret_cast<const char*>(m_link.RxBuffer()), n);
+        total += n;
+    });
 
     m_log.PrintToConsole(QStringLiteral("num of bytes received: %1").arg(total));
     m_link.PurgeRx();
@@ -116,14 +122,7 @@ WaitOutcome Connection::ReceiveAndParseReply()
     // The parse scans the whole buffer: what an earlier exchange left there must not pass for
     // fields of this answer.
     std::fill_n(m_link.RxBuffer(), DeviceLink::BufferSize, 0);
-    const double deadline = m_pacer.nowMs() + ReadTimeoutMs;
-    std::uint32_t n = 0;
-    do {
-        m_pacer.idle();
-        n = m_link.ReadFromDevice(DeviceLink::BufferSize);
-        if (!firmwareUpgradeMode)
-            m_pacer.pause(ReceivePauseMs);
-    } while (n > 0 && !m_cancelled && m_pacer.nowMs() < deadline);
+    readUntilQuiet(ReceivePauseMs, [](std::uint32_t) {});
 
     m_lastFieldCount = ParseReplyValues();
     m_link.PurgeRx();

@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+
 namespace gravoc {
 
 class DebugLog;
@@ -101,6 +104,9 @@ public:
 
 private:
     WaitOutcome waitForFirstByte();
+    // Reads until a read finds nothing waiting (or the read bound passes), pausing between reads
+    // outside upgrade mode; onRead sees each non-empty read in the receive buffer.
+    void readUntilQuiet(int pauseMs, const std::function<void(std::uint32_t)>& onRead);
 
     DeviceLink& m_link;
     DebugLog& m_log;
