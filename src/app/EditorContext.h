@@ -5,6 +5,7 @@ namespace gravoc {
 class Connection;
 class DebugLog;
 class DeviceLink;
+class EffectLibrary;
 class Pacer;
 class Prompts;
 
@@ -15,6 +16,7 @@ struct EditorContext {
     DeviceLink& link;
     Pacer& pacer;
     Connection& connection;
+    EffectLibrary& effects;
 };
 
 } // namespace gravoc

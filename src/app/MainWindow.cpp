@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "algorithms/EffectLibrary.h"
 #include "app/ErrorHandler.h"
 #include "app/PrintConsole.h"
 #include "device/Connection.h"
@@ -188,20 +189,31 @@ void TformMain::connectHandlers()
     on(menuDisconnect, &TformMain::menuDisconnectClick);
     on(menuFirmwareUpgradeMode, &TformMain::menuFirmwareUpgradeModeClick);
     connectGuarded(btnRequest, &QPushButton::clicked, this, prompts, [this] { btnRequestClick(); });
+    connectGuarded(btnOpenEffect, &QPushButton::clicked, this, prompts,
+                   [this] { btnOpenEffectClick(); });
+    connect(lstEffects, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        runGuarded(m_context.prompts, [this, item] { effetto_cliccato(item); });
+    });
 }
 
 void TformMain::FormCreate()
 {
     // Nothing here may log: the debug console does not exist yet. Driver failures during the
-    // listing show as message boxes.
-    DetectDevicesAtStart();
-    m_context.connection.SetUartDefaults();
-    for (QPushButton* b :
-         {static_cast<QPushButton*>(btnRequest), static_cast<QPushButton*>(btnAssign),
-          static_cast<QPushButton*>(btnSaveParameters), static_cast<QPushButton*>(btnUpload),
-          btnOpenEffect, static_cast<QPushButton*>(btnSetFootswitchMode)})
-        b->setEnabled(false);
-    BuildMidiChannelMenu();
+    // listing show as message boxes, and an error (a missing resource) ends the start-up steps
+    // through the general error handler.
+    runGuarded(m_context.prompts, [this] {
+        DetectDevicesAtStart();
+        m_context.connection.SetUartDefaults();
+        for (QPushButton* b :
+             {static_cast<QPushButton*>(btnRequest), static_cast<QPushButton*>(btnAssign),
+              static_cast<QPushButton*>(btnSaveParameters), static_cast<QPushButton*>(btnUpload),
+              btnOpenEffect, static_cast<QPushButton*>(btnSetFootswitchMode)})
+            b->setEnabled(false);
+        lstEffects->clear();
+        m_context.effects.LoadResourceLines(QLatin1String(EffectLibrary::EffectListResource));
+        FillEffectList();
+        BuildMidiChannelMenu();
+    });
 }
 
 void TformMain::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
@@ -234,6 +246,12 @@ bool TformMain::eventFilter(QObject* watched, QEvent* event)
             FormKeyDown(key, keyEvent->modifiers());
             if (key == 0) {
                 keyEvent->accept();
+                return true;
+            }
+            // The effect list moves by exactly one entry per arrow key: its own navigation
+            // does not get the key as well.
+            if (widget == lstEffects && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+                runGuarded(m_context.prompts, [this, key] { move_up_or_down(key); });
                 return true;
             }
         }

@@ -8,6 +8,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -48,6 +49,11 @@ public:
     // Settings > MIDI > Channel.
     void BuildMidiChannelMenu();
     void menuMIDIchannelsClickItem(QAction* item);
+    // The effect list.
+    void FillEffectList();
+    void effetto_cliccato(QListWidgetItem* item);
+    void move_up_or_down(int key);
+    void btnOpenEffectClick();
     // Enables or disables the settings window's controls.
     void SetSettingsControlsEnabled(bool enabled);
 

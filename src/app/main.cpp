@@ -1,3 +1,4 @@
+#include "algorithms/EffectLibrary.h"
 #include "app/DebugLog.h"
 #include "app/EditorContext.h"
 #include "app/EditorWindows.h"
@@ -56,7 +57,8 @@ int main(int argc, char* argv[])
     DeviceLink link(*choice.driver, prompts);
     RealPacer pacer;
     Connection connection(link, log, pacer, prompts);
-    EditorContext context{log, prompts, link, pacer, connection};
+    EffectLibrary effects(prompts);
+    EditorContext context{log, prompts, link, pacer, connection, effects};
 
     EditorWindows windows(context);
     windows.formMain->show();

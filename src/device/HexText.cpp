@@ -2,8 +2,6 @@
 
 namespace gravoc {
 
-namespace {
-
 int hexDigitValue(QChar c)
 {
     const char16_t u = c.unicode();
@@ -15,8 +13,6 @@ int hexDigitValue(QChar c)
         return u - u'a' + 10;
     return -1;
 }
-
-} // namespace
 
 int hexTextToBuffer(QStringView text, std::uint8_t* buffer, int byteCount)
 {

@@ -11,6 +11,9 @@ namespace gravoc {
 // Messages to the pedal are built as hex text, two digits per byte, high nibble first, and
 // converted pairwise into the transmit buffer.
 
+// The value of one hex digit (0-9, A-F, a-f), or -1 for any other character.
+int hexDigitValue(QChar c);
+
 // Converts up to byteCount pairs of hex digits from text into buffer. Digits 0-9, A-F and a-f are
 // taken; the conversion stops at the first pair holding any other character (or at the end of the
 // text), and the bytes from there on keep what they held. Returns the number of bytes written.

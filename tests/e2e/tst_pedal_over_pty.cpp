@@ -3,6 +3,7 @@
 // the serial driver. The pedal's side reports every message it received.
 
 #include "RecordingPrompts.h"
+#include "algorithms/EffectLibrary.h"
 #include "app/DebugLog.h"
 #include "app/EditorContext.h"
 #include "app/EditorWindows.h"
@@ -65,7 +66,7 @@ struct Editor {
         link = std::make_unique<DeviceLink>(*choice.driver, prompts);
         connection = std::make_unique<Connection>(*link, log, pacer, prompts);
         context = std::make_unique<EditorContext>(
-            EditorContext{log, prompts, *link, pacer, *connection});
+            EditorContext{log, prompts, *link, pacer, *connection, effects});
         windows = std::make_unique<EditorWindows>(*context);
     }
     TformMain& main() { return *windows->formMain; }
@@ -74,6 +75,7 @@ struct Editor {
     test::RecordingPrompts prompts;
     DebugLog log;
     RealPacer pacer;
+    EffectLibrary effects{prompts};
     std::unique_ptr<DeviceLink> link;
     std::unique_ptr<Connection> connection;
     std::unique_ptr<EditorContext> context;

@@ -2,6 +2,7 @@
 
 #include "ManualPacer.h"
 #include "RecordingPrompts.h"
+#include "algorithms/EffectLibrary.h"
 #include "app/DebugLog.h"
 #include "app/EditorContext.h"
 #include "app/EditorWindows.h"
@@ -46,7 +47,8 @@ struct EditorFixture {
     DebugLog log;
     DeviceLink link{driver, prompts};
     Connection connection{link, log, pacer, prompts};
-    EditorContext context{log, prompts, link, pacer, connection};
+    EffectLibrary effects{prompts};
+    EditorContext context{log, prompts, link, pacer, connection, effects};
     std::unique_ptr<EditorWindows> windows;
 };
 

@@ -1,0 +1,114 @@
+#include "EditorFixture.h"
+#include "parameters/FXsettingsWindow.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+using namespace gravoc;
+using test::EditorFixture;
+
+namespace {
+
+const FtDeviceEntry Pedal{"GVA001", "FT230X Basic UART"};
+
+void clickRow(QListWidget* list, int row)
+{
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+} // namespace
+
+class TestEffectListWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startUpListsTheShippedEffect()
+    {
+        EditorFixture e;
+        QCOMPARE(e.main().lstEffects->count(), 1);
+        QCOMPARE(e.main().lstEffects->item(0)->text(), QStringLiteral("Gravoc MK3 0004"));
+        QVERIFY(e.prompts.messages.isEmpty());
+    }
+
+    void clickingAnEffectOpensTheSettingsWindowBesideTheMainWindow()
+    {
+        EditorFixture e;
+        TformMain& m = e.main();
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        for (int click = 0; click < 2; ++click)
+            clickRow(m.lstEffects, 0);
+        QCOMPARE(e.log.lines().mid(0, 2),
+                 QStringList({"efx index :0", "selected effect name: Gravoc MK3 0004"}));
+        QCOMPARE(e.log.lines().count(QStringLiteral("efx index :0")), 2);
+        QCOMPARE(e.effects.selectedEffectName, QStringLiteral("Gravoc MK3 0004"));
+        QVERIFY(m.btnGetFXInfo->isEnabled());
+        TformFXsettings& settings = *e.windows->formFXsettings;
+        QVERIFY(settings.isVisible());
+        QCOMPARE(settings.windowTitle(), QStringLiteral("Gravoc MK3 0004"));
+        QCOMPARE(settings.frameGeometry().left(),
+                 m.frameGeometry().left() + m.frameGeometry().width());
+        QVERIFY(!settings.settingsControlsEnabled()); // not connected
+    }
+
+    void arrowKeysMoveExactlyOneEntry_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("selected"); // -1: none
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("down from the first")
+            << 3 << 0 << int(Qt::Key_Down) << 1 << "arrow down pressed";
+        QTest::newRow("up from the last") << 3 << 2 << int(Qt::Key_Up) << 1 << "arrow up pressed";
+        QTest::newRow("up on the first") << 3 << 0 << int(Qt::Key_Up) << 0 << "arrow up pressed";
+        QTest::newRow("down on the last")
+            << 3 << 2 << int(Qt::Key_Down) << 2 << "arrow down pressed";
+        QTest::newRow("down with none selected")
+            << 3 << -1 << int(Qt::Key_Down) << 0 << "arrow down pressed";
+        QTest::newRow("up with none selected")
+            << 3 << -1 << int(Qt::Key_Up) << -1 << "arrow up pressed";
+        QTest::newRow("one entry") << 1 << 0 << int(Qt::Key_Down) << 0 << "arrow down pressed";
+    }
+    void arrowKeysMoveExactlyOneEntry()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, selected);
+        QFETCH(int, key);
+        QFETCH(int, after);
+        QFETCH(QString, logLine);
+        EditorFixture e;
+        TformMain& m = e.main();
+        for (int i = m.lstEffects->count(); i < entries; ++i)
+            m.lstEffects->addItem(QStringLiteral("Effect %1").arg(i));
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        m.lstEffects->setFocus();
+        m.lstEffects->clearSelection();
+        if (selected >= 0)
+            m.lstEffects->setCurrentRow(selected);
+        QTest::keyClick(m.lstEffects, Qt::Key(key));
+        const QList<QListWidgetItem*> now = m.lstEffects->selectedItems();
+        QCOMPARE(now.isEmpty() ? -1 : m.lstEffects->row(now.first()), after);
+        QCOMPARE(e.log.lines(), QStringList{logLine});
+        QVERIFY(!e.windows->formFXsettings->isVisible()); // keys never open the settings window
+    }
+
+    void hiddenOpenEffectButtonSendsTheRequestThenStopsAtTheMissingList()
+    {
+        EditorFixture e({Pedal});
+        TformMain& m = e.main();
+        m.menuConnect->trigger();
+        m.btnOpenEffect->click();
+        QCOMPARE(e.pedal(Pedal.serialNumber).messages(),
+                 QList<QByteArray>{QByteArray("\x05\x00", 2)});
+        QCOMPARE(e.pacer.pauses, QList<int>{100});
+        QVERIFY(m.btnOpenEffect->isEnabled());
+        QCOMPARE(e.prompts.messages, QStringList{"Resource effect_list not found"});
+    }
+};
+
+QTEST_MAIN(TestEffectListWindow)
+#include "tst_effectlist_window.moc"
