@@ -1,6 +1,7 @@
 #include "parameters/ParameterModel.h"
 
 #include "app/DebugLog.h"
+#include "device/HexText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,25 +48,13 @@ constexpr std::array<DialSegment, 6> DialSegments = {{
     {851, 1023, -1, -45, -179, -135},
 }};
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
 // The address of header group k: two bytes, most significant first. The header is checked.
 std::uint16_t headerGroup(const QString& header, int group)
 {
     const qsizetype start = HeaderGroupsStart + HeaderGroupDigits * group;
     std::uint16_t address = 0;
     for (qsizetype i = 0; i < HeaderGroupDigits; ++i)
-        address = static_cast<std::uint16_t>(address * 16 + hexDigit(header.at(start + i)));
+        address = static_cast<std::uint16_t>(address * 16 + hexDigitValue(header.at(start + i)));
     return address;
 }
 
@@ -75,7 +64,7 @@ bool isValidHeader(const QStringList& algorithmText)
         return false;
     const QString& header = algorithmText.constFirst();
     for (qsizetype i = HeaderGroupsStart; i < HeaderMinLength; ++i) {
-        if (hexDigit(header.at(i)) < 0)
+        if (hexDigitValue(header.at(i)) < 0)
             return false;
     }
     return true;
