@@ -1,0 +1,156 @@
+#include "widgets/ArcDial.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <numbers>
+
+namespace gravoc {
+
+namespace {
+
+int wrapDegrees(int angle)
+{
+    if (angle >= -180 && angle <= 180) {
+        return angle;
+    }
+    const int offset = (angle + 180) % 360;
+    return (offset < 0 ? offset + 360 : offset) - 180;
+}
+
+// How far clockwise an angle lies past the minimum stop: 0 at the minimum stop, 270 at the
+// maximum stop, more than 270 inside the dead zone.
+int travelled(int angle)
+{
+    const int distance = (ArcDial::MinimumStop - angle) % 360;
+    return distance < 0 ? distance + 360 : distance;
+}
+
+constexpr int Travel = 270;
+constexpr int QtArcUnits = 16; // QPainter arcs are measured in sixteenths of a degree
+
+} // namespace
+
+ArcDial::ArcDial(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ArcDial::setAngle(int angle)
+{
+    angle = wrapDegrees(angle);
+    if (angle == m_angle) {
+        return;
+    }
+    m_angle = angle;
+    update();
+    emit angleChanged(m_angle);
+}
+
+void ArcDial::pointAt(const QPointF& position)
+{
+    const QPointF centre = QRectF(rect()).center();
+    const qreal dx = position.x() - centre.x();
+    const qreal dy = centre.y() - position.y(); // screen y grows downwards
+    if (dx == 0.0 && dy == 0.0) {
+        return; // the centre itself has no direction
+    }
+    setAngle(qRound(std::atan2(dy, dx) * 180.0 / std::numbers::pi));
+}
+
+void ArcDial::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    pointAt(event->position());
+    event->accept();
+}
+
+void ArcDial::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    pointAt(event->position());
+    event->accept();
+}
+
+void ArcDial::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+        setAngle(m_angle - 1);
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+        setAngle(m_angle + 1);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void ArcDial::wheelEvent(QWheelEvent* event)
+{
+    m_wheelRemainder += event->angleDelta().y();
+    const int steps = m_wheelRemainder / 120;
+    m_wheelRemainder -= steps * 120;
+    // Turning the wheel up (away from the user) moves the pointer clockwise, towards the maximum.
+    setAngle(m_angle - steps);
+    event->accept();
+}
+
+void ArcDial::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // palette() answers in the widget's current colour group, so a disabled dial is greyed.
+    const QPalette& colours = palette();
+    const qreal side = qMin(width(), height());
+    const qreal thickness = qMax(2.0, side / 10.0);
+    const QRectF ring = QRectF((width() - side) / 2.0, (height() - side) / 2.0, side, side)
+                            .adjusted(thickness, thickness, -thickness, -thickness);
+
+    // The travel, clockwise from the minimum stop over the top to the maximum stop.
+    QPen pen(colours.color(QPalette::Mid), thickness, Qt::SolidLine, Qt::FlatCap);
+    painter.setPen(pen);
+    painter.drawArc(ring, MinimumStop * QtArcUnits, -Travel * QtArcUnits);
+
+    // The part of the travel already covered, while the pointer is on the travel.
+    const int covered = travelled(m_angle);
+    if (covered <= Travel) {
+        pen.setColor(colours.color(isEnabled() ? QPalette::Highlight : QPalette::Dark));
+        painter.setPen(pen);
+        painter.drawArc(ring, MinimumStop * QtArcUnits, -covered * QtArcUnits);
+    }
+
+    const qreal radians = m_angle * std::numbers::pi / 180.0;
+    const QPointF centre = ring.center();
+    const qreal reach = ring.width() / 2.0;
+    const QPointF tip(centre.x() + reach * std::cos(radians),
+                      centre.y() - reach * std::sin(radians));
+    pen.setColor(colours.color(QPalette::WindowText));
+    pen.setWidthF(qMax(1.5, thickness / 2.0));
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.drawLine(centre, tip);
+
+    if (hasFocus()) {
+        painter.setPen(QPen(colours.color(QPalette::Highlight), 1.0, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(centre, thickness, thickness);
+    }
+}
+
+} // namespace gravoc

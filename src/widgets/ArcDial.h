@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+namespace gravoc {
+
+// A rotary dial that reports the direction its pointer faces, in whole degrees. 0 points right,
+// angles grow counter-clockwise (90 up, -90 down) and run from -180 to 180, both ends allowed.
+//
+// The usable travel runs clockwise from the minimum stop at -135 (down-left) over the top to the
+// maximum stop at -45 (down-right); the quarter between them, through the bottom, is dead. The dial
+// neither clamps nor snaps: a drag can leave it in the dead zone and the owning editor decides what
+// to do with such an angle when angleChanged arrives.
+//
+// Input moves the pointer one degree at a time. Clockwise (towards the maximum stop) lowers the
+// angle: Up/Right and a wheel turned up go clockwise, Down/Left and a wheel turned down go
+// counter-clockwise; each 120 units of wheel travel are one degree. A press or drag with the left
+// button points the dial at the mouse.
+class ArcDial : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int MinimumStop = -135;
+    static constexpr int MaximumStop = -45;
+
+    explicit ArcDial(QWidget* parent = nullptr);
+
+    int angle() const { return m_angle; }
+    // Takes any whole number of degrees and wraps it into -180..180; 180 and -180 stay as given.
+    void setAngle(int angle);
+
+    QSize sizeHint() const override { return {60, 60}; }
+    QSize minimumSizeHint() const override { return {24, 24}; }
+
+signals:
+    // Sent whenever the angle changes, by the user or by code, and only then.
+    void angleChanged(int angle);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void pointAt(const QPointF& position);
+
+    int m_angle = 0;
+    // Wheel travel not yet worth a whole degree (high-resolution wheels send less than 120).
+    int m_wheelRemainder = 0;
+};
+
+} // namespace gravoc
