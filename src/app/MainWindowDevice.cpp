@@ -7,6 +7,7 @@
 #include "app/Prompts.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
+#include "device/HexText.h"
 #include "parameters/FXsettingsWindow.h"
 #include "widgets/WrapButton.h"
 
@@ -87,9 +88,7 @@ bool TformMain::ConnectDevice()
         lblDeviceName->setText(lblDeviceName->text() + QStringLiteral(" connected"));
         link.SetDeviceBaudRate();
         link.SetDeviceDataCharacteristics();
-        log.PrintToConsole(
-            QStringLiteral("FT_HANDLE: 0x") +
-            QStringLiteral("%1").arg(quint64(link.ftHandle()), 16, 16, QLatin1Char('0')).toUpper());
+        log.PrintToConsole(QStringLiteral("FT_HANDLE: 0x") + hexNumber(link.ftHandle(), 16));
         log.AppendDirect(QStringLiteral("baud rate = %1").arg(link.uart().uartBaudRate));
         btnUpload->setEnabled(true);
         btnRequest->setEnabled(true);
@@ -194,9 +193,7 @@ void TformMain::menuMIDIchannelsClickItem(QAction* item)
     const QString t = item->text();
     m_context.log.AppendDirect(QStringLiteral("Midi channel: ") + t);
     const QString channel =
-        t == QLatin1String("OMNI")
-            ? QStringLiteral("00")
-            : QStringLiteral("%1").arg(t.toInt(), 2, 16, QLatin1Char('0')).toUpper();
+        t == QLatin1String("OMNI") ? QStringLiteral("00") : hexNumber(t.toUInt(), 2);
     const QString message = QStringLiteral("07") + channel;
     m_context.log.PrintToConsole(message);
     m_context.link.putHexText(message, 2);

@@ -13,9 +13,9 @@ namespace gravoc {
 
 namespace {
 
-QString hex2(std::uint8_t byte)
+QString hexNumber(std::uint8_t byte, 2)
 {
-    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+    return hexNumber(byte, 2);
 }
 
 } // namespace
@@ -177,7 +177,7 @@ int Connection::ParseReplyValues()
 QString Connection::firmwareVersionText() const
 {
     const std::uint8_t version = m_replyValues.isEmpty() ? 0 : std::uint8_t(m_replyValues[0]);
-    return QStringLiteral("Firmware Version: ") + hex2(version);
+    return QStringLiteral("Firmware Version: ") + hexNumber(version, 2);
 }
 
 bool Connection::RequestDeviceInfo()
@@ -204,8 +204,9 @@ bool Connection::RequestDeviceInfo()
 
     const auto field = [this](int i) { return std::uint8_t(m_replyValues[i]); };
     m_log.PrintToConsole(firmwareVersionText());
-    m_log.PrintToConsole(QStringLiteral("Algorithm version: ") + hex2(field(1)) + hex2(field(2)));
-    m_log.PrintToConsole(QStringLiteral("Effect Number: ") + hex2(field(3)));
+    m_log.PrintToConsole(QStringLiteral("Algorithm version: ") + hexNumber(field(1), 2) +
+                         hexNumber(field(2), 2));
+    m_log.PrintToConsole(QStringLiteral("Effect Number: ") + hexNumber(field(3), 2));
     return true;
 }
 

@@ -39,6 +39,11 @@ QByteArray HexTextToBytes(QStringView text)
     return bytes;
 }
 
+QString hexNumber(quint64 value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
 QString bytesToHexText(const std::uint8_t* bytes, qsizetype count)
 {
     static constexpr char16_t digits[] = u"0123456789ABCDEF";

@@ -23,6 +23,10 @@ int hexTextToBuffer(QStringView text, std::uint8_t* buffer, int byteCount);
 // past a pair that stopped the conversion are zero.
 QByteArray HexTextToBytes(QStringView text);
 
+// A number as fixed-width upper-case hex, most significant digit first: the way every number of
+// a message is written ("0089" for an address, "00800000" for a 32-bit value).
+QString hexNumber(quint64 value, int digits);
+
 // Upper-case hex text of the bytes, high nibble first.
 QString bytesToHexText(const std::uint8_t* bytes, qsizetype count);
 inline QString bytesToHexText(const QByteArray& bytes)

@@ -72,7 +72,7 @@ bool isValidHeader(const QStringList& algorithmText)
 
 QString hex4(std::uint16_t address)
 {
-    return QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')).toUpper();
+    return hexNumber(address, 4);
 }
 
 } // namespace
