@@ -11,15 +11,6 @@
 
 namespace gravoc {
 
-namespace {
-
-QString hexNumber(std::uint8_t byte, 2)
-{
-    return hexNumber(byte, 2);
-}
-
-} // namespace
-
 Connection::Connection(DeviceLink& link, DebugLog& log, Pacer& pacer, Prompts& prompts,
                        QObject* parent)
     : QObject(parent), m_link(link), m_log(log), m_pacer(pacer), m_prompts(prompts)
