@@ -204,16 +204,20 @@ void TformMain::FormCreate()
     runGuarded(m_context.prompts, [this] {
         DetectDevicesAtStart();
         m_context.connection.SetUartDefaults();
-        for (QPushButton* b :
-             {static_cast<QPushButton*>(btnRequest), static_cast<QPushButton*>(btnAssign),
-              static_cast<QPushButton*>(btnSaveParameters), static_cast<QPushButton*>(btnUpload),
-              btnOpenEffect, static_cast<QPushButton*>(btnSetFootswitchMode)})
-            b->setEnabled(false);
+        disableDeviceButtons();
         lstEffects->clear();
         m_context.effects.LoadResourceLines(QLatin1String(EffectLibrary::EffectListResource));
         FillEffectList();
         BuildMidiChannelMenu();
     });
+}
+
+void TformMain::disableDeviceButtons()
+{
+    for (QPushButton* b : {static_cast<QPushButton*>(btnUpload), btnRequest, btnOpenEffect,
+                           btnAssign, static_cast<QPushButton*>(btnSaveParameters),
+                           static_cast<QPushButton*>(btnSetFootswitchMode)})
+        b->setEnabled(false);
 }
 
 void TformMain::FormKeyDown(int& key, Qt::KeyboardModifiers shift)

@@ -107,6 +107,8 @@ private:
     void createMenus();
     void FormCreate();
     void connectHandlers();
+    // The six buttons that need a pedal: disabled at start-up and by a disconnect.
+    void disableDeviceButtons();
 
     EditorContext& m_context;
     TformPrint* m_formPrint = nullptr;

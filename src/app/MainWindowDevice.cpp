@@ -145,10 +145,7 @@ void TformMain::menuDisconnectClick()
     menuScan->setEnabled(true);
     menuConnect->setEnabled(true);
     menuDisconnect->setEnabled(false);
-    for (QPushButton* b : {static_cast<QPushButton*>(btnUpload), btnOpenEffect, btnRequest,
-                           btnAssign, static_cast<QPushButton*>(btnSaveParameters),
-                           static_cast<QPushButton*>(btnSetFootswitchMode)})
-        b->setEnabled(false);
+    disableDeviceButtons();
     m_context.connection.isConnected = false;
     SetSettingsControlsEnabled(false);
 }
