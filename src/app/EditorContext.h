@@ -7,6 +7,7 @@ class DebugLog;
 class DeviceLink;
 class EffectLibrary;
 class Pacer;
+class ParameterSet;
 class Prompts;
 
 // The objects that hold the run's state, handed by reference to every window when it is created.
@@ -17,6 +18,7 @@ struct EditorContext {
     Pacer& pacer;
     Connection& connection;
     EffectLibrary& effects;
+    ParameterSet& parameters;
 };
 
 } // namespace gravoc

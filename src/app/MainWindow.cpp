@@ -4,6 +4,7 @@
 #include "app/ErrorHandler.h"
 #include "app/PrintConsole.h"
 #include "device/Connection.h"
+#include "parameters/FXsettingsWindow.h"
 #include "widgets/WrapButton.h"
 
 #include <QAction>
@@ -157,6 +158,7 @@ void TformMain::createMenus()
     menuMIDIchannel->setObjectName(QStringLiteral("menuMIDIchannel"));
     menuEnableAllParameters =
         addItem(menuSettings, "menuEnableAllParameters", QStringLiteral("Enable All Parameters"));
+    menuEnableAllParameters->setCheckable(true);
 
     menuFirmwareUpgrade =
         addMenu(MenuBar1, "menuFirmwareUpgrade", QStringLiteral("Firmware Upgrade"));
@@ -189,6 +191,15 @@ void TformMain::connectHandlers()
     on(menuDisconnect, &TformMain::menuDisconnectClick);
     on(menuFirmwareUpgradeMode, &TformMain::menuFirmwareUpgradeModeClick);
     connectGuarded(btnRequest, &QPushButton::clicked, this, prompts, [this] { btnRequestClick(); });
+    connectGuarded(btnSaveParameters, &QPushButton::clicked, this, prompts,
+                   [this] { btnSaveParametersClick(); });
+    connectGuarded(btnAssign, &QPushButton::clicked, this, prompts, [this] { btnAssignClick(); });
+    connectGuarded(btnSetFootswitchMode, &QPushButton::clicked, this, prompts,
+                   [this] { btnSetFootswitchModeClick(); });
+    connectGuarded(menuEnableAllParameters, &QAction::triggered, this, prompts, [this] {
+        if (m_formFXsettings)
+            m_formFXsettings->OnClickEnableAllParameters(menuEnableAllParameters);
+    });
     connectGuarded(btnOpenEffect, &QPushButton::clicked, this, prompts,
                    [this] { btnOpenEffectClick(); });
     connect(lstEffects, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {

@@ -54,6 +54,10 @@ public:
     void effetto_cliccato(QListWidgetItem* item);
     void move_up_or_down(int key);
     void btnOpenEffectClick();
+    // The effect settings: "Save Parameters", "Assign", "Set Footswitch Mode".
+    void btnSaveParametersClick();
+    void btnAssignClick();
+    void btnSetFootswitchModeClick();
     // Enables or disables the settings window's controls.
     void SetSettingsControlsEnabled(bool enabled);
 

@@ -25,6 +25,11 @@ const QByteArray BridgeDescription = "FT230X Basic UART";
 
 constexpr std::uint8_t BootloaderSync = 0x7F;
 
+// Where the parts of the device-information record start.
+constexpr int FootswitchModeField = 4;
+constexpr int AssignmentsField = 5;
+constexpr int ParameterValuesField = 17;
+
 } // namespace
 
 void TformMain::DetectDevicesAtStart()
@@ -165,6 +170,12 @@ void TformMain::btnRequestClick()
     if (!m_context.connection.RequestDeviceInfo())
         return;
     lblFirmwareVersion->setText(m_context.connection.firmwareVersionText());
+    // The rest of the record: footswitch mode, assignments, parameter values.
+    if (m_formFXsettings) {
+        m_formFXsettings->ShowFootswitchMode(FootswitchModeField);
+        m_formFXsettings->ShowAssignments(AssignmentsField);
+        m_formFXsettings->ShowParameterValues(ParameterValuesField);
+    }
     btnAssign->setEnabled(true);
     btnSaveParameters->setEnabled(true);
     btnSetFootswitchMode->setEnabled(true);

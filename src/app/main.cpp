@@ -9,6 +9,7 @@
 #include "device/DeviceLink.h"
 #include "device/DriverFactory.h"
 #include "device/Pacer.h"
+#include "parameters/ParameterModel.h"
 
 #include <QCommandLineParser>
 
@@ -58,7 +59,8 @@ int main(int argc, char* argv[])
     RealPacer pacer;
     Connection connection(link, log, pacer, prompts);
     EffectLibrary effects(prompts);
-    EditorContext context{log, prompts, link, pacer, connection, effects};
+    ParameterSet parameters;
+    EditorContext context{log, prompts, link, pacer, connection, effects, parameters};
 
     EditorWindows windows(context);
     windows.formMain->show();

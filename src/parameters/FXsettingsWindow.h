@@ -4,21 +4,129 @@
 
 #include <QWidget>
 
+#include <array>
+#include <cstdint>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QRadioButton;
+class QStandardItem;
+
 namespace gravoc {
 
-// The effect settings window: the dials and lists of the selected effect's parameters.
+class ArcDial;
+class Switch;
+
+// The effect settings window: seven level dials, the Wave II pitch list, the assignment of the
+// pedal's three control knobs and its remote footswitch, the footswitch behaviour, and, read-only,
+// the settings the editor cannot change. A turn of an editable dial or a new pitch row reaches the
+// pedal at once; assignments and footswitch behaviour are sent by the main window's buttons.
+//
+// It also shows the pedal's device-information record, whether it is open or not.
 class TformFXsettings : public QWidget {
     Q_OBJECT
 public:
     explicit TformFXsettings(EditorContext& context, QWidget* parent = nullptr);
 
-    // Connect enables the window's controls, Disconnect disables them.
-    void SetSettingsControlsEnabled(bool enabled) { m_controlsEnabled = enabled; }
-    bool settingsControlsEnabled() const { return m_controlsEnabled; }
+    // Handlers of the window's controls.
+    void OnChange_dialInputLevel();
+    void dialClipWaveChange();
+    void dialWave2LevelChange();
+    void dialDryChange();
+    void dialMinus1OctChange();
+    void dialMinus2OctChange();
+    void dialSubMixChange();
+    void VariWavePitchOnChange();
+    void ControlUNOassignOnChange();
+    void ControlDUEassignOnChange();
+    void ControlTREassignOnChange();
+    void RemoteAssignOnChange();
+
+    // Snaps the dial out of the dead zone, sends the parameter's new value to the pedal and
+    // returns it.
+    std::uint32_t SendDialValue(ArcDial* dial, std::uint16_t address);
+
+    // Enables every control of the window, or disables them all; the read-only and locked ones
+    // stay disabled either way.
+    void SetSettingsControlsEnabled(bool enabled);
+    // Settings > "Enable All Parameters": unlocks the dry, sub mix and two octave dials, or locks
+    // them again, and ticks the menu item to match.
+    void OnClickEnableAllParameters(QAction* menuItem);
+
+    // Show the device-information record that Connection::ReplyValues holds, from field `index`
+    // on. A record too short for the routine changes nothing and says so in the debug log.
+    void ShowFootswitchMode(int index);
+    void ShowAssignments(int index);
+    void ShowParameterValues(int index);
+
+    // The messages the main window's "Assign" and "Set Footswitch Mode" send, built from this
+    // window's lists and radio buttons.
+    QString BuildAssignMessage();
+    QString BuildFootswitchMessage();
+
+    // Runs when the window is shown: loads the selected effect's algorithm text and takes the
+    // parameter addresses from its header.
+    void FormShow();
+
+    // Controls, named as on the window.
+    ArcDial* dialDry = nullptr;
+    ArcDial* dialMinus1Oct = nullptr;
+    ArcDial* dialSubMix = nullptr;
+    ArcDial* dialMinus2Oct = nullptr;
+    ArcDial* dialLowPass = nullptr;
+    ArcDial* dialHighPass = nullptr;
+    ArcDial* dialRange = nullptr;
+    ArcDial* dialAttack = nullptr;
+    Switch* swtBalance = nullptr;
+    Switch* swtWave = nullptr;
+    Switch* swtSplit = nullptr;
+    ArcDial* dialClipWave = nullptr;
+    ArcDial* dialInputLevel = nullptr;
+    QFrame* RoundRect1 = nullptr;
+    ArcDial* dialWave2Level = nullptr;
+    QComboBox* cmbVariableWavePitch = nullptr;
+    QLabel* lblAssignControls = nullptr;
+    QComboBox* cmbAssignCtrlUNO = nullptr;
+    QComboBox* cmbAssignCtrlDUE = nullptr;
+    QComboBox* cmbAssignCtrlTRE = nullptr;
+    QComboBox* cmbAssignRemote = nullptr;
+    QLabel* Label4 = nullptr;
+    QRadioButton* chkBypassShortPress = nullptr;
+    QRadioButton* chkChangePresetShortPress = nullptr;
+    QLabel* Label5 = nullptr;
+    QRadioButton* chkBypassLongPress = nullptr;
+    QRadioButton* chkChangePresetLongPress = nullptr;
+
+    // The "Not Assigned" entries of Control I, II, III and the remote footswitch, and the remote
+    // footswitch's two functions. A choice is recognised by its entry.
+    std::array<QStandardItem*, 4> notAssignedItems{};
+    QStandardItem* remoteBypassItem = nullptr;
+    QStandardItem* remotePresetItem = nullptr;
+
+    // 1 for each of Control I, II, III and the remote footswitch whose list shows anything but
+    // "Not Assigned".
+    std::array<std::uint8_t, 4> assignFlags{};
+    // The last footswitch mode and parameter values the pedal reported.
+    std::uint16_t footswitchMode = 0;
+    std::array<std::uint32_t, 15> reportedValues{};
+    bool allParametersEnabled = false;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void createControls();
+    void FormCreate();
+    void connectHandlers();
+    // The entry a list shows.
+    static QStandardItem* selectedEntry(const QComboBox* list);
+    void assignOnChange(const QComboBox* list, int k);
+    // Logs that a routine was handed a record too short for it.
+    bool recordTooShort(const char* routine, int index, int count);
+
     EditorContext& m_context;
-    bool m_controlsEnabled = false;
 };
 
 } // namespace gravoc

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 #include "parameters/FXsettingsWindow.h"
+#include "widgets/ArcDial.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -50,7 +51,7 @@ private slots:
         QCOMPARE(settings.windowTitle(), QStringLiteral("Gravoc MK3 0004"));
         QCOMPARE(settings.frameGeometry().left(),
                  m.frameGeometry().left() + m.frameGeometry().width());
-        QVERIFY(!settings.settingsControlsEnabled()); // not connected
+        QVERIFY(!settings.dialInputLevel->isEnabled()); // not connected
     }
 
     void arrowKeysMoveExactlyOneEntry_data()

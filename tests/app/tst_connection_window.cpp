@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 #include "app/ErrorHandler.h"
 #include "parameters/FXsettingsWindow.h"
+#include "widgets/ArcDial.h"
 #include "widgets/WrapButton.h"
 
 #include <QCheckBox>
@@ -125,7 +126,7 @@ private slots:
         QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3 connected"));
         QCOMPARE(deviceControls(m), Connected);
         QVERIFY(e.connection.isConnected);
-        QVERIFY(e.windows->formFXsettings->settingsControlsEnabled());
+        QVERIFY(e.windows->formFXsettings->dialInputLevel->isEnabled());
         QCOMPARE(e.driver.baudRate(), 115200u);
         QCOMPARE(e.driver.wordLength(), 8);
         QCOMPARE(e.driver.stopBits(), 0);
@@ -140,7 +141,7 @@ private slots:
         QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3 "));
         QCOMPARE(deviceControls(m), QStringLiteral("1100 0000000"));
         QVERIFY(!e.connection.isConnected);
-        QVERIFY(!e.windows->formFXsettings->settingsControlsEnabled());
+        QVERIFY(!e.windows->formFXsettings->dialInputLevel->isEnabled());
 
         m.menuConnect->trigger();
         QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3  connected"));

@@ -12,6 +12,7 @@
 #include "device/DeviceLink.h"
 #include "device/DriverFactory.h"
 #include "device/Pacer.h"
+#include "parameters/ParameterModel.h"
 
 #include <QAction>
 #include <QLabel>
@@ -66,7 +67,7 @@ struct Editor {
         link = std::make_unique<DeviceLink>(*choice.driver, prompts);
         connection = std::make_unique<Connection>(*link, log, pacer, prompts);
         context = std::make_unique<EditorContext>(
-            EditorContext{log, prompts, *link, pacer, *connection, effects});
+            EditorContext{log, prompts, *link, pacer, *connection, effects, parameters});
         windows = std::make_unique<EditorWindows>(*context);
     }
     TformMain& main() { return *windows->formMain; }
@@ -76,6 +77,7 @@ struct Editor {
     DebugLog log;
     RealPacer pacer;
     EffectLibrary effects{prompts};
+    ParameterSet parameters;
     std::unique_ptr<DeviceLink> link;
     std::unique_ptr<Connection> connection;
     std::unique_ptr<EditorContext> context;

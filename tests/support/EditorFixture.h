@@ -10,6 +10,8 @@
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/SimulatedDriver.h"
+#include "parameters/FXsettingsWindow.h"
+#include "parameters/ParameterModel.h"
 
 #include <QAction>
 #include <QMenu>
@@ -30,6 +32,7 @@ struct EditorFixture {
     }
 
     TformMain& main() { return *windows->formMain; }
+    TformFXsettings& settings() { return *windows->formFXsettings; }
     PedalSimulator& pedal(const QByteArray& serial) { return *driver.pedal(serial); }
     // The item of the MIDI channel menu with that text.
     QAction* midiItem(const QString& text)
@@ -48,7 +51,8 @@ struct EditorFixture {
     DeviceLink link{driver, prompts};
     Connection connection{link, log, pacer, prompts};
     EffectLibrary effects{prompts};
-    EditorContext context{log, prompts, link, pacer, connection, effects};
+    ParameterSet parameters;
+    EditorContext context{log, prompts, link, pacer, connection, effects, parameters};
     std::unique_ptr<EditorWindows> windows;
 };
 

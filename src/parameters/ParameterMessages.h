@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace gravoc {
+
+class DeviceLink;
+class ParameterSet;
+
+// The messages that carry effect settings to the pedal, as hex text: every number is written in
+// upper-case hex digits of a fixed count, most significant first. The pedal answers none of them.
+
+// Target address of a control that is not assigned, and the remote footswitch's two functions.
+inline constexpr std::uint16_t NotAssignedTarget = 0xFFFF;
+inline constexpr std::uint16_t RemoteBypassTarget = 0xFFFE;
+inline constexpr std::uint16_t RemotePresetTarget = 0xFFFD;
+
+// Byte counts of the four messages.
+inline constexpr int LiveParameterMessageBytes = 7;
+inline constexpr int StoreSettingsMessageBytes = 17;
+inline constexpr int AssignMessageBytes = 13;
+inline constexpr int FootswitchMessageBytes = 3;
+
+// 01, the parameter's address, its new value: the pedal takes it at once.
+QString liveParameterMessage(std::uint16_t address, std::uint32_t value);
+// Writes the live parameter message to the pedal: no purge, no wait, no answer.
+void sendLiveParameter(DeviceLink& link, std::uint16_t address, std::uint32_t value);
+
+// 03 and the values of the four assignable parameters: the pedal stores them.
+QString storeSettingsMessage(const ParameterSet& parameters);
+
+// 04, the four assigned flags (Control I, II, III, remote footswitch), then the target of Control
+// I, Control II, Control III (always not assigned) and the remote footswitch's function.
+QString assignMessage(const std::array<std::uint8_t, 4>& flags, std::uint16_t control1,
+                      std::uint16_t control2, std::uint16_t remote);
+// The target of a control knob whose list shows `listText`: the address of the assignable
+// parameter of that name (the last of equal names). A text that names no parameter also gives
+// "not assigned", so the message keeps its length.
+std::uint16_t assignTarget(const ParameterSet& parameters, const QString& listText);
+
+// 08 and the two presses. The bytes have opposite senses: 00 is Bypass for the short press and
+// Change Preset for the long one.
+QString footswitchMessage(bool shortPressChangesPreset, bool longPressBypasses);
+
+// How the pedal reports its footswitch mode: 2 x the short-press byte + the long-press byte.
+struct FootswitchPresses {
+    bool shortPressChangesPreset = false;
+    bool longPressBypasses = false;
+};
+// The presses of a reported mode 0 to 3; nothing for any other mode.
+std::optional<FootswitchPresses> footswitchPressesOfMode(std::uint32_t mode);
+
+// Reading the settings out of a device-information record (one byte per field).
+// Fields from `first` on: four assigned flags, then four addresses of two fields each.
+inline constexpr int AssignmentFieldCount = 12;
+// Fields from `first` on: fifteen values of four fields each, most significant first.
+inline constexpr int ParameterValueFieldCount = 60;
+
+// True when the record holds `count` fields from `first` on.
+bool recordHolds(const QByteArray& record, int first, int count);
+// The address reported for control k (0 to 3), or nothing when its flag is 0. The record must
+// hold the assignment fields.
+std::optional<std::uint16_t> reportedAssignment(const QByteArray& record, int first, int k);
+// The fifteen reported values in parameter order. The record must hold the value fields.
+std::array<std::uint32_t, 15> reportedParameterValues(const QByteArray& record, int first);
+
+} // namespace gravoc
