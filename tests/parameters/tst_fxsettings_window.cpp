@@ -1,0 +1,475 @@
+#include "EditorFixture.h"
+#include "device/HexText.h"
+#include "widgets/ArcDial.h"
+#include "widgets/Switch.h"
+#include "widgets/WrapButton.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace gravoc;
+using test::EditorFixture;
+
+namespace {
+
+const FtDeviceEntry Pedal{"GVA001", "FT230X Basic UART"};
+
+// The editor connected to a simulated pedal with the shipped effect's settings window open, so
+// that the parameter addresses are those of the stand-in image's header.
+struct Session {
+    Session()
+    {
+        e.main().menuConnect->trigger();
+        e.main().effetto_cliccato(e.main().lstEffects->item(0));
+        pedal().clearReceived();
+        e.log.clear();
+    }
+    PedalSimulator& pedal() { return e.pedal(Pedal.serialNumber); }
+    TformFXsettings& s() { return e.settings(); }
+    // Every message the pedal received since the last call, as hex text.
+    QStringList sent()
+    {
+        QStringList hex;
+        for (const QByteArray& m : pedal().messages())
+            hex.append(bytesToHexText(m));
+        pedal().clearReceived();
+        return hex;
+    }
+    void request()
+    {
+        e.main().btnRequest->click();
+        QVERIFY(e.prompts.messages.isEmpty());
+    }
+
+    EditorFixture e{{Pedal}};
+};
+
+ArcDial* dialNamed(TformFXsettings& s, const QString& name)
+{
+    return s.findChild<ArcDial*>(name);
+}
+
+int row(const QComboBox* list)
+{
+    return list->currentIndex();
+}
+
+QString assignRows(TformFXsettings& s)
+{
+    return QStringLiteral("%1%2%3%4")
+        .arg(row(s.cmbAssignCtrlUNO))
+        .arg(row(s.cmbAssignCtrlDUE))
+        .arg(row(s.cmbAssignCtrlTRE))
+        .arg(row(s.cmbAssignRemote));
+}
+
+QString flags(TformFXsettings& s)
+{
+    QString t;
+    for (std::uint8_t f : s.assignFlags)
+        t += QString::number(f);
+    return t;
+}
+
+QStringList enabledLocked(TformFXsettings& s)
+{
+    QStringList names;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             s.dialDry, s.dialMinus1Oct, s.dialSubMix, s.dialMinus2Oct, s.dialLowPass,
+             s.dialHighPass, s.dialRange, s.dialAttack, s.swtBalance, s.swtWave, s.swtSplit}) {
+        if (w->isEnabled())
+            names.append(w->objectName());
+    }
+    return names;
+}
+
+} // namespace
+
+class TestFXsettingsWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void designedWindow()
+    {
+        EditorFixture e;
+        TformFXsettings& s = e.settings();
+        QCOMPARE(s.windowTitle(), QStringLiteral("Form1"));
+        QCOMPARE(s.size(), QSize(323, 517));
+        QCOMPARE(s.cmbVariableWavePitch->count(), 25);
+        QCOMPARE(s.cmbVariableWavePitch->itemText(0), QStringLiteral("-12"));
+        QCOMPARE(s.cmbVariableWavePitch->itemText(12), QStringLiteral("0"));
+        QCOMPARE(s.cmbVariableWavePitch->itemText(24), QStringLiteral("+12"));
+        QCOMPARE(row(s.cmbVariableWavePitch), -1);
+        QCOMPARE(s.cmbAssignCtrlDUE->itemText(4), QStringLiteral("Wave II Pitch"));
+        QCOMPARE(s.cmbAssignCtrlTRE->count(), 1);
+        QCOMPARE(s.cmbAssignRemote->itemText(2), QStringLiteral("Preset"));
+        QCOMPARE(assignRows(s), QStringLiteral("0000"));
+        QCOMPARE(flags(s), QStringLiteral("0000"));
+        QVERIFY(s.chkBypassShortPress->isChecked() && s.chkChangePresetLongPress->isChecked());
+        QVERIFY(enabledLocked(s).isEmpty());
+        QVERIFY(s.dialInputLevel->isEnabled() && s.cmbAssignRemote->isEnabled());
+        QCOMPARE(s.dialWave2Level->parentWidget(), s.RoundRect1);
+        QCOMPARE(s.cmbAssignCtrlUNO->parentWidget(), s.lblAssignControls);
+        QVERIFY(s.dialInputLevel->toolTip().contains(QStringLiteral("IT doens't affect dry")));
+        for (ArcDial* d : s.findChildren<ArcDial*>())
+            QCOMPARE(d->angle(), ArcDial::MinimumStop);
+        // Each list has entries of its own.
+        QVERIFY(s.notAssignedItems[0] != s.notAssignedItems[1]);
+        QVERIFY(e.log.lines().isEmpty());
+    }
+
+    void showingTheWindowTakesTheAddressesFromTheEffectsHeader()
+    {
+        Session t;
+        t.e.settings().close();
+        t.e.main().effetto_cliccato(t.e.main().lstEffects->item(0));
+        const QStringList lines = t.e.log.lines();
+        const int at = int(lines.indexOf(QStringLiteral("resource name: Gravoc_MK3_0004")));
+        QVERIFY(at >= 0);
+        QVERIFY(lines.value(at + 1).startsWith(QStringLiteral("0013A0000B0106")));
+        QCOMPARE(lines.value(at + 2), QStringLiteral("000B"));
+        QCOMPARE(lines.value(at + 3), QStringLiteral("0106"));
+        QCOMPARE(t.e.parameters.paramWave2Pitch.address, 0x0089);
+
+        // An effect without an algorithm: its error, and the addresses stay.
+        t.e.effects.selectedEffectName = QStringLiteral("No Such Effect");
+        t.e.settings().close();
+        t.e.log.clear();
+        t.e.settings().show();
+        QCOMPARE(t.e.prompts.messages.size(), 1);
+        QCOMPARE(t.e.log.lines().size(), 1); // the resource name only
+        QCOMPARE(t.e.parameters.paramDry.address, 0x000B);
+    }
+
+    void turningADialSendsItsValue_data()
+    {
+        QTest::addColumn<QString>("dial");
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<int>("endAngle");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("input level to the top")
+            << "dialInputLevel" << 0 << 0 << QStringList{"01000A006A8000"};
+        QTest::newRow("wave clip to the maximum stop")
+            << "dialClipWave" << -45 << -45 << QStringList{"010105007FE000"};
+        QTest::newRow("wave II level past 180")
+            << "dialWave2Level" << 180 << 180 << QStringList{"010091 0014E000"};
+        QTest::newRow("into the dead zone near the minimum: the stop's value twice")
+            << "dialInputLevel" << -100 << -135 << QStringList{"01000A00000000", "01000A00000000"};
+        QTest::newRow("into the dead zone near the maximum: the stop's value twice")
+            << "dialClipWave" << -89 << -45 << QStringList{"010105007FE000", "010105007FE000"};
+    }
+    void turningADialSendsItsValue()
+    {
+        QFETCH(QString, dial);
+        QFETCH(int, angle);
+        QFETCH(int, endAngle);
+        QFETCH(QStringList, messages);
+        messages.replaceInStrings(QStringLiteral(" "), QString());
+        Session t;
+        ArcDial* d = dialNamed(t.s(), dial);
+        d->setAngle(angle);
+        QCOMPARE(d->angle(), endAngle);
+        QCOMPARE(t.sent(), messages);
+        QVERIFY(t.e.log.lines().isEmpty()); // live messages write no log line
+        const int index = dial == QLatin1String("dialInputLevel") ? 11
+                          : dial == QLatin1String("dialClipWave") ? 12
+                                                                  : 13;
+        QCOMPARE(hexNumber(t.e.parameters.value(index), 8), messages.last().right(8));
+    }
+
+    void choosingAPitchRowSendsTheTableValue()
+    {
+        Session t;
+        t.s().cmbVariableWavePitch->setCurrentIndex(24);
+        QCOMPARE(t.sent(), QStringList{"01008900800000"});
+        QCOMPARE(t.e.parameters.paramWave2Pitch.value, 0x800000u);
+        t.s().cmbVariableWavePitch->setCurrentIndex(0);
+        QCOMPARE(t.sent(), QStringList{"01008900200000"});
+    }
+
+    void assignListsKeepTheFlags()
+    {
+        EditorFixture e;
+        TformFXsettings& s = e.settings();
+        s.cmbAssignCtrlDUE->setCurrentIndex(3);
+        s.cmbAssignRemote->setCurrentIndex(1);
+        QCOMPARE(flags(s), QStringLiteral("0101"));
+        s.cmbAssignCtrlDUE->setCurrentIndex(0);
+        QCOMPARE(flags(s), QStringLiteral("0001"));
+    }
+
+    void enablingFollowsTheConnectionAndTheMenuItem()
+    {
+        Session t;
+        TformFXsettings& s = t.s();
+        QAction* item = t.e.main().menuEnableAllParameters;
+        QVERIFY(s.cmbVariableWavePitch->isEnabled() && s.chkBypassLongPress->isEnabled());
+        QVERIFY(enabledLocked(s).isEmpty());
+
+        item->trigger();
+        QVERIFY(item->isChecked());
+        QCOMPARE(enabledLocked(s),
+                 (QStringList{"dialDry", "dialMinus1Oct", "dialSubMix", "dialMinus2Oct"}));
+        // The unlocked dry dial now sends, at the header's address for it.
+        s.dialDry->setAngle(-45);
+        QCOMPARE(t.sent(), QStringList{"01000B007FE000"});
+
+        // A reconnect locks them again; the menu item stays ticked, so its next click only
+        // clears the tick and the one after unlocks them.
+        t.e.main().menuDisconnect->trigger();
+        QVERIFY(!s.dialInputLevel->isEnabled() && !s.lblAssignControls->isEnabled());
+        t.e.main().menuConnect->trigger();
+        QVERIFY(s.dialInputLevel->isEnabled() && s.RoundRect1->isEnabled());
+        QVERIFY(enabledLocked(s).isEmpty());
+        QVERIFY(item->isChecked());
+        item->trigger();
+        QVERIFY(!item->isChecked());
+        QVERIFY(enabledLocked(s).isEmpty());
+        item->trigger();
+        QCOMPARE(enabledLocked(s).size(), 4);
+    }
+
+    void requestShowsTheFootswitchMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("shortChangesPreset");
+        QTest::addColumn<bool>("longBypasses");
+        QTest::newRow("0") << 0 << false << false;
+        QTest::newRow("1") << 1 << false << true;
+        QTest::newRow("2") << 2 << true << false;
+        QTest::newRow("3") << 3 << true << true;
+        QTest::newRow("4 keeps the buttons") << 4 << true << true;
+    }
+    void requestShowsTheFootswitchMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, shortChangesPreset);
+        QFETCH(bool, longBypasses);
+        Session t;
+        TformFXsettings& s = t.s();
+        // Start from mode 3 so that every other mode has something to change.
+        s.chkChangePresetShortPress->setChecked(true);
+        s.chkBypassLongPress->setChecked(true);
+        t.pedal().state().footswitchMode = std::uint8_t(mode);
+        t.request();
+        QCOMPARE(s.footswitchMode, mode);
+        QVERIFY(t.e.log.lines().contains(QStringLiteral("Footswitch Mode: %1").arg(mode)));
+        QCOMPARE(s.chkChangePresetShortPress->isChecked(), shortChangesPreset);
+        QCOMPARE(s.chkBypassShortPress->isChecked(), !shortChangesPreset);
+        QCOMPARE(s.chkBypassLongPress->isChecked(), longBypasses);
+        QCOMPARE(s.chkChangePresetLongPress->isChecked(), !longBypasses);
+    }
+
+    void requestShowsTheAssignments_data()
+    {
+        using Flags = std::array<std::uint8_t, 4>;
+        using Addresses = std::array<std::uint16_t, 4>;
+        QTest::addColumn<Flags>("reportedFlags");
+        QTest::addColumn<Addresses>("addresses");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("assignFlags");
+        // Before the request the lists show rows 4, 1, 0 and 2 (Preset).
+        QTest::newRow("all flags 0, whatever the addresses")
+            << Flags{0, 0, 0, 0} << Addresses{0x000A, 0x0105, 0x0091, 0xFFFE} << "0000"
+            << "0000";
+        QTest::newRow("Control I on Wave Clip, remote Bypass")
+            << Flags{1, 0, 0, 1} << Addresses{0x0105, 0, 0, 0xFFFE} << "2001"
+            << "1001";
+        QTest::newRow("remote Preset, Control II on the pitch")
+            << Flags{0, 1, 0, 1} << Addresses{0, 0x0089, 0, 0xFFFD} << "0402"
+            << "0101";
+        QTest::newRow("unknown addresses and remote FFFF leave the lists")
+            << Flags{1, 1, 0, 1} << Addresses{0x1234, 0xFFFF, 0, 0xFFFF} << "4102"
+            << "1101";
+        QTest::newRow("Control III cannot show an assignment")
+            << Flags{0, 0, 1, 0} << Addresses{0, 0, 0x000A, 0} << "0000"
+            << "0000";
+    }
+    void requestShowsTheAssignments()
+    {
+        using Flags = std::array<std::uint8_t, 4>;
+        using Addresses = std::array<std::uint16_t, 4>;
+        QFETCH(Flags, reportedFlags);
+        QFETCH(Addresses, addresses);
+        QFETCH(QString, rows);
+        QFETCH(QString, assignFlags);
+        Session t;
+        TformFXsettings& s = t.s();
+        s.cmbAssignCtrlUNO->setCurrentIndex(4);
+        s.cmbAssignCtrlDUE->setCurrentIndex(1);
+        s.cmbAssignRemote->setCurrentIndex(2);
+        t.pedal().state().assignFlags = reportedFlags;
+        t.pedal().state().assignAddresses = addresses;
+        t.request();
+        QCOMPARE(assignRows(s), rows);
+        QCOMPARE(flags(s), assignFlags);
+        QCOMPARE(t.e.log.lines().filter(QStringLiteral("Control III is assigned")).size(),
+                 int(reportedFlags[2]));
+    }
+
+    void requestShowsTheParameterValues()
+    {
+        Session t;
+        TformFXsettings& s = t.s();
+        std::map<std::uint16_t, std::uint32_t>& v = t.pedal().state().valueByAddress;
+        v[0x000B] = 0x7FE000; // dry
+        v[0x0003] = 0x500000; // wave: neither switch value
+        v[0x0098] = 24;       // low pass at its top
+        v[0x0097] = 12;       // attack, reversed
+        v[0x008F] = 0x800000; // balance on
+        v[0x0107] = 1;        // split on
+        v[0x000A] = 0x6A8000; // input level: shows at -1, reads back as 0x6B0000
+        v[0x0105] = 0;        // wave clip stays at its stop: no message
+        v[0x0091] = 0x400000; // wave II level
+        v[0x0089] = 0x555558; // pitch +4
+        s.swtWave->setChecked(true);
+        t.request();
+
+        QCOMPARE(s.reportedValues[11], 0x6A8000u);
+        QCOMPARE(s.dialDry->angle(), -45);
+        QVERIFY(s.swtWave->isChecked());
+        QCOMPARE(s.dialLowPass->angle(), -45);
+        QCOMPARE(s.dialAttack->angle(), -135);
+        QVERIFY(s.swtBalance->isChecked() && s.swtSplit->isChecked());
+        QCOMPARE(s.dialInputLevel->angle(), -1);
+        QCOMPARE(s.dialWave2Level->angle(), 89);
+        QCOMPARE(s.cmbVariableWavePitch->currentText(), QStringLiteral("+4"));
+
+        // The log shows what was reported; the parameters hold what the dials read back.
+        const QStringList log = t.e.log.lines();
+        QVERIFY(log.contains(QStringLiteral("Dry: \t007FE000")));
+        QVERIFY(log.contains(QStringLiteral("Sub Mix: 00000000")));
+        QVERIFY(log.contains(QStringLiteral("Input Lvl: \t006A8000")));
+        QVERIFY(log.contains(QStringLiteral("Wave 2 Pitch: \t00555558")));
+        QCOMPARE(t.e.parameters.paramInputLevel.value, 0x6B0000u);
+        QCOMPARE(t.e.parameters.paramWave.value, 0x500000u);
+
+        // The dials with handlers that moved, and the pitch list, sent their live messages.
+        QStringList sent = t.sent();
+        QCOMPARE(sent.takeFirst(), QStringLiteral("0200"));
+        QCOMPARE(sent, (QStringList{"01000B007FE000", "01000A006B0000", "01009100402000",
+                                    "01008900555558"}));
+
+        // A pitch that is no table value keeps the row and sends nothing.
+        v[0x0089] = 0x123456;
+        t.request();
+        QVERIFY(t.sent().filter(QStringLiteral("010089")).isEmpty());
+        QCOMPARE(s.cmbVariableWavePitch->currentText(), QStringLiteral("+4"));
+        QVERIFY(t.e.log.lines().contains(QStringLiteral("Wave 2 Pitch: \t00123456")));
+    }
+
+    void aShortRecordChangesNothing()
+    {
+        Session t;
+        TformFXsettings& s = t.s();
+        t.pedal().faults().recordFields = 3;
+        t.e.main().btnRequest->click();
+        t.sent();
+        t.e.log.clear();
+        s.ShowFootswitchMode(4);
+        s.ShowAssignments(5);
+        s.ShowParameterValues(17);
+        QCOMPARE(t.e.log.lines().size(), 3);
+        QCOMPARE(t.e.log.lines().filter(QStringLiteral("holds 3 fields")).size(), 3);
+        QCOMPARE(assignRows(s), QStringLiteral("0000"));
+        QCOMPARE(s.footswitchMode, 0);
+        QCOMPARE(t.sent(), QStringList{});
+    }
+
+    void settingsButtonsSendTheirMessages_data()
+    {
+        QTest::addColumn<int>("control1Row");
+        QTest::addColumn<int>("remoteRow");
+        QTest::addColumn<QString>("assign");
+        QTest::newRow("nothing assigned") << 0 << 0 << "04000000 00FFFFFFFFFFFFFFFF";
+        QTest::newRow("Control I Wave Clip, remote Preset")
+            << 2 << 2 << "04010000 010105FFFFFFFFFFFD";
+        QTest::newRow("Control I pitch, remote Bypass") << 4 << 1 << "04010000 010089FFFFFFFFFFFE";
+    }
+    void settingsButtonsSendTheirMessages()
+    {
+        QFETCH(int, control1Row);
+        QFETCH(int, remoteRow);
+        QFETCH(QString, assign);
+        assign.remove(QLatin1Char(' '));
+        Session t;
+        t.request();
+        t.sent();
+        t.e.log.clear();
+        t.e.pacer.pauses.clear();
+        TformFXsettings& s = t.s();
+        s.cmbAssignCtrlUNO->setCurrentIndex(control1Row);
+        s.cmbAssignRemote->setCurrentIndex(remoteRow);
+        t.e.main().btnAssign->click();
+        QCOMPARE(t.sent(), QStringList{assign});
+        QCOMPARE(t.e.log.lines(),
+                 (QStringList{"lenght of assign message: 13", "assign message: " + assign}));
+        QVERIFY(t.e.main().btnAssign->isEnabled());
+        QCOMPARE(t.e.pacer.pauses, QList<int>{100});
+    }
+
+    void saveAndFootswitchMessages()
+    {
+        Session t;
+        t.request();
+        t.sent();
+        t.e.log.clear();
+        t.e.main().btnSaveParameters->click();
+        QCOMPARE(t.sent(), QStringList{"03" + QString(32, QLatin1Char('0'))});
+        QCOMPARE(t.e.log.lines(),
+                 (QStringList{"Store settings message (HEX): 03" + QString(32, QLatin1Char('0')),
+                              "17"}));
+
+        t.e.log.clear();
+        t.e.main().btnSetFootswitchMode->click();
+        t.s().chkChangePresetShortPress->setChecked(true);
+        t.s().chkBypassLongPress->setChecked(true);
+        t.e.main().btnSetFootswitchMode->click();
+        QCOMPARE(t.sent(), (QStringList{"080000", "080101"}));
+        QCOMPARE(t.e.log.lines(), (QStringList{"footswitch behaviour message: 080000", "080000",
+                                               "footswitch behaviour message: 080101", "080101"}));
+        QCOMPARE(t.pedal().state().footswitchMode, 3);
+    }
+
+    void thePedalReadsBackWhatWasSent()
+    {
+        Session t;
+        TformFXsettings& s = t.s();
+        t.request();
+        s.dialInputLevel->setAngle(0);
+        s.cmbVariableWavePitch->setCurrentIndex(19);
+        s.cmbAssignCtrlUNO->setCurrentIndex(3);
+        s.cmbAssignRemote->setCurrentIndex(1);
+        s.chkChangePresetShortPress->setChecked(true);
+        t.e.main().btnAssign->click();
+        t.e.main().btnSetFootswitchMode->click();
+        t.e.main().btnSaveParameters->click();
+        QCOMPARE(t.pedal().state().storedValues,
+                 (std::array<std::uint32_t, 4>{0x6A8000, 0, 0, 0x655558}));
+
+        // Put the window back as designed without telling the pedal, then ask the pedal.
+        {
+            const QSignalBlocker b1(s.dialInputLevel), b2(s.cmbVariableWavePitch),
+                b3(s.cmbAssignCtrlUNO), b4(s.cmbAssignRemote);
+            s.dialInputLevel->setAngle(-135);
+            s.cmbVariableWavePitch->setCurrentIndex(12);
+            s.cmbAssignCtrlUNO->setCurrentIndex(0);
+            s.cmbAssignRemote->setCurrentIndex(0);
+        }
+        s.chkBypassShortPress->setChecked(true);
+        t.request();
+        QCOMPARE(s.dialInputLevel->angle(), -1); // 0x6A8000 shows one degree short of 0
+        QCOMPARE(s.cmbVariableWavePitch->currentText(), QStringLiteral("+7"));
+        QCOMPARE(assignRows(s), QStringLiteral("3001"));
+        QCOMPARE(flags(s), QStringLiteral("1001"));
+        QVERIFY(s.chkChangePresetShortPress->isChecked() &&
+                s.chkChangePresetLongPress->isChecked());
+    }
+};
+
+QTEST_MAIN(TestFXsettingsWindow)
+#include "tst_fxsettings_window.moc"
