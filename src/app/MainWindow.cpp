@@ -189,6 +189,9 @@ void TformMain::connectHandlers()
     on(menuDisconnect, &TformMain::menuDisconnectClick);
     on(menuFirmwareUpgradeMode, &TformMain::menuFirmwareUpgradeModeClick);
     connectGuarded(btnRequest, &QPushButton::clicked, this, prompts, [this] { btnRequestClick(); });
+    connectGuarded(btnUpload, &QPushButton::clicked, this, prompts, [this] { btnUploadClick(); });
+    connectGuarded(UploadCheckTimer, &QTimer::timeout, this, prompts,
+                   [this] { UploadCheckTimerTimer(); });
     connectGuarded(btnOpenEffect, &QPushButton::clicked, this, prompts,
                    [this] { btnOpenEffectClick(); });
     connect(lstEffects, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
