@@ -200,6 +200,9 @@ void TformMain::connectHandlers()
         if (m_formFXsettings)
             m_formFXsettings->OnClickEnableAllParameters(menuEnableAllParameters);
     });
+    connectGuarded(btnUpload, &QPushButton::clicked, this, prompts, [this] { btnUploadClick(); });
+    connectGuarded(UploadCheckTimer, &QTimer::timeout, this, prompts,
+                   [this] { UploadCheckTimerTimer(); });
     connectGuarded(btnOpenEffect, &QPushButton::clicked, this, prompts,
                    [this] { btnOpenEffectClick(); });
     connect(lstEffects, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {

@@ -46,6 +46,9 @@ public:
     void menuFirmwareUpgradeModeClick();
     // "Request": the pedal's device information.
     void btnRequestClick();
+    // "Upload Selected": the selected effect's algorithm image to the pedal.
+    void btnUploadClick();
+    void UploadCheckTimerTimer();
     // Settings > MIDI > Channel.
     void BuildMidiChannelMenu();
     void menuMIDIchannelsClickItem(QAction* item);

@@ -160,7 +160,7 @@ void PedalSimulator::takeAlgorithmImage(const QByteArray& image)
                 m_state.parameterAddresses[group - 2] = address;
         }
     }
-    queueAnswer(QByteArray(UploadAnswer), m_faults.replyDelayMs);
+    queueAnswer(m_faults.uploadAnswer, m_faults.replyDelayMs);
 }
 
 QByteArray PedalSimulator::deviceInformationRecord() const

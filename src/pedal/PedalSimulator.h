@@ -45,6 +45,7 @@ struct PedalFaults {
     QByteArray garbage;     // answer with these bytes instead of the device-information record
     int recordFields = -1;  // send only this many fields of the device-information record
     bool wireSpeed = false; // answers trickle out at 11,520 bytes per second, as at 115200 baud
+    QByteArray uploadAnswer = "Upload successful\r\n"; // the answer to an algorithm image
 };
 
 // The pedal as a byte stream: bytes from the editor go in, the pedal's answers come out when their

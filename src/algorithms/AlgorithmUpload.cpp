@@ -1,0 +1,117 @@
+#include "algorithms/AlgorithmUpload.h"
+
+#include "algorithms/EffectLibrary.h"
+#include "app/DebugLog.h"
+#include "app/Prompts.h"
+#include "device/DeviceLink.h"
+#include "device/HexText.h"
+#include "device/Pacer.h"
+
+#include <algorithm>
+
+namespace gravoc {
+
+AlgorithmUpload::AlgorithmUpload(DeviceLink& link, DebugLog& log, Pacer& pacer, Prompts& prompts)
+    : m_link(link), m_log(log), m_pacer(pacer), m_prompts(prompts)
+{
+}
+
+AlgorithmUpload::Image AlgorithmUpload::loadSelectedImage(EffectLibrary& effects)
+{
+    Image image;
+    image.resourceName = EffectLibrary::ResourceNameForEffect(effects.selectedEffectName);
+    m_log.PrintToConsole(QStringLiteral("resource name: ") + image.resourceName);
+    effects.LoadResourceLines(image.resourceName);
+    image.text = effects.resourceLines.value(0);
+    return image;
+}
+
+qsizetype AlgorithmUpload::firstNonHexDigit(QStringView text)
+{
+    const auto it =
+        std::find_if(text.begin(), text.end(), [](QChar c) { return hexDigitValue(c) < 0; });
+    return it == text.end() ? -1 : qsizetype(it - text.begin());
+}
+
+bool AlgorithmUpload::send(const Image& image)
+{
+    // A trailing single digit is not a byte and stays behind.
+    const auto n = static_cast<int>(image.text.size() / 2);
+    m_log.PrintToConsole(QStringLiteral("size: %1").arg(n));
+    m_log.PrintToConsole(QStringLiteral("filecontent: ") + image.text);
+
+    // The conversion would stop at the first pair that is not hex and leave the bytes behind it
+    // as the buffer held them: the pedal must never get those, so such an image does not go out.
+    const qsizetype bad = firstNonHexDigit(image.text);
+    if (bad >= 0) {
+        const QString text = QStringLiteral("The algorithm image %1 is damaged: character %2 is "
+                                            "not a hex digit. Nothing was sent.")
+                                 .arg(image.resourceName)
+                                 .arg(bad + 1);
+        m_log.PrintToConsole(text);
+        m_prompts.showMessage(text);
+        return false;
+    }
+
+    const int converted = m_link.putHexText(image.text, n);
+    m_log.PrintToConsole(QStringLiteral("num of bytes: %1").arg(converted));
+    // The whole image in one write; nothing is purged, so bytes already waiting from the pedal
+    // count as its answer.
+    m_link.WriteToDevice(static_cast<std::uint32_t>(n));
+    m_log.PrintToConsole(QStringLiteral("write to device"));
+    return true;
+}
+
+WaitOutcome AlgorithmUpload::waitForAnswer()
+{
+    const double deadline = m_pacer.nowMs() + AnswerTimeoutMs;
+    for (;;) {
+        m_pacer.idle();
+        if (m_cancelled)
+            return WaitOutcome::Cancelled;
+        if (m_link.GetRxQueueCount() != 0)
+            return WaitOutcome::QueueFailed;
+        if (m_link.rxQueueCount() > 0)
+            return WaitOutcome::Received;
+        if (m_pacer.nowMs() >= deadline)
+            break;
+    }
+    const QString text =
+        QStringLiteral("No answer from the pedal to the algorithm upload within %1 seconds.")
+            .arg(AnswerTimeoutMs / 1000);
+    m_log.PrintToConsole(text);
+    m_prompts.showMessage(text);
+    return WaitOutcome::TimedOut;
+}
+
+void AlgorithmUpload::readAnswer(const std::function<void(const QString&)>& onAnswer)
+{
+    const double deadline = m_pacer.nowMs() + Connection::ReadTimeoutMs;
+    std::uint32_t r = 0;
+    do {
+        m_pacer.idle();
+        r = m_link.ReadFromDevice(ShownAnswerBytes);
+        if (r > 0) {
+            // Only this read's bytes: what an earlier, longer answer left in the buffer behind
+            // them is not part of this one.
+            const QString text = answerText(m_link.RxBuffer(), r);
+            m_log.PrintToConsole(QStringLiteral("received: ") + text);
+            onAnswer(text);
+        }
+    } while (r > 0 && !m_cancelled && m_pacer.nowMs() < deadline);
+}
+
+QString AlgorithmUpload::answerText(const std::uint8_t* bytes, qsizetype count)
+{
+    QString text;
+    for (qsizetype i = 0; i < std::min<qsizetype>(count, ShownAnswerBytes); ++i) {
+        const std::uint8_t b = bytes[i];
+        if (b < 0x20 || b == 0x7F)
+            text += QLatin1Char('<') + hexNumber(b, 2) + QLatin1Char('>');
+        else
+            text += QChar(char16_t(b));
+    }
+    return text;
+}
+
+} // namespace gravoc

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "device/Connection.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <functional>
+
+namespace gravoc {
+
+class DebugLog;
+class DeviceLink;
+class EffectLibrary;
+class Pacer;
+class Prompts;
+
+// Sends an algorithm image to the pedal and reads the pedal's answer.
+//
+// The image is the hex text of line 0 of an algorithm resource; it goes out byte for byte, in a
+// single write, with nothing added: its own first three bytes carry its length. The pedal answers
+// with a short text ("Upload successful" followed by CR LF). The caller holds the exchange with the
+// pedal for the whole upload and shows the outcome; this class does the talking and the logging.
+class AlgorithmUpload {
+public:
+    // How long the pedal may take to answer an image: it stores the algorithm before answering.
+    static constexpr int AnswerTimeoutMs = 20'000;
+    // How many bytes of an answer are shown.
+    static constexpr int ShownAnswerBytes = 17;
+
+    struct Image {
+        QString resourceName;
+        QString text; // hex digits, two per byte, high nibble first
+    };
+
+    AlgorithmUpload(DeviceLink& link, DebugLog& log, Pacer& pacer, Prompts& prompts);
+
+    // The image of the effect selected in the effect list. A missing resource raises the
+    // EditorError of the effect library; a resource without lines gives an empty text.
+    Image loadSelectedImage(EffectLibrary& effects);
+
+    // Logs the image's size and content, converts it into the transmit buffer and hands it to
+    // the driver in one write. An image holding anything but hex digits is refused: the user is
+    // told, nothing is sent, and the result is false.
+    bool send(const Image& image);
+
+    // Waits until the first byte of the answer is waiting, at most AnswerTimeoutMs. A wait that
+    // times out is reported to the user here; a failed queue query has been reported by the
+    // device link; a cancelled wait needs no word.
+    WaitOutcome waitForAnswer();
+
+    // Reads the answer until a read finds nothing waiting (or Connection::ReadTimeoutMs passes).
+    // Each read is logged as "received: " and its text, which onAnswer gets.
+    void readAnswer(const std::function<void(const QString&)>& onAnswer);
+
+    // The editor is closing: a wait or read under way ends at its next poll.
+    void cancel() { m_cancelled = true; }
+
+    // The first ShownAnswerBytes of an answer as text: printable bytes as Latin-1 characters,
+    // control bytes (below 0x20, and 0x7F) as "<HH>" in upper-case hex.
+    static QString answerText(const std::uint8_t* bytes, qsizetype count);
+
+    // The position (from 0) of the first character that is not a hex digit, or -1.
+    static qsizetype firstNonHexDigit(QStringView text);
+
+private:
+    DeviceLink& m_link;
+    DebugLog& m_log;
+    Pacer& m_pacer;
+    Prompts& m_prompts;
+    bool m_cancelled = false;
+};
+
+} // namespace gravoc

@@ -1,0 +1,88 @@
+// The main window's algorithm upload: the "Upload Selected" button and the timer that turns the
+// status label to "Upload Failed" while the pedal keeps silent.
+
+#include "algorithms/AlgorithmUpload.h"
+#include "app/MainWindow.h"
+#include "app/Prompts.h"
+#include "device/Connection.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QTimer>
+
+namespace gravoc {
+
+namespace {
+
+const QString UploadFailed = QStringLiteral("Upload Failed");
+
+// Watches a window for as long as it lives and calls onClose when the window gets its close
+// event: closing the main window ends the waits for the pedal, so an upload under way stops.
+class CloseWatcher : public QObject {
+public:
+    CloseWatcher(QObject* window, std::function<void()> onClose)
+        : m_window(window), m_onClose(std::move(onClose))
+    {
+        m_window->installEventFilter(this);
+    }
+    ~CloseWatcher() override { m_window->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Close)
+            m_onClose();
+        return false;
+    }
+
+private:
+    QObject* m_window;
+    std::function<void()> m_onClose;
+};
+
+} // namespace
+
+void TformMain::btnUploadClick()
+{
+    // The whole upload is one exchange: a click while it waits is refused, as is any other
+    // exchange with the pedal.
+    Connection::Exchange exchange(m_context.connection);
+    if (!exchange)
+        return;
+    if (!m_context.prompts.askYesNo(QStringLiteral("Upload the selected algorithm?")))
+        return;
+
+    // Until the answer is read the timer turns the label to "Upload Failed" every 5 seconds; an
+    // upload that stops early (missing resource, failed queue query) leaves it running.
+    UploadCheckTimer->start();
+    AlgorithmUpload upload(m_context.link, m_context.log, m_context.pacer, m_context.prompts);
+    const CloseWatcher watcher(this, [&upload] { upload.cancel(); });
+
+    if (!upload.send(upload.loadSelectedImage(m_context.effects))) {
+        lblStatus->setText(UploadFailed);
+        UploadCheckTimer->stop();
+        return;
+    }
+    lblStatus->setText(QStringLiteral("Uploading..."));
+
+    switch (upload.waitForAnswer()) {
+    case WaitOutcome::Received:
+        break;
+    case WaitOutcome::TimedOut:
+        lblStatus->setText(UploadFailed);
+        UploadCheckTimer->stop();
+        return;
+    case WaitOutcome::QueueFailed: // shown by the device link; the timer will say the rest
+    case WaitOutcome::Cancelled:   // the editor is closing
+        return;
+    }
+
+    upload.readAnswer([this](const QString& text) { lblStatus->setText(text); });
+    UploadCheckTimer->stop();
+}
+
+void TformMain::UploadCheckTimerTimer()
+{
+    lblStatus->setText(UploadFailed);
+}
+
+} // namespace gravoc

@@ -1,0 +1,247 @@
+#include "EditorFixture.h"
+#include "algorithms/AlgorithmUpload.h"
+#include "widgets/WrapButton.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+using namespace gravoc;
+using test::EditorFixture;
+
+namespace {
+
+const FtDeviceEntry Pedal{"GVA001", "FT230X Basic UART"};
+const QString Busy = QStringLiteral("Busy: still waiting for the pedal, the click was ignored");
+const QString NoAnswer =
+    QStringLiteral("No answer from the pedal to the algorithm upload within 20 seconds.");
+
+// The editor connected to one simulated pedal, with the shipped effect selected.
+struct Connected : EditorFixture {
+    Connected() : EditorFixture({Pedal})
+    {
+        main().menuConnect->trigger();
+        effects.selectedEffectName = QStringLiteral("Gravoc MK3 0004");
+        logBefore = log.lineCount();
+    }
+    PedalSimulator& pedal() { return EditorFixture::pedal(Pedal.serialNumber); }
+    QStringList newLogLines() const { return log.lines().mid(logBefore); }
+    // The clock only moves while the editor waits, so the real timer never fires: fire it by
+    // hand every 5 seconds of the manual clock while it is enabled, noting the label each time.
+    void driveUploadTimer()
+    {
+        pacer.onIdle = [this] {
+            if (main().UploadCheckTimer->isActive() && pacer.clock >= nextTick) {
+                nextTick += main().UploadCheckTimer->interval();
+                main().UploadCheckTimerTimer();
+                labelsSeen.append(main().lblStatus->text());
+            }
+        };
+    }
+    void uploadWithYes()
+    {
+        prompts.answers.enqueue(true);
+        nextTick = pacer.clock + main().UploadCheckTimer->interval();
+        main().btnUpload->click();
+    }
+
+    qsizetype logBefore = 0;
+    double nextTick = 0;
+    QStringList labelsSeen;
+};
+
+} // namespace
+
+class TestUpload : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answeringNoDoesNothing()
+    {
+        Connected e;
+        e.main().btnUpload->click();
+        QCOMPARE(e.prompts.questions, QStringList{"Upload the selected algorithm?"});
+        QVERIFY(e.pedal().received().isEmpty());
+        QVERIFY(e.newLogLines().isEmpty());
+        QCOMPARE(e.main().lblStatus->text(), QStringLiteral("Status: "));
+        QVERIFY(!e.main().UploadCheckTimer->isActive());
+    }
+
+    void theImageGoesOutInOneWriteAndTheAnswerIsShown_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("splitAfter"); // -1: the whole answer at once
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("the pedal's own answer")
+            << QByteArray("Upload successful\r\n") << -1 << QStringList{"Upload successful"};
+        QTest::newRow("20 bytes: the first 17")
+            << QByteArray("ABCDEFGHIJKLMNOPQRST") << -1 << QStringList{"ABCDEFGHIJKLMNOPQ"};
+        QTest::newRow("short, with CR LF")
+            << QByteArray("OK\r\n") << -1 << QStringList{"OK<0D><0A>"};
+        QTest::newRow("control and 8-bit bytes")
+            << QByteArray("\x00\x7F\xE9!", 4) << -1 << QStringList{"<00><7F>\u00E9!"};
+        // The read after the first part finds nothing and ends the upload; the rest stays queued.
+        QTest::newRow("in two parts")
+            << QByteArray("Upload successful\r\n") << 6 << QStringList{"Upload"};
+    }
+    void theImageGoesOutInOneWriteAndTheAnswerIsShown()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, splitAfter);
+        QFETCH(QStringList, shown);
+        Connected e;
+        e.pedal().faults().uploadAnswer = answer;
+        e.pedal().faults().splitAfter = splitAfter;
+        e.uploadWithYes();
+
+        const QString image = e.effects.resourceLines.value(0);
+        QCOMPARE(e.pedal().messages(), QList<QByteArray>{QByteArray::fromHex(image.toLatin1())});
+        QCOMPARE(e.pedal().messages().first().size(), 5024);
+        QVERIFY(e.pedal().messages().first().startsWith("\x00\x13\xA0"));
+        QStringList log{"resource name: Gravoc_MK3_0004", "size: 5024", "filecontent: " + image,
+                        "num of bytes: 5024", "write to device"};
+        for (const QString& text : shown)
+            log.append("received: " + text);
+        QCOMPARE(e.newLogLines(), log);
+        QCOMPARE(e.main().lblStatus->text(), shown.last());
+        QVERIFY(!e.main().UploadCheckTimer->isActive());
+        QVERIFY(e.prompts.messages.isEmpty());
+        QVERIFY(!e.connection.isBusy());
+    }
+
+    void anAnswerAfterUploadFailedReplacesIt()
+    {
+        Connected e;
+        e.pedal().faults().replyDelayMs = 7000;
+        e.driveUploadTimer();
+        e.uploadWithYes();
+        QCOMPARE(e.labelsSeen, QStringList{"Upload Failed"});
+        QCOMPARE(e.main().lblStatus->text(), QStringLiteral("Upload successful"));
+        QVERIFY(!e.main().UploadCheckTimer->isActive());
+        QVERIFY(e.prompts.messages.isEmpty());
+    }
+
+    void waitsThatEndWithoutAnAnswer_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("timerRuns");
+        QTest::newRow("silence") << "silence" << QStringList{NoAnswer} << "Upload Failed" << false;
+        // The timer goes on and turns the label to "Upload Failed".
+        QTest::newRow("failed queue query")
+            << "queue" << QStringList{"FT_GetQueueStatus - General IO error..."} << "Uploading..."
+            << true;
+        QTest::newRow("editor closing") << "close" << QStringList{} << "Uploading..." << true;
+    }
+    void waitsThatEndWithoutAnAnswer()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, label);
+        QFETCH(bool, timerRuns);
+        Connected e;
+        e.pedal().faults().noAnswer = true;
+        if (how == "queue")
+            e.driver.failNext(SimulatedDriver::Call::QueueStatus, FT_IO_ERROR);
+        if (how == "close")
+            e.pacer.onIdle = [&e] { e.main().close(); };
+        const double start = e.pacer.clock;
+        e.uploadWithYes();
+        const double waited = e.pacer.clock - start;
+        QCOMPARE(e.pedal().messages().size(), 1);
+        QCOMPARE(e.prompts.messages, messages);
+        QCOMPARE(e.main().lblStatus->text(), label);
+        QCOMPARE(e.main().UploadCheckTimer->isActive(), timerRuns);
+        QCOMPARE(e.newLogLines().last(), how == "silence" ? NoAnswer : "write to device");
+        if (how == "silence")
+            QVERIFY(waited >= AlgorithmUpload::AnswerTimeoutMs && waited < 20'100);
+        else
+            QVERIFY(waited < 10);
+        QVERIFY(!e.connection.isBusy());
+    }
+
+    void aMissingResourceStopsBeforeSendingAndLeavesTheTimerRunning()
+    {
+        Connected e;
+        e.effects.selectedEffectName.clear(); // no effect clicked yet
+        e.uploadWithYes();
+        QCOMPARE(e.prompts.messages, QStringList{"Resource  not found"});
+        QCOMPARE(e.newLogLines(), QStringList{"resource name: "});
+        QVERIFY(e.pedal().received().isEmpty());
+        QVERIFY(e.main().UploadCheckTimer->isActive());
+        e.main().UploadCheckTimerTimer();
+        QCOMPARE(e.main().lblStatus->text(), QStringLiteral("Upload Failed"));
+        QVERIFY(!e.connection.isBusy());
+    }
+
+    void clicksDuringTheWaitAreRefused()
+    {
+        Connected e;
+        e.pedal().faults().replyDelayMs = 500;
+        bool clicked = false;
+        e.pacer.onIdle = [&] {
+            if (clicked || e.main().lblStatus->text() != QStringLiteral("Uploading..."))
+                return;
+            clicked = true;
+            e.prompts.answers.enqueue(true);
+            e.main().btnUpload->click();
+            e.main().btnRequest->setEnabled(true);
+            e.main().btnRequest->click();
+        };
+        e.uploadWithYes();
+        QVERIFY(clicked);
+        QCOMPARE(e.pedal().messages().size(), 1);
+        QCOMPARE(e.newLogLines().count(Busy), 2);
+        QCOMPARE(e.prompts.questions.size(), 1);
+        QCOMPARE(e.main().lblStatus->text(), QStringLiteral("Upload successful"));
+    }
+
+    void aDamagedImageIsRefusedBeforeAnythingIsSent_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<int>("badCharacter"); // from 1; 0: the image is sound
+        QTest::newRow("odd length, lower case: the last digit stays behind")
+            << "00a1f" << QByteArray("\x00\xA1", 2) << 0;
+        QTest::newRow("a letter that is not hex") << "0013A0G0" << QByteArray() << 7;
+        QTest::newRow("a space") << "00 13A0" << QByteArray() << 3;
+        QTest::newRow("a trailing odd character") << "0013A0x" << QByteArray() << 7;
+    }
+    void aDamagedImageIsRefusedBeforeAnythingIsSent()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, sent);
+        QFETCH(int, badCharacter);
+        Connected e;
+        e.link.TxBuffer()[0] = 0x5A; // what an earlier message left behind
+        AlgorithmUpload upload(e.link, e.log, e.pacer, e.prompts);
+        QCOMPARE(upload.send({QStringLiteral("TEST_IMAGE"), text}), badCharacter == 0);
+        QCOMPARE(e.pedal().received(), sent);
+        if (badCharacter == 0) {
+            QVERIFY(e.prompts.messages.isEmpty());
+            return;
+        }
+        const QString message = QStringLiteral("The algorithm image TEST_IMAGE is damaged: "
+                                               "character %1 is not a hex digit. Nothing was sent.")
+                                    .arg(badCharacter);
+        QCOMPARE(e.prompts.messages, QStringList{message});
+        QCOMPARE(e.log.lastLine(), message);
+    }
+
+    void aDamagedImageEndsTheUploadAsFailed()
+    {
+        Connected e;
+        e.effects.selectedEffectName = QStringLiteral("ThreeLines"); // a test resource: "First"
+        e.uploadWithYes();
+        QCOMPARE(e.prompts.messages,
+                 QStringList{"The algorithm image ThreeLines is damaged: character 2 is not a hex "
+                             "digit. Nothing was sent."});
+        QVERIFY(e.pedal().received().isEmpty());
+        QCOMPARE(e.main().lblStatus->text(), QStringLiteral("Upload Failed"));
+        QVERIFY(!e.main().UploadCheckTimer->isActive());
+    }
+};
+
+QTEST_MAIN(TestUpload)
+#include "tst_upload.moc"
