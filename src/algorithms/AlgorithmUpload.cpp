@@ -11,8 +11,9 @@
 
 namespace gravoc {
 
-AlgorithmUpload::AlgorithmUpload(DeviceLink& link, DebugLog& log, Pacer& pacer, Prompts& prompts)
-    : m_link(link), m_log(log), m_pacer(pacer), m_prompts(prompts)
+AlgorithmUpload::AlgorithmUpload(Connection& connection, DeviceLink& link, DebugLog& log,
+                                 Pacer& pacer, Prompts& prompts)
+    : m_connection(connection), m_link(link), m_log(log), m_pacer(pacer), m_prompts(prompts)
 {
 }
 
@@ -42,12 +43,16 @@ bool AlgorithmUpload::send(const Image& image)
 
     // The conversion would stop at the first pair that is not hex and leave the bytes behind it
     // as the buffer held them: the pedal must never get those, so such an image does not go out.
+    // An image without a single byte (an empty or unreadable resource) is refused likewise.
     const qsizetype bad = firstNonHexDigit(image.text);
-    if (bad >= 0) {
-        const QString text = QStringLiteral("The algorithm image %1 is damaged: character %2 is "
-                                            "not a hex digit. Nothing was sent.")
-                                 .arg(image.resourceName)
-                                 .arg(bad + 1);
+    if (bad >= 0 || n == 0) {
+        const QString text =
+            n == 0 ? QStringLiteral("The algorithm image %1 is empty. Nothing was sent.")
+                         .arg(image.resourceName)
+                   : QStringLiteral("The algorithm image %1 is damaged: character %2 is not a "
+                                    "hex digit. Nothing was sent.")
+                         .arg(image.resourceName)
+                         .arg(bad + 1);
         m_log.PrintToConsole(text);
         m_prompts.showMessage(text);
         return false;
@@ -67,7 +72,7 @@ WaitOutcome AlgorithmUpload::waitForAnswer()
     const double deadline = m_pacer.nowMs() + AnswerTimeoutMs;
     for (;;) {
         m_pacer.idle();
-        if (m_cancelled)
+        if (m_connection.waitsCancelled())
             return WaitOutcome::Cancelled;
         if (m_link.GetRxQueueCount() != 0)
             return WaitOutcome::QueueFailed;
@@ -98,7 +103,7 @@ void AlgorithmUpload::readAnswer(const std::function<void(const QString&)>& onAn
             m_log.PrintToConsole(QStringLiteral("received: ") + text);
             onAnswer(text);
         }
-    } while (r > 0 && !m_cancelled && m_pacer.nowMs() < deadline);
+    } while (r > 0 && !m_connection.waitsCancelled() && m_pacer.nowMs() < deadline);
 }
 
 QString AlgorithmUpload::answerText(const std::uint8_t* bytes, qsizetype count)

@@ -34,7 +34,8 @@ public:
         QString text; // hex digits, two per byte, high nibble first
     };
 
-    AlgorithmUpload(DeviceLink& link, DebugLog& log, Pacer& pacer, Prompts& prompts);
+    AlgorithmUpload(Connection& connection, DeviceLink& link, DebugLog& log, Pacer& pacer,
+                    Prompts& prompts);
 
     // The image of the effect selected in the effect list. A missing resource raises the
     // EditorError of the effect library; a resource without lines gives an empty text.
@@ -47,15 +48,13 @@ public:
 
     // Waits until the first byte of the answer is waiting, at most AnswerTimeoutMs. A wait that
     // times out is reported to the user here; a failed queue query has been reported by the
-    // device link; a cancelled wait needs no word.
+    // device link; a wait cancelled because the editor is closing
+    // needs no word.
     WaitOutcome waitForAnswer();
 
     // Reads the answer until a read finds nothing waiting (or Connection::ReadTimeoutMs passes).
     // Each read is logged as "received: " and its text, which onAnswer gets.
     void readAnswer(const std::function<void(const QString&)>& onAnswer);
-
-    // The editor is closing: a wait or read under way ends at its next poll.
-    void cancel() { m_cancelled = true; }
 
     // The first ShownAnswerBytes of an answer as text: printable bytes as Latin-1 characters,
     // control bytes (below 0x20, and 0x7F) as "<HH>" in upper-case hex.
@@ -65,11 +64,12 @@ public:
     static qsizetype firstNonHexDigit(QStringView text);
 
 private:
+    // Its waits end at once when the editor closes.
+    const Connection& m_connection;
     DeviceLink& m_link;
     DebugLog& m_log;
     Pacer& m_pacer;
     Prompts& m_prompts;
-    bool m_cancelled = false;
 };
 
 } // namespace gravoc

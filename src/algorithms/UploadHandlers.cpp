@@ -6,7 +6,6 @@
 #include "app/Prompts.h"
 #include "device/Connection.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QTimer>
 
@@ -15,29 +14,6 @@ namespace gravoc {
 namespace {
 
 const QString UploadFailed = QStringLiteral("Upload Failed");
-
-// Watches a window for as long as it lives and calls onClose when the window gets its close
-// event: closing the main window ends the waits for the pedal, so an upload under way stops.
-class CloseWatcher : public QObject {
-public:
-    CloseWatcher(QObject* window, std::function<void()> onClose)
-        : m_window(window), m_onClose(std::move(onClose))
-    {
-        m_window->installEventFilter(this);
-    }
-    ~CloseWatcher() override { m_window->removeEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_window && event->type() == QEvent::Close)
-            m_onClose();
-        return false;
-    }
-
-private:
-    QObject* m_window;
-    std::function<void()> m_onClose;
-};
 
 } // namespace
 
@@ -54,8 +30,8 @@ void TformMain::btnUploadClick()
     // Until the answer is read the timer turns the label to "Upload Failed" every 5 seconds; an
     // upload that stops early (missing resource, failed queue query) leaves it running.
     UploadCheckTimer->start();
-    AlgorithmUpload upload(m_context.link, m_context.log, m_context.pacer, m_context.prompts);
-    const CloseWatcher watcher(this, [&upload] { upload.cancel(); });
+    AlgorithmUpload upload(m_context.connection, m_context.link, m_context.log, m_context.pacer,
+                           m_context.prompts);
 
     if (!upload.send(upload.loadSelectedImage(m_context.effects))) {
         lblStatus->setText(UploadFailed);

@@ -98,6 +98,7 @@ public:
 
     // The editor is closing: every wait under way ends at once.
     void cancelWaits() { m_cancelled = true; }
+    bool waitsCancelled() const { return m_cancelled; }
 
     // Tells the user that a wait ended without an answer.
     void reportWaitFailure(WaitOutcome outcome, const QString& what);

@@ -58,8 +58,6 @@ public:
     using Clock = std::function<double()>;
 
     static constexpr double WireBytesPerMs = 11.52; // 115200 baud, 10 bits per byte
-    // What the pedal answers to an algorithm image.
-    static constexpr const char* UploadAnswer = "Upload successful\r\n";
 
     explicit PedalSimulator(Clock clock = {});
 

@@ -201,12 +201,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("sent");
-        QTest::addColumn<int>("badCharacter"); // from 1; 0: the image is sound
+        QTest::addColumn<int>("badCharacter"); // from 1; 0: the image is sound; -1: no byte
         QTest::newRow("odd length, lower case: the last digit stays behind")
             << "00a1f" << QByteArray("\x00\xA1", 2) << 0;
         QTest::newRow("a letter that is not hex") << "0013A0G0" << QByteArray() << 7;
         QTest::newRow("a space") << "00 13A0" << QByteArray() << 3;
         QTest::newRow("a trailing odd character") << "0013A0x" << QByteArray() << 7;
+        QTest::newRow("empty") << "" << QByteArray() << -1;
+        QTest::newRow("a single digit") << "0" << QByteArray() << -1;
     }
     void aDamagedImageIsRefusedBeforeAnythingIsSent()
     {
@@ -215,16 +217,19 @@ private slots:
         QFETCH(int, badCharacter);
         Connected e;
         e.link.TxBuffer()[0] = 0x5A; // what an earlier message left behind
-        AlgorithmUpload upload(e.link, e.log, e.pacer, e.prompts);
+        AlgorithmUpload upload(e.connection, e.link, e.log, e.pacer, e.prompts);
         QCOMPARE(upload.send({QStringLiteral("TEST_IMAGE"), text}), badCharacter == 0);
         QCOMPARE(e.pedal().received(), sent);
         if (badCharacter == 0) {
             QVERIFY(e.prompts.messages.isEmpty());
             return;
         }
-        const QString message = QStringLiteral("The algorithm image TEST_IMAGE is damaged: "
-                                               "character %1 is not a hex digit. Nothing was sent.")
-                                    .arg(badCharacter);
+        const QString message =
+            badCharacter < 0
+                ? QStringLiteral("The algorithm image TEST_IMAGE is empty. Nothing was sent.")
+                : QStringLiteral("The algorithm image TEST_IMAGE is damaged: character %1 is not "
+                                 "a hex digit. Nothing was sent.")
+                      .arg(badCharacter);
         QCOMPARE(e.prompts.messages, QStringList{message});
         QCOMPARE(e.log.lastLine(), message);
     }
