@@ -12,13 +12,20 @@
 #include "device/DeviceLink.h"
 #include "device/DriverFactory.h"
 #include "device/Pacer.h"
+#include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterModel.h"
+#include "widgets/ArcDial.h"
+#include "widgets/WrapButton.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTest>
 
 #include <memory>
@@ -35,8 +42,8 @@ struct PedalProcess {
 
     bool start()
     {
-        process.start(QStringLiteral(GRAVOC_PEDAL_SIM_PATH), {QStringLiteral("--delay"),
-                                                              QStringLiteral("20")});
+        process.start(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
+                      {QStringLiteral("--delay"), QStringLiteral("20")});
         if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
             return false;
         port = QString::fromLocal8Bit(process.readLine()).trimmed();
@@ -122,6 +129,58 @@ private slots:
         QVERIFY2(e.prompts.messages.isEmpty(), qPrintable(e.prompts.messages.join('\n')));
 
         QCOMPARE(pedal.messages(2), QStringList({"rx 0200", "rx 070A"}));
+    }
+
+    // The whole round of an effect's settings: what the editor sent, the pedal holds and shows
+    // in its next device information.
+    void effectSettingsReachThePedalAndComeBack()
+    {
+        PedalProcess pedal;
+        QVERIFY(pedal.start());
+        Editor e(pedal.port);
+        TformMain& m = e.main();
+        TformFXsettings& s = *e.windows->formFXsettings;
+        m.menuConnect->trigger();
+        m.btnRequest->click();
+        m.effetto_cliccato(m.lstEffects->item(0));
+        QVERIFY(s.isVisible() && s.dialInputLevel->isEnabled());
+
+        s.dialInputLevel->setAngle(0);
+        s.cmbVariableWavePitch->setCurrentIndex(19); // +7
+        s.cmbAssignCtrlUNO->setCurrentIndex(2);      // Wave Clip
+        s.cmbAssignRemote->setCurrentIndex(1);       // Bypass
+        s.chkChangePresetShortPress->setChecked(true);
+        m.btnAssign->click();
+        m.btnSetFootswitchMode->click();
+        m.btnSaveParameters->click();
+        e.prompts.answers.enqueue(true);
+        m.btnUpload->click();
+        QCOMPARE(m.lblStatus->text(), QStringLiteral("Upload successful"));
+
+        // Forget what the window shows without telling the pedal, then ask the pedal.
+        {
+            const QSignalBlocker b1(s.dialInputLevel), b2(s.cmbVariableWavePitch),
+                b3(s.cmbAssignCtrlUNO), b4(s.cmbAssignRemote);
+            s.dialInputLevel->setAngle(-135);
+            s.cmbVariableWavePitch->setCurrentIndex(0);
+            s.cmbAssignCtrlUNO->setCurrentIndex(0);
+            s.cmbAssignRemote->setCurrentIndex(0);
+        }
+        s.chkBypassShortPress->setChecked(true);
+        m.btnRequest->click();
+        QVERIFY2(e.prompts.messages.isEmpty(), qPrintable(e.prompts.messages.join('\n')));
+        QCOMPARE(s.dialInputLevel->angle(), -1); // 0x6A8000 shows one degree short of 0
+        QCOMPARE(s.cmbVariableWavePitch->currentText(), QStringLiteral("+7"));
+        QCOMPARE(s.cmbAssignCtrlUNO->currentText(), QStringLiteral("Wave Clip"));
+        QCOMPARE(s.cmbAssignRemote->currentText(), QStringLiteral("Bypass"));
+        QVERIFY(s.chkChangePresetShortPress->isChecked() &&
+                s.chkChangePresetLongPress->isChecked());
+
+        const QStringList rx = pedal.messages(9);
+        QCOMPARE(rx.mid(0, 8), (QStringList{"rx 0200", "rx 01000A006A8000", "rx 01008900655558",
+                                            "rx 04010000010105FFFFFFFFFFFE", "rx 080100",
+                                            "rx 03006A8000000000000000000000655558",
+                                            "rx image 5024 bytes 0013A0", "rx 0200"}));
     }
 };
 
