@@ -69,18 +69,9 @@ bool AlgorithmUpload::send(const Image& image)
 
 WaitOutcome AlgorithmUpload::waitForAnswer()
 {
-    const double deadline = m_pacer.nowMs() + AnswerTimeoutMs;
-    for (;;) {
-        m_pacer.idle();
-        if (m_connection.waitsCancelled())
-            return WaitOutcome::Cancelled;
-        if (m_link.GetRxQueueCount() != 0)
-            return WaitOutcome::QueueFailed;
-        if (m_link.rxQueueCount() > 0)
-            return WaitOutcome::Received;
-        if (m_pacer.nowMs() >= deadline)
-            break;
-    }
+    const WaitOutcome outcome = m_connection.waitForFirstByte(AnswerTimeoutMs);
+    if (outcome != WaitOutcome::TimedOut)
+        return outcome;
     const QString text =
         QStringLiteral("No answer from the pedal to the algorithm upload within %1 seconds.")
             .arg(AnswerTimeoutMs / 1000);

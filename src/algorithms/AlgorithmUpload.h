@@ -65,7 +65,7 @@ public:
 
 private:
     // Its waits end at once when the editor closes.
-    const Connection& m_connection;
+    Connection& m_connection;
     DeviceLink& m_link;
     DebugLog& m_log;
     Pacer& m_pacer;

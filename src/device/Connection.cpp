@@ -38,9 +38,9 @@ Connection::Exchange::~Exchange()
         m_connection.m_busy = false;
 }
 
-WaitOutcome Connection::waitForFirstByte()
+WaitOutcome Connection::waitForFirstByte(int timeoutMs)
 {
-    const double deadline = m_pacer.nowMs() + FirstByteTimeoutMs;
+    const double deadline = m_pacer.nowMs() + timeoutMs;
     for (;;) {
         m_pacer.idle();
         if (m_cancelled)

@@ -103,8 +103,10 @@ public:
     // Tells the user that a wait ended without an answer.
     void reportWaitFailure(WaitOutcome outcome, const QString& what);
 
+    // Waits until the first byte of an answer is waiting, at most timeoutMs.
+    WaitOutcome waitForFirstByte(int timeoutMs = FirstByteTimeoutMs);
+
 private:
-    WaitOutcome waitForFirstByte();
     // Reads until a read finds nothing waiting (or the read bound passes), pausing between reads
     // outside upgrade mode; onRead sees each non-empty read in the receive buffer.
     void readUntilQuiet(int pauseMs, const std::function<void(std::uint32_t)>& onRead);

@@ -26,46 +26,50 @@ std::uint32_t TformFXsettings::SendDialValue(ArcDial* dial, std::uint16_t addres
     return value;
 }
 
+namespace {
+
+// A turned dial's handler: the parameter takes the value the dial sends.
+template <typename Parameter>
+void takeDialValue(TformFXsettings& window, ArcDial* dial, Parameter& parameter)
+{
+    parameter.value = window.SendDialValue(dial, parameter.address);
+}
+
+} // namespace
+
 void TformFXsettings::OnChange_dialInputLevel()
 {
-    ParameterSet& p = m_context.parameters;
-    p.paramInputLevel.value = SendDialValue(dialInputLevel, p.paramInputLevel.address);
+    takeDialValue(*this, dialInputLevel, m_context.parameters.paramInputLevel);
 }
 
 void TformFXsettings::dialClipWaveChange()
 {
-    ParameterSet& p = m_context.parameters;
-    p.paramWaveClip.value = SendDialValue(dialClipWave, p.paramWaveClip.address);
+    takeDialValue(*this, dialClipWave, m_context.parameters.paramWaveClip);
 }
 
 void TformFXsettings::dialWave2LevelChange()
 {
-    ParameterSet& p = m_context.parameters;
-    p.paramWave2Level.value = SendDialValue(dialWave2Level, p.paramWave2Level.address);
+    takeDialValue(*this, dialWave2Level, m_context.parameters.paramWave2Level);
 }
 
 void TformFXsettings::dialDryChange()
 {
-    ParameterSet& p = m_context.parameters;
-    p.paramDry.value = SendDialValue(dialDry, p.paramDry.address);
+    takeDialValue(*this, dialDry, m_context.parameters.paramDry);
 }
 
 void TformFXsettings::dialMinus1OctChange()
 {
-    ParameterSet& p = m_context.parameters;
-    p.paramMinus1Oct.value = SendDialValue(dialMinus1Oct, p.paramMinus1Oct.address);
+    takeDialValue(*this, dialMinus1Oct, m_context.parameters.paramMinus1Oct);
 }
 
 void TformFXsettings::dialMinus2OctChange()
 {
-    ParameterSet& p = m_context.parameters;
-    p.paramMinus2Oct.value = SendDialValue(dialMinus2Oct, p.paramMinus2Oct.address);
+    takeDialValue(*this, dialMinus2Oct, m_context.parameters.paramMinus2Oct);
 }
 
 void TformFXsettings::dialSubMixChange()
 {
-    ParameterSet& p = m_context.parameters;
-    p.paramSubMix.value = SendDialValue(dialSubMix, p.paramSubMix.address);
+    takeDialValue(*this, dialSubMix, m_context.parameters.paramSubMix);
 }
 
 void TformFXsettings::VariWavePitchOnChange()
