@@ -175,6 +175,9 @@ bool Connection::RequestDeviceInfo()
 {
     m_link.putHexText(u"0200", 2);
     m_link.PurgeTx();
+    // Whatever is still waiting belongs to an earlier answer (the late tail of an upload's, say);
+    // read as part of the record it would shift every field.
+    m_link.PurgeRx();
     m_link.WriteToDevice(2);
     m_pacer.pause(RequestPauseMs);
 

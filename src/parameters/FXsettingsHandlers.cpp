@@ -22,8 +22,20 @@ std::uint32_t TformFXsettings::SendDialValue(ArcDial* dial, std::uint16_t addres
     // before this run sends it too.
     dial->setAngle(int(SnapDialAngle(dial->angle())));
     const std::uint32_t value = DialAngleToLevelValue(dial->angle());
-    sendLiveParameter(m_context.link, address, value);
+    sendLive(address, value);
     return value;
+}
+
+void TformFXsettings::sendLive(std::uint16_t address, std::uint32_t value)
+{
+    // Until an effect has been opened the addresses are placeholders: a message to one of them
+    // would set whatever the pedal keeps there.
+    if (!m_context.parameters.addressesRead) {
+        m_context.log.PrintToConsole(QStringLiteral("Not sent, no effect opened yet: ") +
+                                     liveParameterMessage(address, value));
+        return;
+    }
+    sendLiveParameter(m_context.link, address, value);
 }
 
 namespace {
@@ -79,7 +91,7 @@ void TformFXsettings::VariWavePitchOnChange()
         return;
     assignable_parameter& pitch = m_context.parameters.paramWave2Pitch;
     const auto value = std::uint32_t(WavePitchTable[row]);
-    sendLiveParameter(m_context.link, pitch.address, value);
+    sendLive(pitch.address, value);
     pitch.value = value;
 }
 

@@ -123,6 +123,8 @@ private:
     // The entry a list shows.
     static QStandardItem* selectedEntry(const QComboBox* list);
     void assignOnChange(const QComboBox* list, int k);
+    // The live parameter message, sent once the parameter addresses are known.
+    void sendLive(std::uint16_t address, std::uint32_t value);
     // Logs that a routine was handed a record too short for it.
     bool recordTooShort(const char* routine, int index, int count);
 

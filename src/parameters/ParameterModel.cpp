@@ -198,6 +198,7 @@ bool ParameterSet::RefreshParameterAddresses(const QStringList& algorithmText, D
                 *this, index, [address](standard_parameter& p) { p.address = address; },
                 [address](assignable_parameter& p) { p.address = address; });
         }
+        addressesRead = true;
     }
     log.PrintToConsole(hex4(paramDry.address));
     log.PrintToConsole(hex4(paramSubMix.address));

@@ -111,6 +111,9 @@ public:
     // short line, or a character that is no hex digit in characters 7 to 74, changes no address
     // (the two lines are logged all the same) and returns false.
     bool RefreshParameterAddresses(const QStringList& algorithmText, DebugLog& log);
+    // True once an algorithm header has given the addresses. Before that they are the
+    // placeholders the objects were created with, which name no parameter of the pedal.
+    bool addressesRead = false;
 
 private:
     const std::uint32_t* valueSlot(int index) const;

@@ -122,6 +122,18 @@ private slots:
         QVERIFY(f.prompts.messages.isEmpty());
     }
 
+    void bytesLeftFromAnEarlierAnswerAreNotPartOfTheRecord()
+    {
+        // The tail of an earlier answer (CR LF, which would count as a field) is still waiting
+        // when the request goes out.
+        Fixture f;
+        f.pedal.state().footswitchMode = 2;
+        f.pedal.send("\r\n");
+        QVERIFY(f.connection.RequestDeviceInfo());
+        QCOMPARE(f.connection.ReplyValues().size(), 77);
+        QCOMPARE(int(f.connection.ReplyValues()[4]), 2);
+    }
+
     void requestDeviceInfoFailures_data()
     {
         QTest::addColumn<int>("fault");

@@ -362,6 +362,22 @@ private slots:
         QVERIFY(t.e.log.lines().contains(QStringLiteral("Wave 2 Pitch: \t00123456")));
     }
 
+    void beforeAnEffectIsOpenedNoLiveMessageGoesOut()
+    {
+        // Connect and Request straight away: the dials show the record, but the addresses are
+        // not known yet, so nothing is sent to placeholder addresses.
+        EditorFixture e{{Pedal}};
+        e.main().menuConnect->trigger();
+        e.pedal(Pedal.serialNumber).state().valueByAddress[0x000A] = 0x7FE000;
+        e.pedal(Pedal.serialNumber).clearReceived();
+        e.main().btnRequest->click();
+        QCOMPARE(e.settings().dialInputLevel->angle(), -45);
+        QCOMPARE(e.pedal(Pedal.serialNumber).messages(), QList<QByteArray>{QByteArray("\x02\x00", 2)});
+        QVERIFY(e.log.lines().contains(
+            QStringLiteral("Not sent, no effect opened yet: 01FFFF007FE000")));
+        QCOMPARE(e.parameters.paramInputLevel.value, 0x7FE000u);
+    }
+
     void aShortRecordChangesNothing()
     {
         Session t;
