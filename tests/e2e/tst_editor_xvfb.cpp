@@ -48,9 +48,11 @@ private slots:
         }
         QVERIFY(!m_display.isEmpty());
         m_xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // -noreset: without it the server resets when its last client leaves, and a connection
+        // made during the reset (the test's own, right after the probe below) is refused.
         m_xvfb.start(xvfb, {m_display, QStringLiteral("-screen"), QStringLiteral("0"),
                             QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp")});
+                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
         QVERIFY(m_xvfb.waitForStarted(5000));
         QVERIFY2(waitFor([&] { return XDisplay(m_display).isOpen(); }, 10000),
                  "the virtual display did not come up");

@@ -145,17 +145,28 @@ private slots:
         m.effetto_cliccato(m.lstEffects->item(0));
         QVERIFY(s.isVisible() && s.dialInputLevel->isEnabled());
 
+        // Each message is taken by the pedal before the next click, at a person's pace: "Save
+        // Parameters" and "Request" purge the transmit queue before they send.
+        const auto pedalGot = [&pedal](int count) {
+            return pedal.messages(count).value(count - 1);
+        };
         s.dialInputLevel->setAngle(0);
+        QCOMPARE(pedalGot(2), QStringLiteral("rx 01000A006A8000"));
         s.cmbVariableWavePitch->setCurrentIndex(19); // +7
-        s.cmbAssignCtrlUNO->setCurrentIndex(2);      // Wave Clip
-        s.cmbAssignRemote->setCurrentIndex(1);       // Bypass
-        s.chkChangePresetShortPress->setChecked(true);
+        QCOMPARE(pedalGot(3), QStringLiteral("rx 01008900655558"));
+        s.cmbAssignCtrlUNO->setCurrentIndex(2); // Wave Clip
+        s.cmbAssignRemote->setCurrentIndex(1);  // Bypass
         m.btnAssign->click();
+        QCOMPARE(pedalGot(4), QStringLiteral("rx 04010000010105FFFFFFFFFFFE"));
+        s.chkChangePresetShortPress->setChecked(true);
         m.btnSetFootswitchMode->click();
+        QCOMPARE(pedalGot(5), QStringLiteral("rx 080100"));
         m.btnSaveParameters->click();
+        QCOMPARE(pedalGot(6), QStringLiteral("rx 03006A8000000000000000000000655558"));
         e.prompts.answers.enqueue(true);
         m.btnUpload->click();
         QCOMPARE(m.lblStatus->text(), QStringLiteral("Upload successful"));
+        QCOMPARE(pedalGot(7), QStringLiteral("rx image 5024 bytes 0013A0"));
 
         // Forget what the window shows without telling the pedal, then ask the pedal.
         {
@@ -176,11 +187,7 @@ private slots:
         QVERIFY(s.chkChangePresetShortPress->isChecked() &&
                 s.chkChangePresetLongPress->isChecked());
 
-        const QStringList rx = pedal.messages(9);
-        QCOMPARE(rx.mid(0, 8), (QStringList{"rx 0200", "rx 01000A006A8000", "rx 01008900655558",
-                                            "rx 04010000010105FFFFFFFFFFFE", "rx 080100",
-                                            "rx 03006A8000000000000000000000655558",
-                                            "rx image 5024 bytes 0013A0", "rx 0200"}));
+        QCOMPARE(pedalGot(8), QStringLiteral("rx 0200"));
     }
 };
 
