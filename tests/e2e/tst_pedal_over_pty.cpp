@@ -3,6 +3,7 @@
 // the serial driver. The pedal's side reports every message it received.
 
 #include "RecordingPrompts.h"
+#include "SettingsWindowReset.h"
 #include "algorithms/EffectLibrary.h"
 #include "app/DebugLog.h"
 #include "app/EditorContext.h"
@@ -168,16 +169,7 @@ private slots:
         QCOMPARE(m.lblStatus->text(), QStringLiteral("Upload successful"));
         QCOMPARE(pedalGot(7), QStringLiteral("rx image 5024 bytes 0013A0"));
 
-        // Forget what the window shows without telling the pedal, then ask the pedal.
-        {
-            const QSignalBlocker b1(s.dialInputLevel), b2(s.cmbVariableWavePitch),
-                b3(s.cmbAssignCtrlUNO), b4(s.cmbAssignRemote);
-            s.dialInputLevel->setAngle(-135);
-            s.cmbVariableWavePitch->setCurrentIndex(0);
-            s.cmbAssignCtrlUNO->setCurrentIndex(0);
-            s.cmbAssignRemote->setCurrentIndex(0);
-        }
-        s.chkBypassShortPress->setChecked(true);
+        test::resetSettingsWindowQuietly(s);
         m.btnRequest->click();
         QVERIFY2(e.prompts.messages.isEmpty(), qPrintable(e.prompts.messages.join('\n')));
         QCOMPARE(s.dialInputLevel->angle(), -1); // 0x6A8000 shows one degree short of 0

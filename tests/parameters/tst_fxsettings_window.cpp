@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "SettingsWindowReset.h"
 #include "device/HexText.h"
 #include "widgets/ArcDial.h"
 #include "widgets/Switch.h"
@@ -372,7 +373,8 @@ private slots:
         e.pedal(Pedal.serialNumber).clearReceived();
         e.main().btnRequest->click();
         QCOMPARE(e.settings().dialInputLevel->angle(), -45);
-        QCOMPARE(e.pedal(Pedal.serialNumber).messages(), QList<QByteArray>{QByteArray("\x02\x00", 2)});
+        QCOMPARE(e.pedal(Pedal.serialNumber).messages(),
+                 QList<QByteArray>{QByteArray("\x02\x00", 2)});
         QVERIFY(e.log.lines().contains(
             QStringLiteral("Not sent, no effect opened yet: 01FFFF007FE000")));
         QCOMPARE(e.parameters.paramInputLevel.value, 0x7FE000u);
@@ -467,16 +469,7 @@ private slots:
         QCOMPARE(t.pedal().state().storedValues,
                  (std::array<std::uint32_t, 4>{0x6A8000, 0, 0, 0x655558}));
 
-        // Put the window back as designed without telling the pedal, then ask the pedal.
-        {
-            const QSignalBlocker b1(s.dialInputLevel), b2(s.cmbVariableWavePitch),
-                b3(s.cmbAssignCtrlUNO), b4(s.cmbAssignRemote);
-            s.dialInputLevel->setAngle(-135);
-            s.cmbVariableWavePitch->setCurrentIndex(12);
-            s.cmbAssignCtrlUNO->setCurrentIndex(0);
-            s.cmbAssignRemote->setCurrentIndex(0);
-        }
-        s.chkBypassShortPress->setChecked(true);
+        test::resetSettingsWindowQuietly(s);
         t.request();
         QCOMPARE(s.dialInputLevel->angle(), -1); // 0x6A8000 shows one degree short of 0
         QCOMPARE(s.cmbVariableWavePitch->currentText(), QStringLiteral("+7"));
