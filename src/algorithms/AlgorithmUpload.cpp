@@ -5,15 +5,14 @@
 #include "app/Prompts.h"
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
-#include "device/Pacer.h"
 
 #include <algorithm>
 
 namespace gravoc {
 
 AlgorithmUpload::AlgorithmUpload(Connection& connection, DeviceLink& link, DebugLog& log,
-                                 Pacer& pacer, Prompts& prompts)
-    : m_connection(connection), m_link(link), m_log(log), m_pacer(pacer), m_prompts(prompts)
+                                 Prompts& prompts)
+    : m_connection(connection), m_link(link), m_log(log), m_prompts(prompts)
 {
 }
 
@@ -82,19 +81,13 @@ WaitOutcome AlgorithmUpload::waitForAnswer()
 
 void AlgorithmUpload::readAnswer(const std::function<void(const QString&)>& onAnswer)
 {
-    const double deadline = m_pacer.nowMs() + Connection::ReadTimeoutMs;
-    std::uint32_t r = 0;
-    do {
-        m_pacer.idle();
-        r = m_link.ReadFromDevice(ShownAnswerBytes);
-        if (r > 0) {
-            // Only this read's bytes: what an earlier, longer answer left in the buffer behind
-            // them is not part of this one.
-            const QString text = answerText(m_link.RxBuffer(), r);
-            m_log.PrintToConsole(QStringLiteral("received: ") + text);
-            onAnswer(text);
-        }
-    } while (r > 0 && !m_connection.waitsCancelled() && m_pacer.nowMs() < deadline);
+    // No pause between reads. Only each read's own bytes are shown: what an earlier, longer
+    // answer left in the buffer behind them is not part of this one.
+    m_connection.readUntilQuiet(0, [this, &onAnswer](std::uint32_t r) {
+        const QString text = answerText(m_link.RxBuffer(), r);
+        m_log.PrintToConsole(QStringLiteral("received: ") + text);
+        onAnswer(text);
+    });
 }
 
 QString AlgorithmUpload::answerText(const std::uint8_t* bytes, qsizetype count)

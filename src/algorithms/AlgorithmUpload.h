@@ -13,7 +13,6 @@ namespace gravoc {
 class DebugLog;
 class DeviceLink;
 class EffectLibrary;
-class Pacer;
 class Prompts;
 
 // Sends an algorithm image to the pedal and reads the pedal's answer.
@@ -34,8 +33,7 @@ public:
         QString text; // hex digits, two per byte, high nibble first
     };
 
-    AlgorithmUpload(Connection& connection, DeviceLink& link, DebugLog& log, Pacer& pacer,
-                    Prompts& prompts);
+    AlgorithmUpload(Connection& connection, DeviceLink& link, DebugLog& log, Prompts& prompts);
 
     // The image of the effect selected in the effect list. A missing resource raises the
     // EditorError of the effect library; a resource without lines gives an empty text.
@@ -68,7 +66,6 @@ private:
     Connection& m_connection;
     DeviceLink& m_link;
     DebugLog& m_log;
-    Pacer& m_pacer;
     Prompts& m_prompts;
 };
 

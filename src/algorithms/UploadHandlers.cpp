@@ -30,8 +30,7 @@ void TformMain::btnUploadClick()
     // Until the answer is read the timer turns the label to "Upload Failed" every 5 seconds; an
     // upload that stops early (missing resource, failed queue query) leaves it running.
     UploadCheckTimer->start();
-    AlgorithmUpload upload(m_context.connection, m_context.link, m_context.log, m_context.pacer,
-                           m_context.prompts);
+    AlgorithmUpload upload(m_context.connection, m_context.link, m_context.log, m_context.prompts);
 
     if (!upload.send(upload.loadSelectedImage(m_context.effects))) {
         lblStatus->setText(UploadFailed);

@@ -73,7 +73,7 @@ void Connection::readUntilQuiet(int pauseMs, const std::function<void(std::uint3
     do {
         m_pacer.idle();
         n = m_link.ReadFromDevice(DeviceLink::BufferSize);
-        if (!firmwareUpgradeMode)
+        if (!firmwareUpgradeMode && pauseMs > 0)
             m_pacer.pause(pauseMs);
         if (n > 0)
             onRead(n);

@@ -105,12 +105,12 @@ public:
 
     // Waits until the first byte of an answer is waiting, at most timeoutMs.
     WaitOutcome waitForFirstByte(int timeoutMs = FirstByteTimeoutMs);
-
-private:
-    // Reads until a read finds nothing waiting (or the read bound passes), pausing between reads
-    // outside upgrade mode; onRead sees each non-empty read in the receive buffer.
+    // Reads until a read finds nothing waiting (or the read bound passes), pausing pauseMs
+    // between reads outside upgrade mode (0: no pause); onRead sees each non-empty read in the
+    // receive buffer.
     void readUntilQuiet(int pauseMs, const std::function<void(std::uint32_t)>& onRead);
 
+private:
     DeviceLink& m_link;
     DebugLog& m_log;
     Pacer& m_pacer;

@@ -160,9 +160,8 @@ void TformFXsettings::ShowAssignments(int index)
     const QByteArray& record = m_context.connection.ReplyValues();
     const ParameterSet& p = m_context.parameters;
     const std::array<QComboBox*, 3> controls{cmbAssignCtrlUNO, cmbAssignCtrlDUE, cmbAssignCtrlTRE};
-    const std::array<std::uint16_t, 4> rowAddresses{
-        p.paramInputLevel.address, p.paramWaveClip.address, p.paramWave2Level.address,
-        p.paramWave2Pitch.address};
+    // Rows 1 to 4 of the control lists are the assignable parameters in the order of their type.
+    const std::array<const assignable_parameter*, 4> rowParameters = p.assignables();
 
     // Selecting a row runs the list's change handler when the row changes, so assignFlags
     // follows the lists.
@@ -174,7 +173,7 @@ void TformFXsettings::ShowAssignments(int index)
         }
         int row = -1;
         for (int r = 0; r < 4; ++r) {
-            if (*address == rowAddresses[r])
+            if (*address == rowParameters[r]->address)
                 row = r + 1;
         }
         if (row < 0)

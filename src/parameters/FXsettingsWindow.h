@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/EditorContext.h"
+#include "parameters/ParameterModel.h"
 
 #include <QWidget>
 
@@ -110,7 +111,7 @@ public:
     std::array<std::uint8_t, 4> assignFlags{};
     // The last footswitch mode and parameter values the pedal reported.
     std::uint16_t footswitchMode = 0;
-    std::array<std::uint32_t, 15> reportedValues{};
+    std::array<std::uint32_t, ParameterCount> reportedValues{};
     bool allParametersEnabled = false;
 
 protected:

@@ -2,7 +2,6 @@
 
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
-#include "parameters/ParameterModel.h"
 
 namespace gravoc {
 
@@ -29,8 +28,7 @@ void sendLiveParameter(DeviceLink& link, std::uint16_t address, std::uint32_t va
 QString storeSettingsMessage(const ParameterSet& parameters)
 {
     QString text = QStringLiteral("03");
-    for (const assignable_parameter* p : {&parameters.paramInputLevel, &parameters.paramWaveClip,
-                                          &parameters.paramWave2Level, &parameters.paramWave2Pitch})
+    for (const assignable_parameter* p : parameters.assignables())
         text += hexNumber(p->value, 8);
     return text;
 }
@@ -49,9 +47,7 @@ QString assignMessage(const std::array<std::uint8_t, 4>& flags, std::uint16_t co
 std::uint16_t assignTarget(const ParameterSet& parameters, const QString& listText)
 {
     std::uint16_t target = NotAssignedTarget;
-    for (const assignable_parameter* p :
-         {&parameters.paramInputLevel, &parameters.paramWaveClip, &parameters.paramWave2Level,
-          &parameters.paramWave2Pitch}) {
+    for (const assignable_parameter* p : parameters.assignables()) {
         if (listText == p->parameter_name)
             target = p->address;
     }
@@ -83,10 +79,11 @@ std::optional<std::uint16_t> reportedAssignment(const QByteArray& record, int fi
     return std::uint16_t(field(record, first + 4 + 2 * k) << 8 | field(record, first + 5 + 2 * k));
 }
 
-std::array<std::uint32_t, 15> reportedParameterValues(const QByteArray& record, int first)
+std::array<std::uint32_t, ParameterCount> reportedParameterValues(const QByteArray& record,
+                                                                  int first)
 {
-    std::array<std::uint32_t, 15> values{};
-    for (int n = 0; n < 15; ++n) {
+    std::array<std::uint32_t, ParameterCount> values{};
+    for (int n = 0; n < ParameterCount; ++n) {
         std::uint32_t v = 0;
         for (int b = 0; b < 4; ++b)
             v = v << 8 | field(record, first + 4 * n + b);

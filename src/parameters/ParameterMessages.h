@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/ParameterModel.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,7 +12,6 @@
 namespace gravoc {
 
 class DeviceLink;
-class ParameterSet;
 
 // The messages that carry effect settings to the pedal, as hex text: every number is written in
 // upper-case hex digits of a fixed count, most significant first. The pedal answers none of them.
@@ -20,9 +21,9 @@ inline constexpr std::uint16_t NotAssignedTarget = 0xFFFF;
 inline constexpr std::uint16_t RemoteBypassTarget = 0xFFFE;
 inline constexpr std::uint16_t RemotePresetTarget = 0xFFFD;
 
-// Byte counts of the four messages.
+// Byte counts of the messages of fixed length (the store message's count is worked out from its
+// text).
 inline constexpr int LiveParameterMessageBytes = 7;
-inline constexpr int StoreSettingsMessageBytes = 17;
 inline constexpr int AssignMessageBytes = 13;
 inline constexpr int FootswitchMessageBytes = 3;
 
@@ -67,6 +68,7 @@ bool recordHolds(const QByteArray& record, int first, int count);
 // hold the assignment fields.
 std::optional<std::uint16_t> reportedAssignment(const QByteArray& record, int first, int k);
 // The fifteen reported values in parameter order. The record must hold the value fields.
-std::array<std::uint32_t, 15> reportedParameterValues(const QByteArray& record, int first);
+std::array<std::uint32_t, ParameterCount> reportedParameterValues(const QByteArray& record,
+                                                                  int first);
 
 } // namespace gravoc

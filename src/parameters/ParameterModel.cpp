@@ -184,6 +184,14 @@ std::uint16_t ParameterSet::address(int index) const
         [](const assignable_parameter& p) { return p.address; });
 }
 
+std::array<const assignable_parameter*, 4> ParameterSet::assignables() const
+{
+    std::array<const assignable_parameter*, 4> result{};
+    for (std::size_t i = 0; i < AssignableInOrder.size(); ++i)
+        result[i] = &(this->*AssignableInOrder[i]);
+    return result;
+}
+
 bool ParameterSet::RefreshParameterAddresses(const QStringList& algorithmText, DebugLog& log)
 {
     const bool valid = isValidHeader(algorithmText);

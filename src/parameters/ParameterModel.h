@@ -104,6 +104,9 @@ public:
     void setValue(int index, std::uint32_t value);
     std::uint16_t address(int index) const;
     static const ParameterInfo& info(int index) { return ParameterInfos.at(index); }
+    // The four assignable parameters in the order of their type (Input Level, Wave Clip,
+    // Wave II Level, Wave II Pitch): the order of the assign lists and the store message.
+    std::array<const assignable_parameter*, 4> assignables() const;
 
     // Takes the parameters' device addresses from line 0 of an algorithm text: from character 7
     // (counted from 1) it holds 17 groups of four hex digits, group k at character 7 + 4k. Then

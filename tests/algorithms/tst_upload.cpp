@@ -217,7 +217,7 @@ private slots:
         QFETCH(int, badCharacter);
         Connected e;
         e.link.TxBuffer()[0] = 0x5A; // what an earlier message left behind
-        AlgorithmUpload upload(e.connection, e.link, e.log, e.pacer, e.prompts);
+        AlgorithmUpload upload(e.connection, e.link, e.log, e.prompts);
         QCOMPARE(upload.send({QStringLiteral("TEST_IMAGE"), text}), badCharacter == 0);
         QCOMPARE(e.pedal().received(), sent);
         if (badCharacter == 0) {
