@@ -204,8 +204,7 @@ void TformMain::menuMIDIchannelsClickItem(QAction* item)
         t == QLatin1String("OMNI") ? QStringLiteral("00") : hexNumber(t.toUInt(), 2);
     const QString message = QStringLiteral("07") + channel;
     m_context.log.PrintToConsole(message);
-    m_context.link.putHexText(message, 2);
-    m_context.link.WriteToDevice(2);
+    m_context.link.sendHexText(message, 2);
 }
 
 void TformMain::SetSettingsControlsEnabled(bool enabled)

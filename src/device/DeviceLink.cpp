@@ -194,6 +194,12 @@ int DeviceLink::putHexText(QStringView hexText, int byteCount)
     return hexTextToBuffer(hexText, m_txBuffer->data(), std::min(byteCount, BufferSize));
 }
 
+void DeviceLink::sendHexText(QStringView hexText, int byteCount)
+{
+    putHexText(hexText, byteCount);
+    WriteToDevice(static_cast<std::uint32_t>(byteCount));
+}
+
 void DeviceLink::onDriverLostDevice(FtHandle handle, const QString& reason)
 {
     if (handle != m_ftHandle)

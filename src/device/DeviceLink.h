@@ -61,6 +61,9 @@ public:
 
     // Converts hex text into TxBuffer from offset 0 (see hexTextToBuffer); returns the bytes set.
     int putHexText(QStringView hexText, int byteCount);
+    // A message that needs no purge: converts byteCount bytes of hex text into TxBuffer and
+    // writes them.
+    void sendHexText(QStringView hexText, int byteCount);
 
     std::uint8_t* TxBuffer() { return m_txBuffer->data(); }
     const std::uint8_t* RxBuffer() const { return m_rxBuffer->data(); }

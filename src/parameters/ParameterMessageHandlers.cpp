@@ -44,8 +44,7 @@ void TformMain::btnAssignClick()
     if (!exchange)
         return;
     const QString text = m_formFXsettings->BuildAssignMessage();
-    m_context.link.putHexText(text, AssignMessageBytes);
-    m_context.link.WriteToDevice(AssignMessageBytes);
+    m_context.link.sendHexText(text, AssignMessageBytes);
     btnAssign->setEnabled(false);
     m_context.pacer.pause(SettingsMessagePauseMs);
     btnAssign->setEnabled(true);
@@ -60,8 +59,7 @@ void TformMain::btnSetFootswitchModeClick()
         return;
     const QString text = m_formFXsettings->BuildFootswitchMessage();
     m_context.log.PrintToConsole(text);
-    m_context.link.putHexText(text, FootswitchMessageBytes);
-    m_context.link.WriteToDevice(FootswitchMessageBytes);
+    m_context.link.sendHexText(text, FootswitchMessageBytes);
 }
 
 } // namespace gravoc

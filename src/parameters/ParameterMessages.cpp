@@ -21,8 +21,7 @@ QString liveParameterMessage(std::uint16_t address, std::uint32_t value)
 
 void sendLiveParameter(DeviceLink& link, std::uint16_t address, std::uint32_t value)
 {
-    link.putHexText(liveParameterMessage(address, value), LiveParameterMessageBytes);
-    link.WriteToDevice(LiveParameterMessageBytes);
+    link.sendHexText(liveParameterMessage(address, value), LiveParameterMessageBytes);
 }
 
 QString storeSettingsMessage(const ParameterSet& parameters)
