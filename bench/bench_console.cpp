@@ -3,7 +3,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen ./bench/bench_console [lines]
 
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 #include "app/PrintConsole.h"
 
 #include <QApplication>

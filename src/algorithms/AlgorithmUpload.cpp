@@ -1,8 +1,8 @@
 #include "algorithms/AlgorithmUpload.h"
 
 #include "algorithms/EffectLibrary.h"
-#include "app/DebugLog.h"
-#include "app/Prompts.h"
+#include "core/DebugLog.h"
+#include "core/Prompts.h"
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
 

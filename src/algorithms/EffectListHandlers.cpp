@@ -2,7 +2,7 @@
 // "Open FX" button.
 
 #include "algorithms/EffectLibrary.h"
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 #include "app/MainWindow.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"

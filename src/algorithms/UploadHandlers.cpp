@@ -3,7 +3,7 @@
 
 #include "algorithms/AlgorithmUpload.h"
 #include "app/MainWindow.h"
-#include "app/Prompts.h"
+#include "core/Prompts.h"
 #include "device/Connection.h"
 
 #include <QLabel>

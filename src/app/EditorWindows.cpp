@@ -1,6 +1,6 @@
 #include "app/EditorWindows.h"
 
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 #include "app/MainWindow.h"
 #include "app/PrintConsole.h"
 #include "firmware/FirmwareUpgradeWindow.h"

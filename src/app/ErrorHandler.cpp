@@ -1,7 +1,7 @@
 #include "app/ErrorHandler.h"
 
-#include "app/EditorError.h"
-#include "app/Prompts.h"
+#include "core/EditorError.h"
+#include "core/Prompts.h"
 
 #include <exception>
 

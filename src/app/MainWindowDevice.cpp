@@ -1,10 +1,10 @@
 // The main window's work with the pedal: discovery, connection, the device-information request
 // and the MIDI channel.
 
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 #include "app/ErrorHandler.h"
 #include "app/MainWindow.h"
-#include "app/Prompts.h"
+#include "core/Prompts.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/HexText.h"

@@ -1,6 +1,6 @@
 #include "app/PrintConsole.h"
 
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 #include "algorithms/EffectLibrary.h"
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 #include "app/EditorContext.h"
 #include "app/EditorWindows.h"
 #include "app/ErrorHandler.h"

@@ -1,8 +1,8 @@
 #include "device/Connection.h"
 
-#include "app/DebugLog.h"
-#include "app/EditorError.h"
-#include "app/Prompts.h"
+#include "core/DebugLog.h"
+#include "core/EditorError.h"
+#include "core/Prompts.h"
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
 #include "device/Pacer.h"

@@ -1,6 +1,6 @@
 #include "device/DeviceLink.h"
 
-#include "app/Prompts.h"
+#include "core/Prompts.h"
 #include "device/HexText.h"
 
 #include <algorithm>

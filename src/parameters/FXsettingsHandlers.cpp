@@ -1,7 +1,7 @@
 // The settings window's handlers: dial turns and list choices, the device-information record
 // shown in the window, and the messages built from its lists and radio buttons.
 
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 #include "device/Connection.h"
 #include "device/HexText.h"
 #include "parameters/FXsettingsWindow.h"

@@ -3,7 +3,7 @@
 #include "parameters/FXsettingsWindow.h"
 
 #include "algorithms/EffectLibrary.h"
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 #include "app/ErrorHandler.h"
 #include "parameters/ParameterModel.h"
 #include "widgets/ArcDial.h"

@@ -1,7 +1,7 @@
 // The main window's buttons that send the effect settings: "Save Parameters", "Assign" and
 // "Set Footswitch Mode".
 
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 #include "app/MainWindow.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"

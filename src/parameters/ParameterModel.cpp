@@ -1,6 +1,6 @@
 #include "parameters/ParameterModel.h"
 
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 #include "device/HexText.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "RecordingPrompts.h"
 #include "algorithms/EffectLibrary.h"
-#include "app/EditorError.h"
+#include "core/EditorError.h"
 
 #include <QTest>
 

@@ -5,7 +5,7 @@
 #include "RecordingPrompts.h"
 #include "SettingsWindowReset.h"
 #include "algorithms/EffectLibrary.h"
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 #include "app/EditorContext.h"
 #include "app/EditorWindows.h"
 #include "app/MainWindow.h"

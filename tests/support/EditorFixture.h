@@ -3,7 +3,7 @@
 #include "ManualPacer.h"
 #include "RecordingPrompts.h"
 #include "algorithms/EffectLibrary.h"
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 #include "app/EditorContext.h"
 #include "app/EditorWindows.h"
 #include "app/MainWindow.h"
