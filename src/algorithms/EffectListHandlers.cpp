@@ -49,6 +49,12 @@ void TformMain::effetto_cliccato(QListWidgetItem* item)
         m_formFXsettings->close();
     m_formFXsettings->move(frameGeometry().left() + frameGeometry().width(), frameGeometry().top());
     m_formFXsettings->show();
+    // The effect's algorithm could not be loaded: the error has been shown, and the window does
+    // not stay open under the name of an effect it cannot edit.
+    if (m_formFXsettings->formShowFailed) {
+        m_formFXsettings->hide();
+        return;
+    }
     m_formFXsettings->setWindowTitle(effects.selectedEffectName);
     SetSettingsControlsEnabled(m_context.connection.isConnected);
 }

@@ -2,6 +2,8 @@
 // status label to "Upload Failed" while the pedal keeps silent.
 
 #include "algorithms/AlgorithmUpload.h"
+#include "algorithms/EffectLibrary.h"
+#include "core/DebugLog.h"
 #include "app/MainWindow.h"
 #include "core/Prompts.h"
 #include "device/Connection.h"
@@ -14,17 +16,30 @@ namespace gravoc {
 namespace {
 
 const QString UploadFailed = QStringLiteral("Upload Failed");
+constexpr const char* NoEffectChosen = "Choose an effect in the list first.";
 
 } // namespace
 
 void TformMain::btnUploadClick()
 {
+    Connection& connection = m_context.connection;
+    // A click while another exchange waits is refused (and logged) before anything is asked.
+    if (connection.isBusy()) {
+        Connection::Exchange refused(connection);
+        return;
+    }
+    if (m_context.effects.selectedEffectName.isEmpty()) {
+        UploadCheckTimer->stop();
+        m_context.log.PrintToConsole(QString::fromLatin1(NoEffectChosen));
+        m_context.prompts.showMessage(QString::fromLatin1(NoEffectChosen));
+        return;
+    }
+    if (!m_context.prompts.askYesNo(QStringLiteral("Upload the selected algorithm?")))
+        return;
     // The whole upload is one exchange: a click while it waits is refused, as is any other
     // exchange with the pedal.
-    Connection::Exchange exchange(m_context.connection);
+    Connection::Exchange exchange(connection);
     if (!exchange)
-        return;
-    if (!m_context.prompts.askYesNo(QStringLiteral("Upload the selected algorithm?")))
         return;
 
     // Until the answer is read the timer turns the label to "Upload Failed" every 5 seconds; an

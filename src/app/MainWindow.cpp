@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "algorithms/EffectLibrary.h"
+#include "app/BusyCommands.h"
 #include "app/ErrorHandler.h"
 #include "app/PrintConsole.h"
 #include "device/Connection.h"
@@ -65,10 +66,14 @@ TformMain::TformMain(EditorContext& context, QWidget* parent)
 
     createControls();
     createMenus();
+    // These labels show what a device reports (its description, its answers): never as markup.
+    for (QLabel* label : {lblDeviceName, lblStatus, lblFirmwareVersion})
+        label->setTextFormat(Qt::PlainText);
     connectHandlers();
     qApp->installEventFilter(this);
 
     FormCreate();
+    watchBusyState();
 }
 
 TformMain::~TformMain() = default;
@@ -213,17 +218,35 @@ void TformMain::connectHandlers()
 void TformMain::FormCreate()
 {
     // Nothing here may log: the debug console does not exist yet. Driver failures during the
-    // listing show as message boxes, and an error (a missing resource) ends the start-up steps
-    // through the general error handler.
+    // listing show as message boxes. An error (a missing effect list) is shown by the general
+    // error handler and ends only its own step: the MIDI channel menu is built all the same.
     runGuarded(m_context.prompts, [this] {
         DetectDevicesAtStart();
         m_context.connection.SetUartDefaults();
         disableDeviceButtons();
+    });
+    runGuarded(m_context.prompts, [this] {
         lstEffects->clear();
         m_context.effects.LoadResourceLines(QLatin1String(EffectLibrary::EffectListResource));
         FillEffectList();
-        BuildMidiChannelMenu();
     });
+    runGuarded(m_context.prompts, [this] { BuildMidiChannelMenu(); });
+}
+
+void TformMain::watchBusyState()
+{
+    m_busyCommands = new BusyCommands(this, lblStatus);
+    for (QAction* a : {menuScan, menuConnect, menuDisconnect, menuFirmwareUpgradeMode,
+                       menuStartFirmwareUpgrade, menuMIDI->menuAction()})
+        m_busyCommands->addCommand(a);
+    for (QAction* channel : menuMIDIchannel->actions())
+        m_busyCommands->addCommand(channel);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnUpload, btnRequest, btnOpenEffect,
+                                                      btnSaveParameters, btnAssign,
+                                                      btnSetFootswitchMode})
+        m_busyCommands->addCommand(w);
+    connect(&m_context.connection, &Connection::busyChanged, m_busyCommands,
+            &BusyCommands::setBusy);
 }
 
 void TformMain::disableDeviceButtons()

@@ -16,6 +16,7 @@ class QTimer;
 
 namespace gravoc {
 
+class BusyCommands;
 class TformFXsettings;
 class TformPrint;
 class WrapButton;
@@ -116,10 +117,13 @@ private:
     void connectHandlers();
     // The six buttons that need a pedal: disabled at start-up and by a disconnect.
     void disableDeviceButtons();
+    // Disables the commands that talk to the pedal while an exchange waits.
+    void watchBusyState();
 
     EditorContext& m_context;
     TformPrint* m_formPrint = nullptr;
     TformFXsettings* m_formFXsettings = nullptr;
+    BusyCommands* m_busyCommands = nullptr;
 };
 
 } // namespace gravoc

@@ -6,10 +6,38 @@
 
 namespace gravoc {
 
+namespace {
+
+// A box shown while the editor waits for the pedal shows the normal pointer, not the wait cursor.
+class CursorForDialog {
+public:
+    CursorForDialog() : m_waiting(QApplication::overrideCursor() != nullptr)
+    {
+        if (m_waiting)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~CursorForDialog()
+    {
+        if (m_waiting)
+            QApplication::restoreOverrideCursor();
+    }
+    CursorForDialog(const CursorForDialog&) = delete;
+    CursorForDialog& operator=(const CursorForDialog&) = delete;
+
+private:
+    bool m_waiting;
+};
+
+} // namespace
+
 void WidgetPrompts::showMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, QApplication::activeWindow());
+    // Messages carry texts from devices and files (descriptions, answers, file names): never
+    // markup.
+    box.setTextFormat(Qt::PlainText);
+    const CursorForDialog cursor;
     box.exec();
 }
 
@@ -17,7 +45,9 @@ bool WidgetPrompts::askYesNo(const QString& text)
 {
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
                     QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
+    const CursorForDialog cursor;
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -1,17 +1,17 @@
 #include "algorithms/EffectLibrary.h"
-#include "core/DebugLog.h"
+#include "app/CommandLine.h"
 #include "app/EditorContext.h"
 #include "app/EditorWindows.h"
 #include "app/ErrorHandler.h"
 #include "app/MainWindow.h"
 #include "app/WidgetPrompts.h"
+#include "core/DebugLog.h"
 #include "device/Connection.h"
+#include "device/D2xxDriver.h"
 #include "device/DeviceLink.h"
 #include "device/DriverFactory.h"
 #include "device/Pacer.h"
 #include "parameters/ParameterModel.h"
-
-#include <QCommandLineParser>
 
 #include <cstdio>
 
@@ -19,35 +19,29 @@ using namespace gravoc;
 
 int main(int argc, char* argv[])
 {
+    QCoreApplication::setApplicationName(QStringLiteral("Gravoc Editor"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Gravoc"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(GRAVOC_VERSION));
+
+    // The command line is read before the application object, which needs a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = parseCommandLine(arguments);
+    switch (commandLine.action) {
+    case CommandLine::Action::Run:
+        break;
+    case CommandLine::Action::Help:
+    case CommandLine::Action::Version:
+        std::fputs(qPrintable(commandLine.text), stdout);
+        return 0;
+    case CommandLine::Action::Error:
+        std::fputs(qPrintable(commandLine.text), stderr);
+        return 1;
+    }
+
     EditorApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Gravoc Editor"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Gravoc Editor"));
-    QApplication::setOrganizationName(QStringLiteral("Gravoc"));
-    QApplication::setApplicationVersion(QStringLiteral(GRAVOC_VERSION));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Editor for the Gravoc MK3 guitar effects pedal.\n"
-                       "Without options the pedal is reached through FTDI's D2XX library when it "
-                       "is installed, otherwise through the system's serial driver."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption simulate(QStringLiteral("simulate"),
-                                      QStringLiteral("Work with a simulated pedal."));
-    const QCommandLineOption port(
-        QStringLiteral("port"),
-        QStringLiteral("Offer the serial port at <path> as a pedal (may be repeated)."),
-        QStringLiteral("path"));
-    const QCommandLineOption d2xx(QStringLiteral("d2xx-library"),
-                                  QStringLiteral("Load FTDI's D2XX library from <path>."),
-                                  QStringLiteral("path"));
-    parser.addOptions({simulate, port, d2xx});
-    parser.process(app);
-
-    DriverOptions options;
-    options.simulate = parser.isSet(simulate);
-    options.extraPorts = parser.values(port);
-    options.d2xxLibrary = parser.value(d2xx);
+    const DriverOptions& options = commandLine.options;
     DriverChoice choice = createDriver(options);
     if (!options.d2xxLibrary.isEmpty() && choice.driver->backendName() != QLatin1String("d2xx"))
         std::fprintf(stderr, "gravoc-editor: %s\n", qPrintable(choice.d2xxUnavailable));
@@ -55,6 +49,11 @@ int main(int argc, char* argv[])
     WidgetPrompts prompts;
     app.setPrompts(&prompts);
     DebugLog log;
+    const auto* d2xx = dynamic_cast<const D2xxDriver*>(choice.driver.get());
+    for (const QString& line :
+         driverReport(choice.driver->backendName(), d2xx ? d2xx->libraryFileName() : QString(),
+                      options, choice.d2xxUnavailable))
+        log.PrintToConsole(line);
     DeviceLink link(*choice.driver, prompts);
     RealPacer pacer;
     Connection connection(link, log, pacer, prompts);

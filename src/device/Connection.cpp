@@ -25,17 +25,20 @@ void Connection::SetUartDefaults()
 Connection::Exchange::Exchange(Connection& connection)
     : m_connection(connection), m_started(!connection.m_busy)
 {
-    if (m_started)
+    if (m_started) {
         m_connection.m_busy = true;
-    else
+        emit m_connection.busyChanged(true);
+    } else
         m_connection.m_log.PrintToConsole(
             QStringLiteral("Busy: still waiting for the pedal, the click was ignored"));
 }
 
 Connection::Exchange::~Exchange()
 {
-    if (m_started)
+    if (m_started) {
         m_connection.m_busy = false;
+        emit m_connection.busyChanged(false);
+    }
 }
 
 WaitOutcome Connection::waitForFirstByte(int timeoutMs)

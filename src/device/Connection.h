@@ -110,6 +110,10 @@ public:
     // receive buffer.
     void readUntilQuiet(int pauseMs, const std::function<void(std::uint32_t)>& onRead);
 
+signals:
+    // An exchange with the pedal started (true) or ended (false).
+    void busyChanged(bool busy);
+
 private:
     DeviceLink& m_link;
     DebugLog& m_log;

@@ -226,7 +226,7 @@ void TformFXsettings::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        runGuarded(m_context.prompts, [this] { FormShow(); });
+        formShowFailed = !runGuarded(m_context.prompts, [this] { FormShow(); });
 }
 
 void TformFXsettings::FormShow()

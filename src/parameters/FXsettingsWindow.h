@@ -70,6 +70,8 @@ public:
     // Runs when the window is shown: loads the selected effect's algorithm text and takes the
     // parameter addresses from its header.
     void FormShow();
+    // True when the last FormShow ended with an error (the effect's algorithm was not found).
+    bool formShowFailed = false;
 
     // Controls, named as on the window.
     ArcDial* dialDry = nullptr;

@@ -161,13 +161,26 @@ private slots:
         QVERIFY(!e.connection.isBusy());
     }
 
-    void aMissingResourceStopsBeforeSendingAndLeavesTheTimerRunning()
+    void withNoEffectChosenNothingIsAskedOrSent()
     {
         Connected e;
         e.effects.selectedEffectName.clear(); // no effect clicked yet
+        e.main().UploadCheckTimer->start();
         e.uploadWithYes();
-        QCOMPARE(e.prompts.messages, QStringList{"Resource  not found"});
-        QCOMPARE(e.newLogLines(), QStringList{"resource name: "});
+        QCOMPARE(e.prompts.messages, QStringList{"Choose an effect in the list first."});
+        QVERIFY(e.prompts.questions.isEmpty());
+        QVERIFY(e.pedal().received().isEmpty());
+        QVERIFY(!e.main().UploadCheckTimer->isActive());
+        QVERIFY(!e.connection.isBusy());
+    }
+
+    void aMissingResourceStopsBeforeSendingAndLeavesTheTimerRunning()
+    {
+        Connected e;
+        e.effects.selectedEffectName = QStringLiteral("No Such Effect");
+        e.uploadWithYes();
+        QCOMPARE(e.prompts.messages, QStringList{"Resource No_Such_Effect not found"});
+        QCOMPARE(e.newLogLines(), QStringList{"resource name: No_Such_Effect"});
         QVERIFY(e.pedal().received().isEmpty());
         QVERIFY(e.main().UploadCheckTimer->isActive());
         e.main().UploadCheckTimerTimer();
@@ -180,21 +193,25 @@ private slots:
         Connected e;
         e.pedal().faults().replyDelayMs = 500;
         bool clicked = false;
+        bool disabledDuring = false;
         e.pacer.onIdle = [&] {
             if (clicked || e.main().lblStatus->text() != QStringLiteral("Uploading..."))
                 return;
             clicked = true;
+            disabledDuring = !e.main().btnUpload->isEnabled() && !e.main().btnRequest->isEnabled();
             e.prompts.answers.enqueue(true);
-            e.main().btnUpload->click();
-            e.main().btnRequest->setEnabled(true);
-            e.main().btnRequest->click();
+            e.main().btnUpload->click(); // disabled: nothing happens
+            e.main().btnUploadClick();   // reached in code: refused before any question
+            e.main().btnRequestClick();
         };
         e.uploadWithYes();
         QVERIFY(clicked);
+        QVERIFY(disabledDuring);
         QCOMPARE(e.pedal().messages().size(), 1);
         QCOMPARE(e.newLogLines().count(Busy), 2);
         QCOMPARE(e.prompts.questions.size(), 1);
         QCOMPARE(e.main().lblStatus->text(), QStringLiteral("Upload successful"));
+        QVERIFY(e.main().btnUpload->isEnabled());
     }
 
     void aDamagedImageIsRefusedBeforeAnythingIsSent_data()

@@ -4,6 +4,7 @@
 #include "widgets/ArcDial.h"
 #include "widgets/WrapButton.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -277,23 +278,64 @@ private slots:
         QCOMPARE(e.prompts.messages, QStringList{"FT_Write - Invalid handle..."});
     }
 
-    void clicksDuringAWaitAreRefused()
+    // While a Request waits, every command that talks to the pedal is disabled, the editor shows
+    // it is busy, and a handler reached anyway is refused in the log; afterwards all comes back.
+    void aWaitDisablesEveryCommandAndShowsItIsBusy()
     {
         EditorFixture e({PedalA});
         TformMain& m = e.main();
         m.menuConnect->trigger();
+        m.btnRequest->click(); // a full record: the settings buttons are enabled
         PedalSimulator& pedal = e.pedal(PedalA.serialNumber);
+        pedal.clearReceived();
         pedal.faults().noAnswer = true;
+        const QString before = deviceControls(m);
+        QCOMPARE(before, QStringLiteral("0010 1111110"));
+
+        QString during;
+        bool midiDuring = true;
+        bool waitCursor = false;
+        QString statusDuring;
         QTimer::singleShot(0, [&] {
+            during = deviceControls(m);
+            midiDuring = m.menuMIDI->menuAction()->isEnabled();
+            waitCursor = QApplication::overrideCursor() &&
+                         QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            statusDuring = m.lblStatus->text();
+            // Clicks on disabled commands do nothing; a handler reached in code is refused.
             e.midiItem(QStringLiteral("5"))->trigger();
             m.menuDisconnect->trigger();
+            m.btnSaveParameters->click();
+            m.menuMIDIchannelsClickItem(e.midiItem(QStringLiteral("5")));
+            m.menuDisconnectClick();
         });
         m.btnRequest->click();
+
+        QCOMPARE(during, QStringLiteral("0000 0000000"));
+        QVERIFY(!midiDuring);
+        QVERIFY(waitCursor);
+        QCOMPARE(statusDuring, QStringLiteral("Status: waiting for the pedal..."));
         QCOMPARE(pedal.messages(), QList<QByteArray>{bytes({0x02, 0x00})});
         QVERIFY(e.connection.isConnected);
         QCOMPARE(e.log.lines().count(
                      QStringLiteral("Busy: still waiting for the pedal, the click was ignored")),
                  2);
+        QCOMPARE(deviceControls(m), before);
+        QVERIFY(m.menuMIDI->menuAction()->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(m.lblStatus->text(), QStringLiteral("Status: "));
+    }
+
+    // A handler that changes a command during the wait has the last word once the wait ends.
+    void stateGivenDuringTheWaitHoldsAfterIt()
+    {
+        EditorFixture e({PedalA});
+        TformMain& m = e.main();
+        e.pedal(PedalA.serialNumber).faults().noAnswer = true;
+        m.menuFirmwareUpgradeModeClick();
+        m.menuConnect->trigger(); // enables the device buttons, then waits for the bootloader
+        QCOMPARE(deviceControls(m), Connected);
+        QVERIFY(m.menuFirmwareUpgradeMode->isEnabled());
     }
 };
 
