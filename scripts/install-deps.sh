@@ -18,6 +18,7 @@ packages=(
   xvfb
   xauth
   x11-utils
+  xdotool
   fonts-dejavu-core
 )
 

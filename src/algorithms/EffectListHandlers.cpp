@@ -2,8 +2,8 @@
 // "Open FX" button.
 
 #include "algorithms/EffectLibrary.h"
-#include "core/DebugLog.h"
 #include "app/MainWindow.h"
+#include "core/DebugLog.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"

@@ -3,8 +3,8 @@
 
 #include "algorithms/AlgorithmUpload.h"
 #include "algorithms/EffectLibrary.h"
-#include "core/DebugLog.h"
 #include "app/MainWindow.h"
+#include "core/DebugLog.h"
 #include "core/Prompts.h"
 #include "device/Connection.h"
 

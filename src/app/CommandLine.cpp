@@ -9,12 +9,60 @@ namespace {
 
 QString helpText(const QCommandLineParser& parser, const QString& program)
 {
-    // Without an application object Qt cannot name the program in the usage line.
+    // The usage line names the program as it was called, whatever Qt knows of it (without an
+    // application object it knows nothing).
     QString text = parser.helpText();
-    const QString placeholder = QStringLiteral("<executable_name>");
-    if (text.contains(placeholder))
-        text.replace(placeholder, program);
+    const qsizetype lineEnd = text.indexOf(u'\n');
+    const QString usage = QStringLiteral("Usage: ");
+    if (lineEnd > 0 && text.startsWith(usage)) {
+        const qsizetype options = text.indexOf(QStringLiteral(" [options]"));
+        const qsizetype rest = options >= 0 && options < lineEnd ? options : lineEnd;
+        text.replace(0, rest, usage + program);
+    }
     return text;
+}
+
+// The toolkit's own options (-platform offscreen, -style fusion, ...), which the application
+// object takes from the command line itself: they are no business of ours and no error.
+QStringList withoutToolkitOptions(const QStringList& arguments)
+{
+    static const QStringList withValue{QStringLiteral("platform"),
+                                       QStringLiteral("platformpluginpath"),
+                                       QStringLiteral("platformtheme"),
+                                       QStringLiteral("plugin"),
+                                       QStringLiteral("qwindowgeometry"),
+                                       QStringLiteral("qwindowtitle"),
+                                       QStringLiteral("qwindowicon"),
+                                       QStringLiteral("display"),
+                                       QStringLiteral("geometry"),
+                                       QStringLiteral("title"),
+                                       QStringLiteral("icon"),
+                                       QStringLiteral("style"),
+                                       QStringLiteral("stylesheet"),
+                                       QStringLiteral("session"),
+                                       QStringLiteral("qmljsdebugger")};
+    static const QStringList flags{QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                                   QStringLiteral("nograb"), QStringLiteral("dograb"),
+                                   QStringLiteral("sync")};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (i == 0 || !a.startsWith(u'-') || a == QLatin1String("--")) {
+            kept << a;
+            continue;
+        }
+        QString name = a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1);
+        const bool valueAttached = name.contains(u'=');
+        name = name.section(u'=', 0, 0);
+        if (withValue.contains(name)) {
+            if (!valueAttached)
+                ++i;
+            continue;
+        }
+        if (!flags.contains(name))
+            kept << a;
+    }
+    return kept;
 }
 
 } // namespace
@@ -44,13 +92,13 @@ CommandLine parseCommandLine(const QStringList& arguments)
     CommandLine result;
     const auto error = [&](const QString& what) {
         result.action = CommandLine::Action::Error;
-        result.text = program + QStringLiteral(": ") + what + u'\n' + u'\n' +
-                      helpText(parser, program);
+        result.text =
+            program + QStringLiteral(": ") + what + u'\n' + u'\n' + helpText(parser, program);
         return result;
     };
-    if (!parser.parse(arguments))
+    if (!parser.parse(withoutToolkitOptions(arguments)))
         return error(parser.errorText());
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         result.action = CommandLine::Action::Help;
         result.text = helpText(parser, program);
         return result;

@@ -1,8 +1,8 @@
 #include "app/EditorWindows.h"
 
-#include "core/DebugLog.h"
 #include "app/MainWindow.h"
 #include "app/PrintConsole.h"
+#include "core/DebugLog.h"
 #include "firmware/FirmwareUpgradeWindow.h"
 #include "notecut/NoteTrackingFilterWindow.h"
 #include "parameters/FXsettingsWindow.h"

@@ -241,9 +241,9 @@ void TformMain::watchBusyState()
         m_busyCommands->addCommand(a);
     for (QAction* channel : menuMIDIchannel->actions())
         m_busyCommands->addCommand(channel);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnUpload, btnRequest, btnOpenEffect,
-                                                      btnSaveParameters, btnAssign,
-                                                      btnSetFootswitchMode})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{btnUpload, btnRequest, btnOpenEffect, btnSaveParameters,
+                                         btnAssign, btnSetFootswitchMode})
         m_busyCommands->addCommand(w);
     connect(&m_context.connection, &Connection::busyChanged, m_busyCommands,
             &BusyCommands::setBusy);

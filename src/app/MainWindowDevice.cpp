@@ -1,9 +1,9 @@
 // The main window's work with the pedal: discovery, connection, the device-information request
 // and the MIDI channel.
 
-#include "core/DebugLog.h"
 #include "app/ErrorHandler.h"
 #include "app/MainWindow.h"
+#include "core/DebugLog.h"
 #include "core/Prompts.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"

@@ -97,6 +97,44 @@ private slots:
         QVERIFY(!e.windows->formFXsettings->isVisible()); // keys never open the settings window
     }
 
+    // An effect whose algorithm is missing: the error is shown and ends the click. The window
+    // does not stay open under the effect's name, and no control is enabled for it.
+    void aMissingAlgorithmEndsTheClick()
+    {
+        EditorFixture e({Pedal});
+        TformMain& m = e.main();
+        m.menuConnect->trigger();
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        m.lstEffects->addItem(QStringLiteral("No Such Effect"));
+        TformFXsettings& settings = *e.windows->formFXsettings;
+        settings.SetSettingsControlsEnabled(false);
+        clickRow(m.lstEffects, 1);
+        QCOMPARE(e.prompts.messages, QStringList{"Resource No_Such_Effect not found"});
+        QVERIFY(!settings.isVisible());
+        QVERIFY(settings.windowTitle() != QStringLiteral("No Such Effect"));
+        QVERIFY(!settings.dialInputLevel->isEnabled());
+
+        // The next good effect opens as usual.
+        clickRow(m.lstEffects, 0);
+        QVERIFY(settings.isVisible());
+        QCOMPARE(settings.windowTitle(), QStringLiteral("Gravoc MK3 0004"));
+        QVERIFY(settings.dialInputLevel->isEnabled());
+    }
+
+    // Without the effect list the start-up says so, and still builds the MIDI channel menu.
+    void aMissingEffectListStillBuildsTheMidiMenu()
+    {
+        test::RecordingPrompts quiet;
+        EffectLibrary registersTheResources(quiet); // the embedded resources are registered
+        Q_CLEANUP_RESOURCE(resources);
+        EditorFixture e;
+        Q_INIT_RESOURCE(resources);
+        QCOMPARE(e.prompts.messages, QStringList{"Resource octave not found"});
+        QCOMPARE(e.main().lstEffects->count(), 0);
+        QCOMPARE(e.main().menuMIDIchannel->actions().size(), 17);
+    }
+
     void hiddenOpenEffectButtonSendsTheRequestThenStopsAtTheMissingList()
     {
         EditorFixture e({Pedal});

@@ -35,15 +35,15 @@ QString deviceControls(TformMain& m)
     for (QAction* a : {m.menuScan, m.menuConnect, m.menuDisconnect, m.menuStartFirmwareUpgrade})
         bit(a->isEnabled());
     s += QLatin1Char(' ');
-    for (QWidget* w : std::initializer_list<QWidget*>{m.btnUpload, m.btnRequest, m.btnOpenEffect,
-                                                      m.btnAssign, m.btnSaveParameters,
-                                                      m.btnSetFootswitchMode,
-                                                      m.chkFirmwareUpgradeMode})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m.btnUpload, m.btnRequest, m.btnOpenEffect, m.btnAssign, m.btnSaveParameters,
+             m.btnSetFootswitchMode, m.chkFirmwareUpgradeMode})
         bit(w->isEnabled());
     return s;
 }
 
-// Scan, Connect, Disconnect, Start Upgrade | Upload, Request, Open FX, Assign, Save, Footswitch, chk
+// Scan, Connect, Disconnect, Start Upgrade | Upload, Request, Open FX, Assign, Save, Footswitch,
+// chk
 const QString NotConnected = QStringLiteral("1100 0000001");
 const QString Connected = QStringLiteral("0010 1110000");
 
@@ -58,9 +58,11 @@ private slots:
         QTest::addColumn<QList<FtDeviceEntry>>("devices");
         QTest::addColumn<QString>("serialItem");
         QTest::addColumn<QString>("name");
-        QTest::newRow("none") << QList<FtDeviceEntry>{} << "Serial Number: " << "No device found";
+        QTest::newRow("none") << QList<FtDeviceEntry>{} << "Serial Number: "
+                              << "No device found";
         QTest::newRow("the bridge's own description")
-            << QList<FtDeviceEntry>{PedalA} << "Serial Number: GVA001" << "Gravoc MK3";
+            << QList<FtDeviceEntry>{PedalA} << "Serial Number: GVA001"
+            << "Gravoc MK3";
         QTest::newRow("two: serials run together, the last one's name")
             << QList<FtDeviceEntry>{PedalA, PedalB} << "Serial Number: GVA001GVB002"
             << "Gravoc MK3 Bass";
@@ -90,13 +92,12 @@ private slots:
                              << QStringList{"FT230X Basic UART found, click Connect"}
                              << QStringList{"FT device count: 1", "FT_Device_String: GVA001"}
                              << "FT230X Basic UART";
-        QTest::newRow("two")
-            << QList<FtDeviceEntry>{PedalA, PedalB}
-            << QStringList{"FT230X Basic UART found, click Connect",
-                           "Gravoc MK3 Bass found, click Connect"}
-            << QStringList{"FT device count: 2", "FT_Device_String: GVA001",
-                           "FT_Device_String: GVB002"}
-            << "Gravoc MK3 Bass";
+        QTest::newRow("two") << QList<FtDeviceEntry>{PedalA, PedalB}
+                             << QStringList{"FT230X Basic UART found, click Connect",
+                                            "Gravoc MK3 Bass found, click Connect"}
+                             << QStringList{"FT device count: 2", "FT_Device_String: GVA001",
+                                            "FT_Device_String: GVB002"}
+                             << "Gravoc MK3 Bass";
     }
     void scan()
     {
@@ -206,8 +207,8 @@ private slots:
         QCOMPARE(e.prompts.messages, QStringList{message});
         QCOMPARE(deviceControls(m), controls);
         if (answer >= 0) {
-            QCOMPARE(e.log.lastLine(), QStringLiteral("received Byte: ") +
-                                           QString::number(answer, 16).toUpper());
+            QCOMPARE(e.log.lastLine(),
+                     QStringLiteral("received Byte: ") + QString::number(answer, 16).toUpper());
         } else {
             QVERIFY(e.pacer.clock >= 2000 && e.pacer.clock < 2100);
         }
@@ -251,10 +252,14 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("hex");
-        QTest::newRow("OMNI") << "OMNI" << "0700";
-        QTest::newRow("9") << "9" << "0709";
-        QTest::newRow("10") << "10" << "070A";
-        QTest::newRow("16") << "16" << "0710";
+        QTest::newRow("OMNI") << "OMNI"
+                              << "0700";
+        QTest::newRow("9") << "9"
+                           << "0709";
+        QTest::newRow("10") << "10"
+                            << "070A";
+        QTest::newRow("16") << "16"
+                            << "0710";
     }
     void midiChannel()
     {

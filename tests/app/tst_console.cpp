@@ -1,5 +1,5 @@
-#include "core/DebugLog.h"
 #include "app/PrintConsole.h"
+#include "core/DebugLog.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>

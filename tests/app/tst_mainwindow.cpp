@@ -1,11 +1,12 @@
 #include "EditorFixture.h"
 #include "RecordingPrompts.h"
-#include "core/DebugLog.h"
-#include "core/EditorError.h"
 #include "app/EditorWindows.h"
 #include "app/ErrorHandler.h"
 #include "app/MainWindow.h"
 #include "app/PrintConsole.h"
+#include "app/WidgetPrompts.h"
+#include "core/DebugLog.h"
+#include "core/EditorError.h"
 #include "device/DeviceLink.h"
 #include "device/SimulatedDriver.h"
 #include "firmware/FirmwareUpgradeWindow.h"
@@ -19,8 +20,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace gravoc;
 
@@ -63,6 +66,36 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    // What a device or a file says is shown as it is, never as markup: in the labels that show
+    // device texts and in every message box.
+    void deviceTextsAreShownAsPlainText()
+    {
+        Editor e;
+        e.driver.addDevice("GV<b>1</b>", "<h1>Pedal</h1>");
+        e.main().menuScan->trigger();
+        for (QLabel* label :
+             {e.main().lblDeviceName, e.main().lblStatus, e.main().lblFirmwareVersion})
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(e.main().lblDeviceName->text(), QStringLiteral("<h1>Pedal</h1>"));
+
+        WidgetPrompts prompts;
+        QList<Qt::TextFormat> formats;
+        QStringList texts;
+        const auto answer = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            formats << box->textFormat();
+            texts << box->text();
+            box->done(QMessageBox::Yes);
+        };
+        QTimer::singleShot(0, answer);
+        prompts.showMessage(QStringLiteral("<h1>Pedal</h1> found, click Connect"));
+        QTimer::singleShot(0, answer);
+        QVERIFY(prompts.askYesNo(QStringLiteral("<i>Upload</i>?")));
+        QCOMPARE(formats, QList<Qt::TextFormat>({Qt::PlainText, Qt::PlainText}));
+        QCOMPARE(texts, QStringList({"<h1>Pedal</h1> found, click Connect", "<i>Upload</i>?"}));
+    }
+
     void startsWithNoDevice()
     {
         Editor e;

@@ -103,6 +103,86 @@ private slots:
         QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
         QVERIFY2(editor.exitCode() == 0, qPrintable(output));
     }
+
+    // Every window's caption is its designed text, with nothing appended: Ctrl+Shift+P opens the
+    // debug console and a click on the effect opens its settings window.
+    void captionsAreTheDesignedTexts()
+    {
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        QVERIFY2(!xdotool.isEmpty(), "xdotool is not installed (scripts/install-deps.sh does)");
+        QProcess editor;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        editor.setProcessEnvironment(env);
+        editor.start(QStringLiteral(GRAVOC_EDITOR_PATH), {QStringLiteral("--simulate")});
+        QVERIFY(editor.waitForStarted(5000));
+        XDisplay x(m_display);
+        std::optional<unsigned long> main;
+        QVERIFY(waitFor([&] { return (main = x.findViewableWindow("Gravoc Editor")).has_value(); },
+                        20000));
+        const auto run = [&](const QStringList& arguments) {
+            QProcess tool;
+            tool.setProcessEnvironment(env);
+            tool.start(xdotool, arguments);
+            return tool.waitForFinished(5000) && tool.exitCode() == 0;
+        };
+        const QString id = QString::number(*main);
+        QVERIFY(run({"windowfocus", "--sync", id, "key", "ctrl+shift+p"}));
+        // The effect list's first entry, in the window's own coordinates.
+        QVERIFY(run({"mousemove", "--window", id, "230", "45", "click", "1"}));
+        const bool shown = waitFor(
+            [&] {
+                return x.findViewableWindow("Debug Console") &&
+                       x.findViewableWindow("Gravoc MK3 0004");
+            },
+            10000);
+        const QStringList titles = x.viewableTitles();
+        editor.kill();
+        editor.waitForFinished(5000);
+        QVERIFY2(shown, qPrintable(titles.join(QStringLiteral(", "))));
+        for (const QString& title : titles)
+            QVERIFY2(!title.contains(QStringLiteral("Gravoc Editor")) ||
+                         title == QStringLiteral("Gravoc Editor"),
+                     qPrintable(title));
+    }
+
+    // --help, --version and a mistake answer in a terminal with no display at all.
+    void commandLineWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("stdoutHas");
+        QTest::addColumn<QString>("stderrHas");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "--port <path>"
+                              << "";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "Gravoc Editor 0."
+                                 << "";
+        QTest::newRow("a stray argument") << QStringList{"--simulate", "COM3"} << 1 << ""
+                                          << "gravoc-editor: unexpected argument 'COM3'";
+    }
+    void commandLineWithoutADisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, stdoutHas);
+        QFETCH(QString, stderrHas);
+        QProcess editor;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        editor.setProcessEnvironment(env);
+        editor.start(QStringLiteral(GRAVOC_EDITOR_PATH), arguments);
+        QVERIFY(editor.waitForFinished(10000));
+        const QString out = QString::fromLocal8Bit(editor.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(editor.readAllStandardError());
+        QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(editor.exitCode() == exitCode, qPrintable(out + err));
+        QVERIFY2(out.contains(stdoutHas), qPrintable(out));
+        QVERIFY2(err.contains(stderrHas), qPrintable(err));
+        if (exitCode != 0)
+            QVERIFY(err.contains(QStringLiteral("Usage: gravoc-editor [options]")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEditorXvfb)
