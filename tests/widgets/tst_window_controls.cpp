@@ -13,13 +13,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace gravoc;
@@ -182,10 +185,14 @@ private slots:
         Session t;
         ArcDial* dial = t.s().dialInputLevel;
         QCOMPARE(dial->angle(), ArcDial::MinimumStop);
-        if (key != 0)
+        if (key != 0) {
             QTest::keyClick(dial, Qt::Key(key));
-        else
-            QAccessible::queryAccessibleInterface(dial)->valueInterface()->setCurrentValue(value);
+        } else {
+            QAccessibleValueInterface* dialValue =
+                QAccessible::queryAccessibleInterface(dial)->valueInterface();
+            QVERIFY(dialValue);
+            dialValue->setCurrentValue(value);
+        }
         const int angle = dial->angle();
         QVERIFY(angle != ArcDial::MinimumStop);
         const QStringList sent = t.sent();
@@ -219,6 +226,7 @@ private slots:
     // The Input Level hint wraps onto several lines of a reasonable width.
     void inputLevelHintWraps()
     {
+        QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1280, 1024));
         EditorFixture e;
         ArcDial* dial = e.settings().dialInputLevel;
         e.settings().show();
@@ -289,5 +297,23 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindowControls)
+// The offscreen screen is as large as the one the editor is tried on (1280 x 1024), so that a
+// tooltip or a popup has the room it would have there: on the default 800-pixel-wide offscreen
+// screen an unwrapped hint would be wrapped all the same.
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly))
+        return 2;
+    file.write(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1280, "height": 1024,
+                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+    QApplication app(argc, argv);
+    TestWindowControls test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_window_controls.moc"
