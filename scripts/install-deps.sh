@@ -20,6 +20,9 @@ packages=(
   x11-utils
   xdotool
   fonts-dejavu-core
+  # The windows' designed fonts: Liberation Sans stands in for Arial, Wine's Tahoma for Tahoma.
+  fonts-liberation2
+  fonts-wine
 )
 
 missing=()
@@ -29,13 +32,21 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: all packages present"
-  exit 0
-fi
-
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+else
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Let fontconfig find the designed font families (see the file's own comment).
+fontconf="$(dirname "$0")/fontconfig/65-gravoc-design-fonts.conf"
+if ! cmp -s "$fontconf" /etc/fonts/conf.d/65-gravoc-design-fonts.conf; then
+  $SUDO install -m 644 "$fontconf" /etc/fonts/conf.d/65-gravoc-design-fonts.conf
+  $SUDO fc-cache
+  echo "install-deps: fontconfig maps the designed fonts"
+fi

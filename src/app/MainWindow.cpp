@@ -108,6 +108,7 @@ void TformMain::createControls()
     btnSetFootswitchMode->setFont(designFont(QStringLiteral("Tahoma"), 10.5));
 
     lstEffects = named(new QListWidget(this), "lstEffects", 191, 32, 154, 206);
+    lstEffects->setAccessibleName(QStringLiteral("Effects"));
     lstEffects->setAttribute(Qt::WA_MacShowFocusRect, false);
     lstEffects->setStyleSheet(QStringLiteral("QListWidget { outline: 0; }"));
 

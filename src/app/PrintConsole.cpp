@@ -38,7 +38,8 @@ TformPrint::TformPrint(DebugLog& log, QWidget* parent) : QWidget(parent, Qt::Win
 
     CheckBox1 = new QCheckBox(QStringLiteral("scrollDOWN"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(184, 6, 89, 25);
+    // At least its designed width, and wide enough for its whole text in the font at hand.
+    CheckBox1->setGeometry(184, 6, qMax(89, CheckBox1->sizeHint().width()), 25);
     CheckBox1->setChecked(true);
 
     connect(btnClear, &QPushButton::clicked, this, &TformPrint::btnClearClick);

@@ -7,6 +7,7 @@
 #include "app/ErrorHandler.h"
 #include "parameters/ParameterModel.h"
 #include "widgets/ArcDial.h"
+#include "widgets/ListPopup.h"
 #include "widgets/Switch.h"
 #include "widgets/WrapButton.h"
 
@@ -18,6 +19,9 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QStandardItemModel>
+
+#include <algorithm>
+#include <limits>
 
 namespace gravoc {
 
@@ -34,6 +38,16 @@ const QStringList ParameterChoices{QStringLiteral("Not Assigned"), QStringLitera
 const QString InputLevelHint = QStringLiteral(
     "Set level of input signal to the octave down effect. IT doens't affect dry. Adjust if you "
     "hear too much distortion on the sub. By deafult it's set to max.");
+
+// A hint as rich text, which a tooltip wraps onto several lines instead of one long line.
+QString wrappedHint(const QString& text)
+{
+    return QStringLiteral("<qt>%1</qt>").arg(text.toHtmlEscaped());
+}
+
+// The Wave II frame's inner edge and the room left between its dial and the pitch list.
+constexpr int FrameMargin = 4;
+constexpr int PitchListLeft = 76;
 
 // A frame drawn as a rounded outline, 1.5 pixels wide, with no fill.
 class RoundedFrame : public QFrame {
@@ -68,14 +82,18 @@ QLabel* textLabel(QWidget* parent, const QString& text, int x, int y, int w,
     return label;
 }
 
-// A dial with its name centred under it; it starts at its minimum stop.
-ArcDial* dialWithLabel(QWidget* parent, const char* name, const QString& text, int x, int y)
+// A dial with its name centred under it, the name kept between left and right; it starts at its
+// minimum stop. The name is also the dial's name for assistive technology.
+ArcDial* dialWithLabel(QWidget* parent, const char* name, const QString& text, int x, int y,
+                       int left = 0, int right = std::numeric_limits<int>::max())
 {
     auto* dial = placed(new ArcDial(parent), name, x, y, DialSize, DialSize);
     dial->setAngle(ArcDial::MinimumStop);
+    dial->setAccessibleName(text);
     const int centre = x + DialSize / 2;
-    textLabel(parent, text, std::max(0, centre - DialLabelWidth / 2), y + DialSize + 1,
-              DialLabelWidth, Qt::AlignHCenter);
+    const int from = std::max(left, centre - DialLabelWidth / 2);
+    const int to = std::min(right, centre + DialLabelWidth / 2);
+    textLabel(parent, text, from, y + DialSize + 1, to - from, Qt::AlignHCenter)->setBuddy(dial);
     return dial;
 }
 
@@ -84,14 +102,17 @@ Switch* switchWithLabel(QWidget* parent, const char* name, const QString& text, 
 {
     auto* s = placed(new Switch(parent), name, x, y, w, 27);
     s->setEnabled(false);
-    textLabel(parent, text, x, y - LabelHeight - 1, 60);
+    s->setAccessibleName(text);
+    textLabel(parent, text, x, y - LabelHeight - 1, 60)->setBuddy(s);
     return s;
 }
 
 QComboBox* assignList(QLabel* holder, const char* name, const QString& caption, int y)
 {
-    textLabel(holder, caption, 8, y, 110);
-    return placed(new QComboBox(holder), name, 8, y + LabelHeight + 1, 100, 22);
+    auto* list = placed(new QComboBox(holder), name, 8, y + LabelHeight + 1, 100, 22);
+    list->setAccessibleName(caption);
+    textLabel(holder, caption, 8, y, 110)->setBuddy(list);
+    return list;
 }
 
 } // namespace
@@ -128,15 +149,17 @@ void TformFXsettings::createControls()
 
     dialClipWave = dialWithLabel(this, "dialClipWave", QStringLiteral("Wave Clip"), 253, 16);
     dialInputLevel = dialWithLabel(this, "dialInputLevel", QStringLiteral("Input Level"), 253, 81);
-    dialInputLevel->setToolTip(InputLevelHint);
+    dialInputLevel->setToolTip(wrappedHint(InputLevelHint));
 
     RoundRect1 = placed(new RoundedFrame(this), "RoundRect1", 135, 196, 161, 85);
-    dialWave2Level =
-        dialWithLabel(RoundRect1, "dialWave2Level", QStringLiteral("Wave II Level"), 19, 8);
-    textLabel(RoundRect1, QStringLiteral("Wave II Pitch"), 76, 15, 82);
+    dialWave2Level = dialWithLabel(RoundRect1, "dialWave2Level", QStringLiteral("Wave II Level"),
+                                   19, 8, FrameMargin, PitchListLeft - FrameMargin);
     cmbVariableWavePitch =
-        placed(new QComboBox(RoundRect1), "cmbVariableWavePitch", 76, 35, 65, 22);
-    cmbVariableWavePitch->setMaxVisibleItems(12);
+        placed(new QComboBox(RoundRect1), "cmbVariableWavePitch", PitchListLeft, 35, 65, 22);
+    cmbVariableWavePitch->setAccessibleName(QStringLiteral("Wave II Pitch"));
+    textLabel(RoundRect1, QStringLiteral("Wave II Pitch"), PitchListLeft, 15, 82)
+        ->setBuddy(cmbVariableWavePitch);
+    limitPopupRows(cmbVariableWavePitch, 12);
     for (int semitones = -12; semitones <= 12; ++semitones)
         cmbVariableWavePitch->addItem(semitones > 0 ? QStringLiteral("+%1").arg(semitones)
                                                     : QString::number(semitones));

@@ -1,10 +1,14 @@
 #include "widgets/ArcDial.h"
 
+#include "widgets/WidgetAccessibility.h"
+
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -30,12 +34,14 @@ int travelled(int angle)
 }
 
 constexpr int Travel = 270;
+constexpr int PageStep = 10;
 constexpr int QtArcUnits = 16; // QPainter arcs are measured in sixteenths of a degree
 
 } // namespace
 
 ArcDial::ArcDial(QWidget* parent) : QWidget(parent)
 {
+    installWidgetAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -48,7 +54,26 @@ void ArcDial::setAngle(int angle)
     }
     m_angle = angle;
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, m_angle);
+        QAccessible::updateAccessibility(&changed);
+    }
     emit angleChanged(m_angle);
+}
+
+void ArcDial::turnTo(int angle)
+{
+    setAngle(angle);
+}
+
+void ArcDial::pageClockwise(int degrees)
+{
+    const int from = travelled(m_angle);
+    if (from > Travel) {
+        turnTo(m_angle - degrees); // in the dead zone there is no stop to head for
+        return;
+    }
+    turnTo(MinimumStop - std::clamp(from + degrees, 0, Travel));
 }
 
 void ArcDial::pointAt(const QPointF& position)
@@ -59,7 +84,7 @@ void ArcDial::pointAt(const QPointF& position)
     if (dx == 0.0 && dy == 0.0) {
         return; // the centre itself has no direction
     }
-    setAngle(qRound(std::atan2(dy, dx) * 180.0 / std::numbers::pi));
+    turnTo(qRound(std::atan2(dy, dx) * 180.0 / std::numbers::pi));
 }
 
 void ArcDial::mousePressEvent(QMouseEvent* event)
@@ -87,11 +112,23 @@ void ArcDial::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Right:
-        setAngle(m_angle - 1);
+        turnTo(m_angle - 1);
         break;
     case Qt::Key_Down:
     case Qt::Key_Left:
-        setAngle(m_angle + 1);
+        turnTo(m_angle + 1);
+        break;
+    case Qt::Key_PageUp:
+        pageClockwise(PageStep);
+        break;
+    case Qt::Key_PageDown:
+        pageClockwise(-PageStep);
+        break;
+    case Qt::Key_Home:
+        turnTo(MinimumStop);
+        break;
+    case Qt::Key_End:
+        turnTo(MaximumStop);
         break;
     default:
         QWidget::keyPressEvent(event);
@@ -106,7 +143,8 @@ void ArcDial::wheelEvent(QWheelEvent* event)
     const int steps = m_wheelRemainder / 120;
     m_wheelRemainder -= steps * 120;
     // Turning the wheel up (away from the user) moves the pointer clockwise, towards the maximum.
-    setAngle(m_angle - steps);
+    if (steps != 0)
+        turnTo(m_angle - steps);
     event->accept();
 }
 

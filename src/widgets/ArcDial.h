@@ -14,8 +14,11 @@ namespace gravoc {
 //
 // Input moves the pointer one degree at a time. Clockwise (towards the maximum stop) lowers the
 // angle: Up/Right and a wheel turned up go clockwise, Down/Left and a wheel turned down go
-// counter-clockwise; each 120 units of wheel travel are one degree. A press or drag with the left
-// button points the dial at the mouse.
+// counter-clockwise; each 120 units of wheel travel are one degree. PageUp and PageDown move ten
+// degrees clockwise and counter-clockwise, but from the travel no further than the stop they head
+// for; Home and End point at the minimum and the maximum stop. A press or drag with the left button
+// points the dial at the mouse. Every such input is a turn by the user and reports angleChanged
+// like any other change; so does a value set by assistive technology (see WidgetAccessibility).
 class ArcDial : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +30,9 @@ public:
     int angle() const { return m_angle; }
     // Takes any whole number of degrees and wraps it into -180..180; 180 and -180 stay as given.
     void setAngle(int angle);
+    // A turn by the user to that angle, as a key, the wheel, the mouse or assistive technology
+    // makes it; it reports angleChanged as setAngle does.
+    void turnTo(int angle);
 
     QSize sizeHint() const override { return {60, 60}; }
     QSize minimumSizeHint() const override { return {24, 24}; }
@@ -44,6 +50,9 @@ protected:
 
 private:
     void pointAt(const QPointF& position);
+    // Moves the pointer clockwise by that many degrees (counter-clockwise when negative), stopping
+    // at the stop it heads for when it starts on the travel.
+    void pageClockwise(int degrees);
 
     int m_angle = 0;
     // Wheel travel not yet worth a whole degree (high-resolution wheels send less than 120).

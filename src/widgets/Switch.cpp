@@ -1,11 +1,14 @@
 #include "widgets/Switch.h"
 
+#include "widgets/WidgetAccessibility.h"
+
 #include <QPainter>
 
 namespace gravoc {
 
 Switch::Switch(QWidget* parent) : QAbstractButton(parent)
 {
+    installWidgetAccessibility();
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

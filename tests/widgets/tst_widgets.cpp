@@ -1,6 +1,7 @@
 #include "widgets/ArcDial.h"
 #include "widgets/Switch.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -115,6 +116,47 @@ private slots:
         QCOMPARE(dial.angle(), emitted.isEmpty() ? start : emitted.last());
     }
 
+    // A page is ten degrees and never carries the pointer past the stop it heads for; Home and
+    // End point at the stops. Each press is one turn with one signal.
+    void pageAndStopKeys_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QList<int>>("emitted");
+        QTest::newRow("PageUp is ten degrees clockwise")
+            << 0 << int(Qt::Key_PageUp) << QList<int>{-10};
+        QTest::newRow("PageDown is ten degrees counter-clockwise")
+            << 0 << int(Qt::Key_PageDown) << QList<int>{10};
+        QTest::newRow("PageUp over the top") << 95 << int(Qt::Key_PageUp) << QList<int>{85};
+        QTest::newRow("PageUp across 180") << -175 << int(Qt::Key_PageUp) << QList<int>{175};
+        QTest::newRow("PageDown across 180") << 175 << int(Qt::Key_PageDown) << QList<int>{-175};
+        QTest::newRow("PageUp stops at the maximum stop")
+            << -40 << int(Qt::Key_PageUp) << QList<int>{-45};
+        QTest::newRow("PageDown stops at the minimum stop")
+            << -140 << int(Qt::Key_PageDown) << QList<int>{-135};
+        QTest::newRow("PageUp at the maximum stop") << -45 << int(Qt::Key_PageUp) << QList<int>{};
+        QTest::newRow("PageDown at the minimum stop")
+            << -135 << int(Qt::Key_PageDown) << QList<int>{};
+        QTest::newRow("PageUp in the dead zone") << -90 << int(Qt::Key_PageUp) << QList<int>{-100};
+        QTest::newRow("Home") << 0 << int(Qt::Key_Home) << QList<int>{-135};
+        QTest::newRow("End") << 0 << int(Qt::Key_End) << QList<int>{-45};
+        QTest::newRow("End from the dead zone") << -90 << int(Qt::Key_End) << QList<int>{-45};
+        QTest::newRow("Home at the minimum stop") << -135 << int(Qt::Key_Home) << QList<int>{};
+    }
+    void pageAndStopKeys()
+    {
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(QList<int>, emitted);
+        ArcDial dial;
+        showAt100(dial);
+        dial.setAngle(start);
+        QSignalSpy spy(&dial, &ArcDial::angleChanged);
+        QTest::keyClick(&dial, Qt::Key(key));
+        QCOMPARE(emittedAngles(spy), emitted);
+        QCOMPARE(dial.angle(), emitted.isEmpty() ? start : emitted.last());
+    }
+
     void pressPointsAtTheMouse_data()
     {
         QTest::addColumn<QPoint>("position");
@@ -181,6 +223,82 @@ private slots:
         const QRgb top = dial.grab().toImage().pixel(50, 10);
         QCOMPARE(top == dial.palette().color(QPalette::Highlight).rgb(), topFilled);
         QCOMPARE(top == dial.palette().color(QPalette::Mid).rgb(), !topFilled);
+    }
+
+    // Assistive technology sees a dial, named by its accessible name, with its angle as value and
+    // the stops as its ends; a value it sets is a turn, unless the dial is disabled.
+    void dialIsAnAccessibleDial_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QList<int>>("emitted");
+        QTest::newRow("set to the top") << true << QVariant(90) << QList<int>{90};
+        QTest::newRow("a fraction rounds") << true << QVariant(-44.6) << QList<int>{-45};
+        QTest::newRow("wraps like setAngle") << true << QVariant(370) << QList<int>{10};
+        QTest::newRow("not a number") << true << QVariant(QStringLiteral("up")) << QList<int>{};
+        QTest::newRow("disabled") << false << QVariant(90) << QList<int>{};
+    }
+    void dialIsAnAccessibleDial()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(QVariant, value);
+        QFETCH(QList<int>, emitted);
+        ArcDial dial;
+        dial.setAccessibleName(QStringLiteral("Wave Clip"));
+        dial.setAngle(30);
+        dial.setEnabled(enabled);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&dial);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Dial);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Wave Clip"));
+        QAccessibleValueInterface* dialValue = iface->valueInterface();
+        QVERIFY(dialValue);
+        QCOMPARE(dialValue->currentValue().toInt(), 30);
+        QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("30"));
+        QCOMPARE(dialValue->minimumValue().toInt(), ArcDial::MinimumStop);
+        QCOMPARE(dialValue->maximumValue().toInt(), ArcDial::MaximumStop);
+        QCOMPARE(dialValue->minimumStepSize().toInt(), 1);
+
+        QSignalSpy spy(&dial, &ArcDial::angleChanged);
+        dialValue->setCurrentValue(value);
+        QCOMPARE(emittedAngles(spy), emitted);
+        QCOMPARE(dialValue->currentValue().toInt(), emitted.isEmpty() ? 30 : emitted.last());
+    }
+
+    // Assistive technology sees a switch as a check box named by its accessible name; toggling it
+    // is a click.
+    void switchIsAnAccessibleCheckBox_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QList<bool>>("toggled");
+        QTest::newRow("enabled") << true << QList<bool>{true};
+        QTest::newRow("disabled") << false << QList<bool>{};
+    }
+    void switchIsAnAccessibleCheckBox()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(QList<bool>, toggled);
+        Switch control;
+        control.setAccessibleName(QStringLiteral("Balance"));
+        control.setEnabled(enabled);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&control);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::CheckBox);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Balance"));
+        QVERIFY(iface->state().checkable);
+        QVERIFY(!iface->state().checked);
+        QAccessibleActionInterface* actions = iface->actionInterface();
+        QVERIFY(actions);
+        QCOMPARE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()),
+                 enabled);
+
+        QSignalSpy spy(&control, &Switch::toggled);
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QList<bool> emitted;
+        for (const QList<QVariant>& arguments : spy)
+            emitted << arguments.at(0).toBool();
+        QCOMPARE(emitted, toggled);
+        QCOMPARE(iface->state().checked, !toggled.isEmpty());
     }
 
     void switchFlipsOnClickAndSpaceOnlyWhenEnabled_data()

@@ -1,0 +1,106 @@
+#include "widgets/WidgetAccessibility.h"
+
+#include "widgets/ArcDial.h"
+#include "widgets/Switch.h"
+
+#include <QAccessibleWidget>
+
+namespace gravoc {
+
+namespace {
+
+// A dial, with its angle in degrees as its value. The travel runs clockwise from the minimum stop
+// over the top to the maximum stop and so passes from -180 to 180 on the way: the stops are the
+// ends of the travel, not the smallest and the largest number the dial shows.
+class AccessibleDial : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit AccessibleDial(ArcDial* dial) : QAccessibleWidget(dial, QAccessible::Dial) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return QString::number(dial()->angle());
+        return QAccessibleWidget::text(t);
+    }
+
+    QVariant currentValue() const override { return dial()->angle(); }
+    void setCurrentValue(const QVariant& value) override
+    {
+        bool ok = false;
+        const double degrees = value.toDouble(&ok);
+        if (ok && dial()->isEnabled())
+            dial()->turnTo(qRound(degrees));
+    }
+    QVariant maximumValue() const override { return ArcDial::MaximumStop; }
+    QVariant minimumValue() const override { return ArcDial::MinimumStop; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    ArcDial* dial() const { return static_cast<ArcDial*>(widget()); }
+};
+
+// A switch, as the check box it acts like: toggling it is a click.
+class AccessibleSwitch : public QAccessibleWidget {
+public:
+    explicit AccessibleSwitch(Switch* control) : QAccessibleWidget(control, QAccessible::CheckBox)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = control()->isChecked();
+        s.pressed = control()->isDown();
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (control()->isEnabled())
+            names << toggleAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == toggleAction() || action == pressAction()) {
+            if (control()->isEnabled())
+                control()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    Switch* control() const { return static_cast<Switch*>(widget()); }
+};
+
+QAccessibleInterface* controlInterface(const QString& /*className*/, QObject* object)
+{
+    if (auto* dial = qobject_cast<ArcDial*>(object))
+        return new AccessibleDial(dial);
+    if (auto* control = qobject_cast<Switch*>(object))
+        return new AccessibleSwitch(control);
+    return nullptr;
+}
+
+} // namespace
+
+void installWidgetAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(controlInterface);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace gravoc
