@@ -176,6 +176,31 @@ private slots:
         QVERIFY(t.e.prompts.messages.isEmpty());
     }
 
+    void keptAssignmentsFollowTheAddressesInForce()
+    {
+        Session t;
+        TformFXsettings& s = t.s();
+        t.pedal().state().assignFlags = {1, 1, 0, 0};
+        t.pedal().state().assignAddresses = {0x0105, 0x000A, 0xFFFF, 0xFFFF};
+        t.request();
+        QCOMPARE(assignRows(s), QStringLiteral("2100")); // Wave Clip, Input Level
+
+        // Opening the same effect again keeps a choice not sent yet.
+        s.cmbAssignCtrlUNO->setCurrentIndex(3);
+        t.openEffect(0);
+        QCOMPARE(assignRows(s), QStringLiteral("3100"));
+
+        // An effect whose header puts the parameters at other addresses shows the pedal's
+        // knobs again against them.
+        t.e.main().lstEffects->addItem(QStringLiteral("Other Addresses"));
+        t.openEffect(1);
+        QCOMPARE(t.e.parameters.paramInputLevel.address, 0x0105);
+        QCOMPARE(assignRows(s), QStringLiteral("1200"));
+        t.sent();
+        t.e.main().btnAssign->click();
+        QCOMPARE(t.sent(), QStringList{"04010100000105000AFFFFFFFF"});
+    }
+
     void liveMessagesWaitForAConnection_data()
     {
         QTest::addColumn<bool>("disconnect");
