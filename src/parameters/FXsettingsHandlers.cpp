@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QStandardItemModel>
 
 namespace gravoc {
@@ -28,64 +29,70 @@ std::uint32_t TformFXsettings::SendDialValue(ArcDial* dial, std::uint16_t addres
 
 void TformFXsettings::sendLive(std::uint16_t address, std::uint32_t value)
 {
-    // Until an effect has been opened the addresses are placeholders: a message to one of them
-    // would set whatever the pedal keeps there.
+    // With no pedal connected there is no device to write to: the message is dropped with one
+    // short line, not a driver failure box per degree of a turn.
+    if (!m_context.connection.isConnected) {
+        m_context.log.PrintToConsole(QStringLiteral("Not sent, no pedal connected: ") +
+                                     liveParameterMessage(address, value));
+        return;
+    }
+    // Until an effect's header has given the addresses they are placeholders, or those of an
+    // earlier effect: a message to one of them would set whatever the pedal keeps there.
     if (!m_context.parameters.addressesRead) {
-        m_context.log.PrintToConsole(QStringLiteral("Not sent, no effect opened yet: ") +
+        m_context.log.PrintToConsole(QStringLiteral("Not sent, no effect's addresses known: ") +
                                      liveParameterMessage(address, value));
         return;
     }
     sendLiveParameter(m_context.link, address, value);
 }
 
-namespace {
-
-// A turned dial's handler: the parameter takes the value the dial sends.
-template <typename Parameter>
-void takeDialValue(TformFXsettings& window, ArcDial* dial, Parameter& parameter)
+template <typename Parameter> void TformFXsettings::dialTurned(ArcDial* dial, Parameter& parameter)
 {
-    parameter.value = window.SendDialValue(dial, parameter.address);
+    // A dial moved to show a record keeps the record's value: the angle only approximates it.
+    if (m_showingRecord)
+        return;
+    parameter.value = SendDialValue(dial, parameter.address);
 }
-
-} // namespace
 
 void TformFXsettings::OnChange_dialInputLevel()
 {
-    takeDialValue(*this, dialInputLevel, m_context.parameters.paramInputLevel);
+    dialTurned(dialInputLevel, m_context.parameters.paramInputLevel);
 }
 
 void TformFXsettings::dialClipWaveChange()
 {
-    takeDialValue(*this, dialClipWave, m_context.parameters.paramWaveClip);
+    dialTurned(dialClipWave, m_context.parameters.paramWaveClip);
 }
 
 void TformFXsettings::dialWave2LevelChange()
 {
-    takeDialValue(*this, dialWave2Level, m_context.parameters.paramWave2Level);
+    dialTurned(dialWave2Level, m_context.parameters.paramWave2Level);
 }
 
 void TformFXsettings::dialDryChange()
 {
-    takeDialValue(*this, dialDry, m_context.parameters.paramDry);
+    dialTurned(dialDry, m_context.parameters.paramDry);
 }
 
 void TformFXsettings::dialMinus1OctChange()
 {
-    takeDialValue(*this, dialMinus1Oct, m_context.parameters.paramMinus1Oct);
+    dialTurned(dialMinus1Oct, m_context.parameters.paramMinus1Oct);
 }
 
 void TformFXsettings::dialMinus2OctChange()
 {
-    takeDialValue(*this, dialMinus2Oct, m_context.parameters.paramMinus2Oct);
+    dialTurned(dialMinus2Oct, m_context.parameters.paramMinus2Oct);
 }
 
 void TformFXsettings::dialSubMixChange()
 {
-    takeDialValue(*this, dialSubMix, m_context.parameters.paramSubMix);
+    dialTurned(dialSubMix, m_context.parameters.paramSubMix);
 }
 
 void TformFXsettings::VariWavePitchOnChange()
 {
+    if (m_showingRecord)
+        return;
     const int row = cmbVariableWavePitch->currentIndex();
     if (row < 0 || row >= int(WavePitchTable.size()))
         return;
@@ -153,11 +160,40 @@ void TformFXsettings::ShowFootswitchMode(int index)
     (presses->longPressBypasses ? chkBypassLongPress : chkChangePresetLongPress)->setChecked(true);
 }
 
+namespace {
+
+std::array<std::uint16_t, 4> assignableAddresses(const ParameterSet& p)
+{
+    std::array<std::uint16_t, 4> addresses{};
+    const std::array<const assignable_parameter*, 4> parameters = p.assignables();
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        addresses[i] = parameters[i]->address;
+    return addresses;
+}
+
+} // namespace
+
 void TformFXsettings::ShowAssignments(int index)
 {
     if (recordTooShort("Assignments", index, AssignmentFieldCount))
         return;
-    const QByteArray& record = m_context.connection.ReplyValues();
+    m_reportedAssignments = m_context.connection.ReplyValues().mid(index, AssignmentFieldCount);
+    m_assignmentsMatchedAgainst.reset();
+    showReportedAssignments();
+}
+
+void TformFXsettings::showAssignmentsAgainstNewAddresses()
+{
+    const ParameterSet& p = m_context.parameters;
+    if (m_reportedAssignments.isEmpty() || !p.addressesRead ||
+        m_assignmentsMatchedAgainst == assignableAddresses(p))
+        return;
+    showReportedAssignments();
+}
+
+void TformFXsettings::showReportedAssignments()
+{
+    const QByteArray& record = m_reportedAssignments;
     const ParameterSet& p = m_context.parameters;
     const std::array<QComboBox*, 3> controls{cmbAssignCtrlUNO, cmbAssignCtrlDUE, cmbAssignCtrlTRE};
     // Rows 1 to 4 of the control lists are the assignable parameters in the order of their type.
@@ -165,10 +201,16 @@ void TformFXsettings::ShowAssignments(int index)
 
     // Selecting a row runs the list's change handler when the row changes, so assignFlags
     // follows the lists.
+    bool waiting = false;
     for (int k = 0; k < 3; ++k) {
-        const std::optional<std::uint16_t> address = reportedAssignment(record, index, k);
+        const std::optional<std::uint16_t> address = reportedAssignment(record, 0, k);
         if (!address) {
             controls[k]->setCurrentIndex(0);
+            continue;
+        }
+        if (!p.addressesRead) {
+            // The placeholder addresses would match anything, or nothing.
+            waiting = true;
             continue;
         }
         int row = -1;
@@ -189,13 +231,28 @@ void TformFXsettings::ShowAssignments(int index)
         controls[k]->setCurrentIndex(row);
     }
 
-    const std::optional<std::uint16_t> remote = reportedAssignment(record, index, 3);
+    const std::optional<std::uint16_t> remote = reportedAssignment(record, 0, 3);
     if (!remote)
         cmbAssignRemote->setCurrentIndex(0);
     else if (*remote == RemoteBypassTarget)
         cmbAssignRemote->setCurrentIndex(1);
     else if (*remote == RemotePresetTarget)
         cmbAssignRemote->setCurrentIndex(2);
+
+    if (p.addressesRead)
+        m_assignmentsMatchedAgainst = assignableAddresses(p);
+    else if (waiting)
+        m_context.log.PrintToConsole(
+            QStringLiteral("The knobs' assignments are shown once an effect is opened."));
+}
+
+QString TformFXsettings::assignRefusal() const
+{
+    if (m_context.parameters.addressesRead)
+        return {};
+    return QStringLiteral("Nothing was assigned: open the effect in the list first. Until its "
+                          "parameter addresses are read, the lists cannot show the pedal's "
+                          "assignments.");
 }
 
 void TformFXsettings::ShowParameterValues(int index)
@@ -210,9 +267,9 @@ void TformFXsettings::ShowParameterValues(int index)
         m_context.log.PrintToConsole(QString(ParameterSet::info(n).logLabel) +
                                      hexNumber(reportedValues[n], 8));
 
-    // Moving a dial from code runs its handler like a turn by the user: the seven editable dials
-    // whose angle changes send their live message, and their parameter then holds the value read
-    // back from the new angle.
+    // The dials and the pitch list only show the record: their handlers neither send nor
+    // replace the reported value with the one read back from a dial's angle.
+    const QScopedValueRollback<bool> showing(m_showingRecord, true);
     const auto showLevel = [](ArcDial* dial, std::uint32_t value) {
         dial->setAngle(ValueToDialAngle(value, 1024, false));
     };

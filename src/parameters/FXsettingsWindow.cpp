@@ -261,6 +261,7 @@ void TformFXsettings::FormShow()
     effects.LoadResourceLines(name);
     m_context.log.PrintToConsole(effects.resourceLines.value(0));
     m_context.parameters.RefreshParameterAddresses(effects.resourceLines, m_context.log);
+    showAssignmentsAgainstNewAddresses();
 }
 
 void TformFXsettings::SetSettingsControlsEnabled(bool enabled)

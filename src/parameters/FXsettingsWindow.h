@@ -3,10 +3,12 @@
 #include "app/EditorContext.h"
 #include "parameters/ParameterModel.h"
 
+#include <QByteArray>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -58,9 +60,19 @@ public:
 
     // Show the device-information record that Connection::ReplyValues holds, from field `index`
     // on. A record too short for the routine changes nothing and says so in the debug log.
+    // Showing a record sends nothing to the pedal: each parameter takes the reported value as it
+    // stands, and the dials and the pitch list only show it.
     void ShowFootswitchMode(int index);
+    // The assignments are kept: a knob's reported address can only be matched with a parameter
+    // once an effect's addresses are read, so until then its list is left as it is, and the
+    // kept assignments are shown again each time an effect brings other addresses.
     void ShowAssignments(int index);
     void ShowParameterValues(int index);
+
+    // Why the lists cannot be sent as an assign message yet, or an empty text when they can.
+    // Until an effect's addresses are read the lists have not been matched with the pedal's
+    // assignments and a chosen parameter has no address.
+    QString assignRefusal() const;
 
     // The messages the main window's "Assign" and "Set Footswitch Mode" send, built from this
     // window's lists and radio buttons.
@@ -126,12 +138,29 @@ private:
     // The entry a list shows.
     static QStandardItem* selectedEntry(const QComboBox* list);
     void assignOnChange(const QComboBox* list, int k);
-    // The live parameter message, sent once the parameter addresses are known.
+    // A dial's handler: the parameter takes the value the turned dial sends.
+    template <typename Parameter> void dialTurned(ArcDial* dial, Parameter& parameter);
+    // The live parameter message, sent while a pedal is connected and the open effect's
+    // parameter addresses are known; otherwise the debug log says why it was not.
     void sendLive(std::uint16_t address, std::uint32_t value);
+    // Selects the rows of the kept assignments, matching the knobs' addresses only when the
+    // parameter addresses are read.
+    void showReportedAssignments();
+    // Shows the kept assignments again when the addresses now read are not those they were
+    // matched against.
+    void showAssignmentsAgainstNewAddresses();
     // Logs that a routine was handed a record too short for it.
     bool recordTooShort(const char* routine, int index, int count);
 
     EditorContext& m_context;
+    // True while a device-information record is being shown: the dial and pitch handlers then
+    // neither send nor change a value.
+    bool m_showingRecord = false;
+    // The assignment fields of the last record (flags, then the four addresses), empty before
+    // the first, and the addresses of the four assignable parameters they were last matched
+    // against (none while they wait for an effect's addresses).
+    QByteArray m_reportedAssignments;
+    std::optional<std::array<std::uint16_t, 4>> m_assignmentsMatchedAgainst;
 };
 
 } // namespace gravoc

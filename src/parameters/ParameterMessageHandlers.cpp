@@ -1,8 +1,9 @@
 // The main window's buttons that send the effect settings: "Save Parameters", "Assign" and
 // "Set Footswitch Mode".
 
-#include "core/DebugLog.h"
 #include "app/MainWindow.h"
+#include "core/DebugLog.h"
+#include "core/Prompts.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"
@@ -40,6 +41,14 @@ void TformMain::btnAssignClick()
 {
     if (!m_formFXsettings)
         return;
+    // Lists that were never matched with the pedal's assignments would send "not assigned" for
+    // its knobs, erasing them: the user is told to open the effect first.
+    const QString refusal = m_formFXsettings->assignRefusal();
+    if (!refusal.isEmpty()) {
+        m_context.log.PrintToConsole(refusal);
+        m_context.prompts.showMessage(refusal);
+        return;
+    }
     Connection::Exchange exchange(m_context.connection);
     if (!exchange)
         return;

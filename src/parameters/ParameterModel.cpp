@@ -70,6 +70,10 @@ bool isValidHeader(const QStringList& algorithmText)
     return true;
 }
 
+const QString HeaderRefusedText =
+    QStringLiteral("No parameter addresses in this effect's header: no live message is sent "
+                   "until an effect with a readable header is opened.");
+
 QString hex4(std::uint16_t address)
 {
     return hexNumber(address, 4);
@@ -206,10 +210,14 @@ bool ParameterSet::RefreshParameterAddresses(const QStringList& algorithmText, D
                 *this, index, [address](standard_parameter& p) { p.address = address; },
                 [address](assignable_parameter& p) { p.address = address; });
         }
-        addressesRead = true;
     }
+    // The addresses left from an earlier effect name other parameters, or none, in the effect
+    // now open: they stay out of use until a good header is read.
+    addressesRead = valid;
     log.PrintToConsole(hex4(paramDry.address));
     log.PrintToConsole(hex4(paramSubMix.address));
+    if (!valid)
+        log.PrintToConsole(HeaderRefusedText);
     return valid;
 }
 

@@ -112,10 +112,12 @@ public:
     // (counted from 1) it holds 17 groups of four hex digits, group k at character 7 + 4k. Then
     // logs paramDry's and paramSubMix's address as four upper-case hex digits each. A missing or
     // short line, or a character that is no hex digit in characters 7 to 74, changes no address
-    // (the two lines are logged all the same) and returns false.
+    // but clears addressesRead (the two lines are logged all the same, followed by a line that
+    // says the header was refused) and returns false.
     bool RefreshParameterAddresses(const QStringList& algorithmText, DebugLog& log);
-    // True once an algorithm header has given the addresses. Before that they are the
-    // placeholders the objects were created with, which name no parameter of the pedal.
+    // True while the addresses are those of the effect last opened: set by a header that could be
+    // read, cleared by one that could not. While it is false the addresses are placeholders or
+    // belong to an earlier effect, so no message may be sent to them.
     bool addressesRead = false;
 
 private:

@@ -1,4 +1,4 @@
-#include "EditorFixture.h"
+#include "SettingsSession.h"
 #include "SettingsWindowReset.h"
 #include "device/HexText.h"
 #include "widgets/ArcDial.h"
@@ -13,68 +13,9 @@
 #include <QTest>
 
 using namespace gravoc;
-using test::EditorFixture;
+using namespace gravoc::test;
 
 namespace {
-
-const FtDeviceEntry Pedal{"GVA001", "FT230X Basic UART"};
-
-// The editor connected to a simulated pedal with the shipped effect's settings window open, so
-// that the parameter addresses are those of the stand-in image's header.
-struct Session {
-    Session()
-    {
-        e.main().menuConnect->trigger();
-        e.main().effetto_cliccato(e.main().lstEffects->item(0));
-        pedal().clearReceived();
-        e.log.clear();
-    }
-    PedalSimulator& pedal() { return e.pedal(Pedal.serialNumber); }
-    TformFXsettings& s() { return e.settings(); }
-    // Every message the pedal received since the last call, as hex text.
-    QStringList sent()
-    {
-        QStringList hex;
-        for (const QByteArray& m : pedal().messages())
-            hex.append(bytesToHexText(m));
-        pedal().clearReceived();
-        return hex;
-    }
-    void request()
-    {
-        e.main().btnRequest->click();
-        QVERIFY(e.prompts.messages.isEmpty());
-    }
-
-    EditorFixture e{{Pedal}};
-};
-
-ArcDial* dialNamed(TformFXsettings& s, const QString& name)
-{
-    return s.findChild<ArcDial*>(name);
-}
-
-int row(const QComboBox* list)
-{
-    return list->currentIndex();
-}
-
-QString assignRows(TformFXsettings& s)
-{
-    return QStringLiteral("%1%2%3%4")
-        .arg(row(s.cmbAssignCtrlUNO))
-        .arg(row(s.cmbAssignCtrlDUE))
-        .arg(row(s.cmbAssignCtrlTRE))
-        .arg(row(s.cmbAssignRemote));
-}
-
-QString flags(TformFXsettings& s)
-{
-    QString t;
-    for (std::uint8_t f : s.assignFlags)
-        t += QString::number(f);
-    return t;
-}
 
 QStringList enabledLocked(TformFXsettings& s)
 {
@@ -340,20 +281,17 @@ private slots:
         QCOMPARE(s.dialWave2Level->angle(), 89);
         QCOMPARE(s.cmbVariableWavePitch->currentText(), QStringLiteral("+4"));
 
-        // The log shows what was reported; the parameters hold what the dials read back.
+        // The log and the parameters hold what was reported, not what the dials would read back.
         const QStringList log = t.e.log.lines();
         QVERIFY(log.contains(QStringLiteral("Dry: \t007FE000")));
         QVERIFY(log.contains(QStringLiteral("Sub Mix: 00000000")));
         QVERIFY(log.contains(QStringLiteral("Input Lvl: \t006A8000")));
         QVERIFY(log.contains(QStringLiteral("Wave 2 Pitch: \t00555558")));
-        QCOMPARE(t.e.parameters.paramInputLevel.value, 0x6B0000u);
+        QCOMPARE(t.e.parameters.paramInputLevel.value, 0x6A8000u);
         QCOMPARE(t.e.parameters.paramWave.value, 0x500000u);
 
-        // The dials with handlers that moved, and the pitch list, sent their live messages.
-        QStringList sent = t.sent();
-        QCOMPARE(sent.takeFirst(), QStringLiteral("0200"));
-        QCOMPARE(sent, (QStringList{"01000B007FE000", "01000A006B0000", "01009100402000",
-                                    "01008900555558"}));
+        // Showing the record moved dials and the pitch list, and sent nothing back.
+        QCOMPARE(t.sent(), QStringList{"0200"});
 
         // A pitch that is no table value keeps the row and sends nothing.
         v[0x0089] = 0x123456;
@@ -361,23 +299,6 @@ private slots:
         QVERIFY(t.sent().filter(QStringLiteral("010089")).isEmpty());
         QCOMPARE(s.cmbVariableWavePitch->currentText(), QStringLiteral("+4"));
         QVERIFY(t.e.log.lines().contains(QStringLiteral("Wave 2 Pitch: \t00123456")));
-    }
-
-    void beforeAnEffectIsOpenedNoLiveMessageGoesOut()
-    {
-        // Connect and Request straight away: the dials show the record, but the addresses are
-        // not known yet, so nothing is sent to placeholder addresses.
-        EditorFixture e{{Pedal}};
-        e.main().menuConnect->trigger();
-        e.pedal(Pedal.serialNumber).state().valueByAddress[0x000A] = 0x7FE000;
-        e.pedal(Pedal.serialNumber).clearReceived();
-        e.main().btnRequest->click();
-        QCOMPARE(e.settings().dialInputLevel->angle(), -45);
-        QCOMPARE(e.pedal(Pedal.serialNumber).messages(),
-                 QList<QByteArray>{QByteArray("\x02\x00", 2)});
-        QVERIFY(e.log.lines().contains(
-            QStringLiteral("Not sent, no effect opened yet: 01FFFF007FE000")));
-        QCOMPARE(e.parameters.paramInputLevel.value, 0x7FE000u);
     }
 
     void aShortRecordChangesNothing()

@@ -390,9 +390,12 @@ void TestParameterModel::refreshParameterAddresses_data()
     QTest::addColumn<QList<int>>("addresses");
     QTest::addColumn<QStringList>("logLines");
 
-    // What an earlier effect's header left; a header that is refused keeps it.
+    // What an earlier effect's header left; a header that is refused keeps it, out of use.
     const QList<int> previous = addressesFrom(0x1100, 1);
-    const QStringList previousLog = {"1100", "1101"};
+    const QStringList previousLog = {
+        "1100", "1101",
+        "No parameter addresses in this effect's header: no live message is sent until an "
+        "effect with a readable header is opened."};
     const QString shipped = header(ShippedGroups);
     const QStringList shippedLog = {"000B", "0106"};
 
@@ -432,6 +435,7 @@ void TestParameterModel::refreshParameterAddresses()
     log.clear();
 
     QCOMPARE(set.RefreshParameterAddresses(text, log), ok);
+    QCOMPARE(set.addressesRead, ok);
     QCOMPARE(addressesOf(set), addresses);
     QCOMPARE(log.lines(), logLines);
 }
