@@ -2,6 +2,7 @@
 // what assistive technology finds.
 
 #include "EditorFixture.h"
+#include "SettingsSession.h"
 #include "app/PrintConsole.h"
 #include "device/HexText.h"
 #include "widgets/ArcDial.h"
@@ -27,32 +28,10 @@
 
 using namespace gravoc;
 using test::EditorFixture;
+using test::Pedal;
+using test::Session;
 
 namespace {
-
-const FtDeviceEntry Pedal{"GVA001", "FT230X Basic UART"};
-
-// The editor connected to a simulated pedal with the shipped effect's settings window open.
-struct Session {
-    Session()
-    {
-        e.main().menuConnect->trigger();
-        e.main().effetto_cliccato(e.main().lstEffects->item(0));
-        pedal().clearReceived();
-    }
-    PedalSimulator& pedal() { return e.pedal(Pedal.serialNumber); }
-    TformFXsettings& s() { return e.settings(); }
-    QStringList sent()
-    {
-        QStringList hex;
-        for (const QByteArray& m : pedal().messages())
-            hex.append(bytesToHexText(m));
-        pedal().clearReceived();
-        return hex;
-    }
-
-    EditorFixture e{{Pedal}};
-};
 
 QLabel* labelWithText(QWidget* parent, const QString& text)
 {
