@@ -66,18 +66,25 @@ void Connection::reportWaitFailure(WaitOutcome outcome, const QString& what)
     // A failed queue query has been shown by the device link; a cancelled wait needs no word.
 }
 
-void Connection::readUntilQuiet(int pauseMs, const std::function<void(std::uint32_t)>& onRead)
+std::uint32_t
+Connection::readUntilQuiet(int pauseMs,
+                           const std::function<void(std::uint32_t offset, std::uint32_t n)>& onRead)
 {
     const double deadline = m_pacer.nowMs() + ReadTimeoutMs;
+    std::uint32_t total = 0;
     std::uint32_t n = 0;
     do {
         m_pacer.idle();
-        n = m_link.ReadFromDevice(DeviceLink::BufferSize);
+        n = m_link.ReadFromDevice(DeviceLink::BufferSize, total);
         if (!firmwareUpgradeMode && pauseMs > 0)
             m_pacer.pause(pauseMs);
-        if (n > 0)
-            onRead(n);
-    } while (n > 0 && !m_cancelled && m_pacer.nowMs() < deadline);
+        if (n > 0) {
+            onRead(total, n);
+            total += n;
+        }
+    } while (n > 0 && total < std::uint32_t(DeviceLink::BufferSize) && !m_cancelled &&
+             m_pacer.nowMs() < deadline);
+    return total;
 }
 
 Connection::ReplyText Connection::ReadReplyText()
@@ -87,15 +94,12 @@ Connection::ReplyText Connection::ReadReplyText()
     if (reply.outcome != WaitOutcome::Received)
         return reply;
 
-    qint64 total = 0;
-    readUntilQuiet(ReplyTextPauseMs, [&](std::uint32_t n) {
-        // In upgrade mode only the first byte of the first read counts.
-        if (firmwareUpgradeMode && total == 0)
-            reply.text = bytesToHexText(m_link.RxBuffer(), 1).toLatin1();
-        else if (!firmwareUpgradeMode)
-            reply.text.append(reinterpret_cast<const char*>(m_link.RxBuffer()), n);
-        total += n;
-    });
+    const std::uint32_t total =
+        readUntilQuiet(ReplyTextPauseMs, [](std::uint32_t, std::uint32_t) {});
+    if (firmwareUpgradeMode) // only the first byte counts
+        reply.text = bytesToHexText(m_link.RxBuffer(), 1).toLatin1();
+    else
+        reply.text = QByteArray(reinterpret_cast<const char*>(m_link.RxBuffer()), total);
 
     m_log.PrintToConsole(QStringLiteral("num of bytes received: %1").arg(total));
     m_link.PurgeRx();
@@ -111,9 +115,10 @@ WaitOutcome Connection::ReceiveAndParseReply()
 
     m_link.PurgeTx();
     // The parse scans the whole buffer: what an earlier exchange left there must not pass for
-    // fields of this answer.
+    // fields of this answer. The reads of the answer follow one another in the buffer, so a
+    // record whose tail comes a moment later is read whole.
     std::fill_n(m_link.RxBuffer(), DeviceLink::BufferSize, 0);
-    readUntilQuiet(ReceivePauseMs, [](std::uint32_t) {});
+    readUntilQuiet(ReceivePauseMs, [](std::uint32_t, std::uint32_t) {});
 
     m_lastFieldCount = ParseReplyValues();
     m_link.PurgeRx();
