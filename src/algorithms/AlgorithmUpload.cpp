@@ -70,7 +70,7 @@ bool AlgorithmUpload::send(const Image& image)
     m_log.PrintToConsole(QStringLiteral("num of bytes: %1").arg(converted));
     // Whatever is still waiting belongs to an earlier exchange (the late answer of a request,
     // say); it must not pass for the pedal's answer to this image.
-    m_link.PurgeRx();
+    m_connection.purgeStaleBytes();
     // The whole image in one write.
     m_link.WriteToDevice(static_cast<std::uint32_t>(n));
     m_log.PrintToConsole(QStringLiteral("write to device"));

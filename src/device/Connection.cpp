@@ -54,6 +54,15 @@ WaitOutcome Connection::waitForFirstByte(int timeoutMs)
     }
 }
 
+void Connection::purgeStaleBytes()
+{
+    std::uint32_t dropped = 0;
+    m_link.PurgeRx(&dropped);
+    if (dropped > 0)
+        m_log.PrintToConsole(
+            QStringLiteral("Dropped %1 bytes the pedal sent before this exchange").arg(dropped));
+}
+
 void Connection::reportWaitFailure(WaitOutcome outcome, const QString& what)
 {
     if (outcome == WaitOutcome::TimedOut) {
@@ -130,7 +139,8 @@ int Connection::ParseReplyValues()
     // The record is decimal text: digits 0x30-0x39, CR (0x0D) ending a field, LF (0x0A) between
     // fields. It is read from the hex text of the whole buffer: an "A" moves the field's start
     // past itself, a "D" ends a field, and the field's decimal digits are the low nibbles of its
-    // bytes. Bytes left behind the reply by earlier reads take part as well.
+    // bytes. Whatever the buffer holds behind the reply takes part as well (ReceiveAndParseReply
+    // clears it before the reads).
     const QByteArray h = bytesToHexText(m_link.RxBuffer(), DeviceLink::BufferSize).toLatin1();
     QByteArray values;
     int value = 0; // carried from one field to the next
@@ -182,7 +192,7 @@ bool Connection::RequestDeviceInfo()
     m_link.PurgeTx();
     // Whatever is still waiting belongs to an earlier answer (the late tail of an upload's, say);
     // read as part of the record it would shift every field.
-    m_link.PurgeRx();
+    purgeStaleBytes();
     m_link.WriteToDevice(2);
     m_pacer.pause(RequestPauseMs);
 

@@ -100,6 +100,11 @@ public:
     void cancelWaits() { m_cancelled = true; }
     bool waitsCancelled() const { return m_cancelled; }
 
+    // Empties the receive queue before a message whose answer will be read: what waits there came
+    // before the message (the late answer of an earlier exchange, or bytes the pedal sent
+    // unasked) and must not pass for its answer. Says in the log how much was dropped.
+    void purgeStaleBytes();
+
     // Tells the user that a wait ended without an answer.
     void reportWaitFailure(WaitOutcome outcome, const QString& what);
 

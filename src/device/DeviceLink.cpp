@@ -147,6 +147,17 @@ FtStatus DeviceLink::PurgeRx()
     return status;
 }
 
+FtStatus DeviceLink::PurgeRx(std::uint32_t* dropped)
+{
+    std::uint32_t waiting = 0;
+    if (m_driver.getQueueStatus(m_ftHandle, &waiting) != FT_OK)
+        waiting = 0;
+    const FtStatus status = PurgeRx();
+    if (dropped != nullptr)
+        *dropped = status == FT_OK ? waiting : 0;
+    return status;
+}
+
 std::uint32_t DeviceLink::WriteToDevice(std::uint32_t n)
 {
     n = std::min<std::uint32_t>(n, BufferSize);

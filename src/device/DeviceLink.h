@@ -52,6 +52,9 @@ public:
     // how much is waiting, nothing is read and the failure is shown under the read's label.
     std::uint32_t ReadFromDevice(std::uint32_t requestedCount, std::uint32_t offset = 0);
     FtStatus PurgeRx();
+    // PurgeRx that also tells how many bytes were waiting to be dropped (0 when the driver could
+    // not say; that is not shown, a failed purge is).
+    FtStatus PurgeRx(std::uint32_t* dropped);
     FtStatus CloseDevice();
 
     // Shows a driver failure: the label directly followed by the status text. Status 0 shows

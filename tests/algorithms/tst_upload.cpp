@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 using namespace gravoc;
 using test::EditorFixture;
 
@@ -133,6 +135,9 @@ private slots:
         QCOMPARE(e.main().lblStatus->text(), QStringLiteral("Upload successful"));
         QCOMPARE(e.newLogLines().filter(QStringLiteral("received: ")),
                  QStringList{"received: Upload successful"});
+        QVERIFY(e.newLogLines().contains(
+            QStringLiteral("Dropped %1 bytes the pedal sent before this exchange")
+                .arg(stale.size())));
         QCOMPARE(e.pedal().available(), 0);
     }
 
@@ -211,7 +216,11 @@ private slots:
         Connected e;
         e.pedal().faults().noAnswer = true;
         if (how == "queue")
-            e.driver.failNext(SimulatedDriver::Call::QueueStatus, FT_IO_ERROR);
+            e.pacer.onIdle = [&e, armed = false]() mutable {
+                // the queue query of the wait, after the image went out
+                if (!std::exchange(armed, true))
+                    e.driver.failNext(SimulatedDriver::Call::QueueStatus, FT_IO_ERROR);
+            };
         if (how == "close")
             e.pacer.onIdle = [&e] { e.main().close(); };
         const double start = e.pacer.clock;

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <utility>
 
 using namespace gravoc;
 
@@ -135,6 +136,8 @@ private slots:
         QVERIFY(f.connection.RequestDeviceInfo());
         QCOMPARE(f.connection.ReplyValues().size(), 77);
         QCOMPARE(int(f.connection.ReplyValues()[4]), 2);
+        QVERIFY(f.log.lines().contains(
+            QStringLiteral("Dropped 2 bytes the pedal sent before this exchange")));
     }
 
     void requestDeviceInfoFailures_data()
@@ -165,7 +168,12 @@ private slots:
             f.pedal.faults().splitGapMs = 400;
             f.pedal.faults().replyDelayMs = 195;
             break;
-        case 3: f.driver.failNext(SimulatedDriver::Call::QueueStatus, FT_IO_ERROR); break;
+        case 3: // the queue query of the wait, after the request went out
+            f.pacer.onIdle = [&f, armed = false]() mutable {
+                if (!std::exchange(armed, true))
+                    f.driver.failNext(SimulatedDriver::Call::QueueStatus, FT_IO_ERROR);
+            };
+            break;
         }
         QVERIFY(!f.connection.RequestDeviceInfo());
         QCOMPARE(f.prompts.messages.size(), 1);
