@@ -2,16 +2,11 @@
 // master end, the driver opens the slave end as if it were the pedal's FT230X port.
 
 #include "PseudoTerminal.h"
-#include "RecordingPrompts.h"
-#include "device/DeviceLink.h"
 #include "device/SerialPortDriver.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
