@@ -43,24 +43,35 @@ bool AlgorithmUpload::send(const Image& image)
     // The conversion would stop at the first pair that is not hex and leave the bytes behind it
     // as the buffer held them: the pedal must never get those, so such an image does not go out.
     // An image without a single byte (an empty or unreadable resource) is refused likewise.
+    // An image longer than the transmit buffer would go out cut short; it is refused as well.
     const qsizetype bad = firstNonHexDigit(image.text);
-    if (bad >= 0 || n == 0) {
-        const QString text =
-            n == 0 ? QStringLiteral("The algorithm image %1 is empty. Nothing was sent.")
-                         .arg(image.resourceName)
-                   : QStringLiteral("The algorithm image %1 is damaged: character %2 is not a "
-                                    "hex digit. Nothing was sent.")
-                         .arg(image.resourceName)
-                         .arg(bad + 1);
-        m_log.PrintToConsole(text);
-        m_prompts.showMessage(text);
+    QString refusal;
+    if (n == 0)
+        refusal = QStringLiteral("The algorithm image %1 is empty. Nothing was sent.")
+                      .arg(image.resourceName);
+    else if (bad >= 0)
+        refusal = QStringLiteral("The algorithm image %1 is damaged: character %2 is not a hex "
+                                 "digit. Nothing was sent.")
+                      .arg(image.resourceName)
+                      .arg(bad + 1);
+    else if (n > DeviceLink::BufferSize)
+        refusal = QStringLiteral("The algorithm image %1 is too large: %2 bytes, but at most %3 "
+                                 "go out in one write. Nothing was sent.")
+                      .arg(image.resourceName)
+                      .arg(n)
+                      .arg(DeviceLink::BufferSize);
+    if (!refusal.isEmpty()) {
+        m_log.PrintToConsole(refusal);
+        m_prompts.showMessage(refusal);
         return false;
     }
 
     const int converted = m_link.putHexText(image.text, n);
     m_log.PrintToConsole(QStringLiteral("num of bytes: %1").arg(converted));
-    // The whole image in one write; nothing is purged, so bytes already waiting from the pedal
-    // count as its answer.
+    // Whatever is still waiting belongs to an earlier exchange (the late answer of a request,
+    // say); it must not pass for the pedal's answer to this image.
+    m_connection.purgeStaleBytes();
+    // The whole image in one write.
     m_link.WriteToDevice(static_cast<std::uint32_t>(n));
     m_log.PrintToConsole(QStringLiteral("write to device"));
     return true;
@@ -81,10 +92,11 @@ WaitOutcome AlgorithmUpload::waitForAnswer()
 
 void AlgorithmUpload::readAnswer(const std::function<void(const QString&)>& onAnswer)
 {
-    // No pause between reads. Only each read's own bytes are shown: what an earlier, longer
-    // answer left in the buffer behind them is not part of this one.
-    m_connection.readUntilQuiet(0, [this, &onAnswer](std::uint32_t r) {
-        const QString text = answerText(m_link.RxBuffer(), r);
+    // No pause between reads. The reads follow one another in the receive buffer, so each one
+    // shows the start of the answer as far as it has come, never a read's bytes over an older
+    // one's.
+    m_connection.readUntilQuiet(0, [this, &onAnswer](std::uint32_t offset, std::uint32_t n) {
+        const QString text = answerText(m_link.RxBuffer(), offset + n);
         m_log.PrintToConsole(QStringLiteral("received: ") + text);
         onAnswer(text);
     });

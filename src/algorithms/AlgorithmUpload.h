@@ -39,9 +39,10 @@ public:
     // EditorError of the effect library; a resource without lines gives an empty text.
     Image loadSelectedImage(EffectLibrary& effects);
 
-    // Logs the image's size and content, converts it into the transmit buffer and hands it to
-    // the driver in one write. An image holding anything but hex digits is refused: the user is
-    // told, nothing is sent, and the result is false.
+    // Logs the image's size and content, empties the receive queue, converts the image into the
+    // transmit buffer and hands it to the driver in one write. An image that is empty, holds
+    // anything but hex digits or does not fit the transmit buffer is refused: the user is told,
+    // nothing is sent, and the result is false.
     bool send(const Image& image);
 
     // Waits until the first byte of the answer is waiting, at most AnswerTimeoutMs. A wait that
@@ -51,7 +52,8 @@ public:
     WaitOutcome waitForAnswer();
 
     // Reads the answer until a read finds nothing waiting (or Connection::ReadTimeoutMs passes).
-    // Each read is logged as "received: " and its text, which onAnswer gets.
+    // After each read the answer so far is logged as "received: " and its text, which onAnswer
+    // gets.
     void readAnswer(const std::function<void(const QString&)>& onAnswer);
 
     // The first ShownAnswerBytes of an answer as text: printable bytes as Latin-1 characters,

@@ -57,6 +57,15 @@ WaitOutcome Connection::waitForFirstByte(int timeoutMs)
     }
 }
 
+void Connection::purgeStaleBytes()
+{
+    std::uint32_t dropped = 0;
+    m_link.PurgeRx(&dropped);
+    if (dropped > 0)
+        m_log.PrintToConsole(
+            QStringLiteral("Dropped %1 bytes the pedal sent before this exchange").arg(dropped));
+}
+
 void Connection::reportWaitFailure(WaitOutcome outcome, const QString& what)
 {
     if (outcome == WaitOutcome::TimedOut) {
@@ -69,18 +78,25 @@ void Connection::reportWaitFailure(WaitOutcome outcome, const QString& what)
     // A failed queue query has been shown by the device link; a cancelled wait needs no word.
 }
 
-void Connection::readUntilQuiet(int pauseMs, const std::function<void(std::uint32_t)>& onRead)
+std::uint32_t
+Connection::readUntilQuiet(int pauseMs,
+                           const std::function<void(std::uint32_t offset, std::uint32_t n)>& onRead)
 {
     const double deadline = m_pacer.nowMs() + ReadTimeoutMs;
+    std::uint32_t total = 0;
     std::uint32_t n = 0;
     do {
         m_pacer.idle();
-        n = m_link.ReadFromDevice(DeviceLink::BufferSize);
+        n = m_link.ReadFromDevice(DeviceLink::BufferSize, total);
         if (!firmwareUpgradeMode && pauseMs > 0)
             m_pacer.pause(pauseMs);
-        if (n > 0)
-            onRead(n);
-    } while (n > 0 && !m_cancelled && m_pacer.nowMs() < deadline);
+        if (n > 0) {
+            onRead(total, n);
+            total += n;
+        }
+    } while (n > 0 && total < std::uint32_t(DeviceLink::BufferSize) && !m_cancelled &&
+             m_pacer.nowMs() < deadline);
+    return total;
 }
 
 Connection::ReplyText Connection::ReadReplyText()
@@ -90,15 +106,12 @@ Connection::ReplyText Connection::ReadReplyText()
     if (reply.outcome != WaitOutcome::Received)
         return reply;
 
-    qint64 total = 0;
-    readUntilQuiet(ReplyTextPauseMs, [&](std::uint32_t n) {
-        // In upgrade mode only the first byte of the first read counts.
-        if (firmwareUpgradeMode && total == 0)
-            reply.text = bytesToHexText(m_link.RxBuffer(), 1).toLatin1();
-        else if (!firmwareUpgradeMode)
-            reply.text.append(reinterpret_cast<const char*>(m_link.RxBuffer()), n);
-        total += n;
-    });
+    const std::uint32_t total =
+        readUntilQuiet(ReplyTextPauseMs, [](std::uint32_t, std::uint32_t) {});
+    if (firmwareUpgradeMode) // only the first byte counts
+        reply.text = bytesToHexText(m_link.RxBuffer(), 1).toLatin1();
+    else
+        reply.text = QByteArray(reinterpret_cast<const char*>(m_link.RxBuffer()), total);
 
     m_log.PrintToConsole(QStringLiteral("num of bytes received: %1").arg(total));
     m_link.PurgeRx();
@@ -114,9 +127,10 @@ WaitOutcome Connection::ReceiveAndParseReply()
 
     m_link.PurgeTx();
     // The parse scans the whole buffer: what an earlier exchange left there must not pass for
-    // fields of this answer.
+    // fields of this answer. The reads of the answer follow one another in the buffer, so a
+    // record whose tail comes a moment later is read whole.
     std::fill_n(m_link.RxBuffer(), DeviceLink::BufferSize, 0);
-    readUntilQuiet(ReceivePauseMs, [](std::uint32_t) {});
+    readUntilQuiet(ReceivePauseMs, [](std::uint32_t, std::uint32_t) {});
 
     m_lastFieldCount = ParseReplyValues();
     m_link.PurgeRx();
@@ -128,7 +142,8 @@ int Connection::ParseReplyValues()
     // The record is decimal text: digits 0x30-0x39, CR (0x0D) ending a field, LF (0x0A) between
     // fields. It is read from the hex text of the whole buffer: an "A" moves the field's start
     // past itself, a "D" ends a field, and the field's decimal digits are the low nibbles of its
-    // bytes. Bytes left behind the reply by earlier reads take part as well.
+    // bytes. Whatever the buffer holds behind the reply takes part as well (ReceiveAndParseReply
+    // clears it before the reads).
     const QByteArray h = bytesToHexText(m_link.RxBuffer(), DeviceLink::BufferSize).toLatin1();
     QByteArray values;
     int value = 0; // carried from one field to the next
@@ -180,7 +195,7 @@ bool Connection::RequestDeviceInfo()
     m_link.PurgeTx();
     // Whatever is still waiting belongs to an earlier answer (the late tail of an upload's, say);
     // read as part of the record it would shift every field.
-    m_link.PurgeRx();
+    purgeStaleBytes();
     m_link.WriteToDevice(2);
     m_pacer.pause(RequestPauseMs);
 

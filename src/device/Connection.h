@@ -100,15 +100,24 @@ public:
     void cancelWaits() { m_cancelled = true; }
     bool waitsCancelled() const { return m_cancelled; }
 
+    // Empties the receive queue before a message whose answer will be read: what waits there came
+    // before the message (the late answer of an earlier exchange, or bytes the pedal sent
+    // unasked) and must not pass for its answer. Says in the log how much was dropped.
+    void purgeStaleBytes();
+
     // Tells the user that a wait ended without an answer.
     void reportWaitFailure(WaitOutcome outcome, const QString& what);
 
     // Waits until the first byte of an answer is waiting, at most timeoutMs.
     WaitOutcome waitForFirstByte(int timeoutMs = FirstByteTimeoutMs);
-    // Reads until a read finds nothing waiting (or the read bound passes), pausing pauseMs
-    // between reads outside upgrade mode (0: no pause); onRead sees each non-empty read in the
-    // receive buffer.
-    void readUntilQuiet(int pauseMs, const std::function<void(std::uint32_t)>& onRead);
+    // Reads one answer until a read finds nothing waiting, the receive buffer is full or the read
+    // bound passes, pausing pauseMs between reads outside upgrade mode (0: no pause). Each read
+    // lands in the receive buffer behind the ones before it, so the answer stands whole from
+    // offset 0. onRead sees each non-empty read: the offset it landed at and its byte count.
+    // Returns the number of bytes of the answer.
+    std::uint32_t
+    readUntilQuiet(int pauseMs,
+                   const std::function<void(std::uint32_t offset, std::uint32_t n)>& onRead);
 
 signals:
     // An exchange with the pedal started (true) or ended (false).

@@ -147,6 +147,17 @@ FtStatus DeviceLink::PurgeRx()
     return status;
 }
 
+FtStatus DeviceLink::PurgeRx(std::uint32_t* dropped)
+{
+    std::uint32_t waiting = 0;
+    if (m_driver.getQueueStatus(m_ftHandle, &waiting) != FT_OK)
+        waiting = 0;
+    const FtStatus status = PurgeRx();
+    if (dropped != nullptr)
+        *dropped = status == FT_OK ? waiting : 0;
+    return status;
+}
+
 std::uint32_t DeviceLink::WriteToDevice(std::uint32_t n)
 {
     n = std::min<std::uint32_t>(n, BufferSize);
@@ -163,8 +174,10 @@ FtStatus DeviceLink::GetRxQueueCount()
     return status;
 }
 
-std::uint32_t DeviceLink::ReadFromDevice(std::uint32_t /*requestedCount*/)
+std::uint32_t DeviceLink::ReadFromDevice(std::uint32_t /*requestedCount*/, std::uint32_t offset)
 {
+    if (offset >= std::uint32_t(BufferSize))
+        return 0; // the buffer is full: what is waiting stays for later
     // What is waiting decides the count, not the caller. When the driver cannot say how much is
     // waiting, nothing is read and the failure is shown as the read's own.
     std::uint32_t waiting = 0;
@@ -175,11 +188,13 @@ std::uint32_t DeviceLink::ReadFromDevice(std::uint32_t /*requestedCount*/)
     }
     if (waiting == 0)
         return 0;
-    waiting = std::min<std::uint32_t>(waiting, BufferSize);
+    const std::uint32_t room = BufferSize - offset;
+    waiting = std::min(waiting, room);
     std::uint32_t bytesRead = 0;
-    const FtStatus status = m_driver.read(m_ftHandle, m_rxBuffer->data(), waiting, &bytesRead);
+    const FtStatus status =
+        m_driver.read(m_ftHandle, m_rxBuffer->data() + offset, waiting, &bytesRead);
     ReportFtError(QStringLiteral("FT_Read"), status);
-    return std::min<std::uint32_t>(bytesRead, BufferSize);
+    return std::min(bytesRead, room);
 }
 
 FtStatus DeviceLink::CloseDevice()

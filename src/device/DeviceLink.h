@@ -24,7 +24,7 @@ class DeviceLink : public QObject {
 public:
     static constexpr int BufferSize = 65'536;
     // The open call takes at most this many characters of a serial number, plus a zero.
-    static constexpr int OpenAreaSize = 50;
+    static constexpr int OpenAreaSize = FT_OPEN_SERIAL_NUMBER_MAX + 1;
 
     struct UartSettings {
         std::uint32_t uartBaudRate = 0;
@@ -46,12 +46,15 @@ public:
     // Hands the first n bytes of TxBuffer to the driver in one write; returns the count written.
     std::uint32_t WriteToDevice(std::uint32_t n);
     FtStatus GetRxQueueCount();
-    // Reads exactly the bytes waiting now into RxBuffer from offset 0 and returns their number.
-    // The requested count has no effect: what is waiting is read, but never more than the buffer
-    // holds. When the driver cannot say how much is waiting, nothing is read and the failure is
-    // shown under the read's label.
-    std::uint32_t ReadFromDevice(std::uint32_t requestedCount);
+    // Reads exactly the bytes waiting now into RxBuffer from `offset` (0 unless the read continues
+    // an answer) and returns their number. The requested count has no effect: what is waiting is
+    // read, but never more than the buffer holds behind the offset. When the driver cannot say
+    // how much is waiting, nothing is read and the failure is shown under the read's label.
+    std::uint32_t ReadFromDevice(std::uint32_t requestedCount, std::uint32_t offset = 0);
     FtStatus PurgeRx();
+    // PurgeRx that also tells how many bytes were waiting to be dropped (0 when the driver could
+    // not say; that is not shown, a failed purge is).
+    FtStatus PurgeRx(std::uint32_t* dropped);
     FtStatus CloseDevice();
 
     // Shows a driver failure: the label directly followed by the status text. Status 0 shows

@@ -45,6 +45,9 @@ inline constexpr std::uint32_t FT_PURGE_RX = 1u;
 inline constexpr std::uint32_t FT_PURGE_TX = 2u;
 // Size of the area FT_ListDevices writes one serial number or description into.
 inline constexpr int FT_LIST_AREA_SIZE = 64;
+// The longest serial number the device link hands to FT_OpenEx: its open area holds this many
+// characters and a zero. A backend lists no serial number longer than this.
+inline constexpr int FT_OPEN_SERIAL_NUMBER_MAX = 49;
 
 // One attached device as a backend lists it.
 struct FtDeviceEntry {

@@ -1,6 +1,8 @@
 #include "device/SerialPortDriver.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QSerialPortInfo>
 
@@ -97,10 +99,35 @@ void SerialPortDriver::refreshListing()
                         [&](const ListedPort& p) { return p.location == path; });
         if (alreadyListed)
             continue;
-        listed.append({{path.toUtf8(), QByteArray(ExtraPortDescription)}, path});
+        QList<QByteArray> taken;
+        for (const ListedPort& p : std::as_const(listed))
+            taken.append(p.entry.serialNumber);
+        listed.append({{serialNumberForPath(path, taken), QByteArray(ExtraPortDescription)}, path});
     }
     m_listed = std::move(listed);
     m_listedOnce = true;
+}
+
+QByteArray SerialPortDriver::serialNumberForPath(const QString& path,
+                                                 const QList<QByteArray>& taken)
+{
+    const auto fits = [&](const QByteArray& name) {
+        return !name.isEmpty() && name.size() <= FT_OPEN_SERIAL_NUMBER_MAX && !taken.contains(name);
+    };
+    const QByteArray whole = path.toUtf8();
+    if (fits(whole))
+        return whole;
+    const QByteArray fileName = QFileInfo(path).fileName().toUtf8();
+    if (fits(fileName))
+        return fileName;
+    const QByteArray digest =
+        QCryptographicHash::hash(whole, QCryptographicHash::Sha1).toHex().toUpper();
+    for (qsizetype length = 16; length <= digest.size(); ++length) {
+        const QByteArray name = "PORT-" + digest.left(length);
+        if (fits(name))
+            return name;
+    }
+    return "PORT-" + digest.left(FT_OPEN_SERIAL_NUMBER_MAX - 5);
 }
 
 FtStatus SerialPortDriver::listDevices(void* arg1, void* arg2, std::uint32_t flags)
@@ -122,7 +149,8 @@ std::optional<SerialPortDriver::ListedPort> SerialPortDriver::findListed(const Q
     std::optional<ListedPort> firstMatch;
     for (const ListedPort& port : m_listed) {
         const QByteArray& text = bySerialNumber ? port.entry.serialNumber : port.entry.description;
-        if (text != key)
+        // A --port entry also answers to its full path, whatever it is listed as.
+        if (text != key && !(bySerialNumber && port.location.toUtf8() == key))
             continue;
         if (!isLocationOpen(port.location))
             return port;
@@ -168,6 +196,7 @@ FtStatus SerialPortDriver::openEx(const char* arg, std::uint32_t flags, FtHandle
     port->setParity(QSerialPort::NoParity);
     port->setStopBits(QSerialPort::OneStop);
     port->setFlowControl(QSerialPort::NoFlowControl);
+    port->setReadBufferSize(ReadBufferBytes);
     if (!port->open(QIODevice::ReadWrite))
         return statusFromError(port->error());
 

@@ -17,6 +17,15 @@ namespace gravoc {
 // (the FT230X shows up as a plain serial port: /dev/ttyUSB0, COM3, ...). It lists the serial ports
 // of FTDI chips and the ports the user named with --port, and talks to the pedal with QSerialPort.
 //
+// A port named with --port is listed with its path as its serial number when the path fits the
+// device link's open area (FT_OPEN_SERIAL_NUMBER_MAX characters); a longer path, such as the
+// stable names under /dev/serial/by-id/, is listed under its file name, or when that does not fit
+// or is taken, under "PORT-" and a digest of the path. Either opens the port, and so does the
+// full path itself.
+//
+// What the pedal sends while nobody reads is held up to ReadBufferBytes; the rest waits in the
+// operating system, so bytes the pedal sends unasked cannot make the editor grow.
+//
 // Nothing here blocks for long: reads take what is waiting, and a write gives up after a bound
 // that grows with its size. When the pedal goes away while open (cable pulled, or the far end of
 // a pseudo-terminal closed) the port is closed, deviceLost is emitted once, and every later call
@@ -29,6 +38,12 @@ public:
     static constexpr const char* ExtraPortDescription = "FT230X Basic UART";
     // USB vendor of the chips the pedal is built on.
     static constexpr quint16 FtdiVendorId = 0x0403;
+    // The most the port holds of what the pedal sent: as much as one read of the editor takes.
+    static constexpr qint64 ReadBufferBytes = 65'536;
+
+    // The serial number a --port path is listed under; `taken` holds the serial numbers listed
+    // before it.
+    static QByteArray serialNumberForPath(const QString& path, const QList<QByteArray>& taken);
 
     explicit SerialPortDriver(QStringList extraPorts, QObject* parent = nullptr);
     ~SerialPortDriver() override;

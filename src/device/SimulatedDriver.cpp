@@ -203,8 +203,14 @@ FtStatus SimulatedDriver::close(FtHandle handle)
     FtStatus status = FT_OK;
     if (injectedFailure(Call::Close, &status))
         return status;
-    if (m_open.remove(handle) == 0)
+    const auto it = m_open.constFind(handle);
+    if (it == m_open.cend())
         return FT_INVALID_HANDLE;
+    // Closing the device stands for switching the pedal off and on: the next open finds it in its
+    // normal firmware, out of the bootloader a synchronisation byte had started.
+    if (PedalSimulator* p = pedal(it.value()))
+        p->powerCycle();
+    m_open.erase(it);
     return FT_OK;
 }
 

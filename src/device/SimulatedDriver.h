@@ -12,7 +12,8 @@
 namespace gravoc {
 
 // A driver whose devices are simulated pedals in this process: the --simulate mode and most tests.
-// Each device has its own PedalSimulator; failures can be injected call by call.
+// Each device has its own PedalSimulator; failures can be injected call by call. Each write reaches
+// its pedal as one run of bytes, and closing a device switches its pedal off and on.
 class SimulatedDriver : public FtdiDriver {
     Q_OBJECT
 public:

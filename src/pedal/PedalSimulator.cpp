@@ -21,10 +21,19 @@ std::uint32_t be32(const QByteArray& b, qsizetype at)
 
 constexpr std::uint8_t BootloaderSync = 0x7F;
 constexpr std::uint8_t BootloaderAck = 0x79;
-// An algorithm image starts with its own length in three bytes; images are far below 64 KiB, so
-// its first byte is 0, which no normal-mode command uses.
+// An algorithm image starts with its own length in three bytes. Below 64 KiB its first byte is 0,
+// which no normal-mode command uses.
 constexpr std::uint8_t ImageStart = 0x00;
+constexpr qsizetype ImageLengthBytes = 3;
+// The largest algorithm the pedal's memory takes; longer lengths are no image.
+constexpr qsizetype MaxImageBytes = 1 << 20;
 constexpr qsizetype ImageHeaderAddresses = 17;
+
+qsizetype imageLength(const QByteArray& b)
+{
+    return qsizetype(std::uint8_t(b[0])) << 16 | qsizetype(std::uint8_t(b[1])) << 8 |
+           std::uint8_t(b[2]);
+}
 
 PedalSimulator::Clock steadyClock()
 {
@@ -41,33 +50,69 @@ void PedalSimulator::clearReceived()
 {
     m_received.clear();
     m_messages.clear();
+    m_messageBytes = 0;
+}
+
+void PedalSimulator::setRecordLimits(qsizetype maxBytes, qsizetype maxMessages)
+{
+    m_recordBytes = maxBytes;
+    m_recordMessages = maxMessages;
+    record({});
+    recordMessage({});
+}
+
+void PedalSimulator::record(const QByteArray& bytes)
+{
+    m_received.append(bytes);
+    if (m_recordBytes >= 0 && m_received.size() > m_recordBytes)
+        m_received.remove(0, m_received.size() - m_recordBytes);
+}
+
+void PedalSimulator::recordMessage(const QByteArray& message)
+{
+    if (!message.isEmpty()) {
+        m_messages.append(message);
+        m_messageBytes += message.size();
+    }
+    // The newest message stays, however long it is.
+    auto tooMany = [this] {
+        return (m_recordMessages >= 0 && m_messages.size() > m_recordMessages) ||
+               (m_recordBytes >= 0 && m_messageBytes > m_recordBytes && m_messages.size() > 1);
+    };
+    while (!m_messages.isEmpty() && tooMany()) {
+        m_messageBytes -= m_messages.constFirst().size();
+        m_messages.removeFirst();
+    }
+}
+
+void PedalSimulator::powerCycle()
+{
+    m_state.bootloader = false;
+    m_inbox.clear();
+    m_pendingLength = 0;
+    m_outbox.clear();
 }
 
 void PedalSimulator::receive(const std::uint8_t* data, qsizetype count)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), count);
-    m_received.append(bytes);
+    record(bytes);
     m_inbox.append(bytes);
-    for (;;) {
-        if (m_inbox.isEmpty())
-            return;
-        const qsizetype length = messageLength();
-        if (length == 0 || length > m_inbox.size())
+    while (!m_inbox.isEmpty()) {
+        if (m_pendingLength == 0)
+            m_pendingLength = messageLength();
+        if (m_pendingLength == 0 || m_pendingLength > m_inbox.size())
             return; // the rest of the message is still on its way
-        const QByteArray message = m_inbox.left(length);
-        m_inbox.remove(0, length);
-        m_messages.append(message);
+        const QByteArray message = m_inbox.left(m_pendingLength);
+        m_inbox.remove(0, m_pendingLength);
+        m_pendingLength = 0;
+        recordMessage(message);
         handle(message);
     }
 }
 
-qsizetype PedalSimulator::messageLength() const
+qsizetype PedalSimulator::commandLength(std::uint8_t command)
 {
-    const auto command = std::uint8_t(m_inbox[0]);
-    if (command == BootloaderSync)
-        return 1;
-    if (m_state.bootloader)
-        return 1; // the bootloader's frames are taken byte by byte for now
     switch (command) {
     case 0x01:
         return 7;
@@ -85,16 +130,53 @@ qsizetype PedalSimulator::messageLength() const
         return 3;
     case 0x09:
         return 3;
-    case ImageStart: {
-        if (m_inbox.size() < 3)
-            return 0;
-        const qsizetype length =
-            qsizetype(std::uint8_t(m_inbox[1])) << 8 | std::uint8_t(m_inbox[2]);
-        return std::max<qsizetype>(length, 3);
-    }
     default:
-        return 1; // an unknown byte is dropped, and the pedal looks for the next command
+        return 0;
     }
+}
+
+bool PedalSimulator::isAlgorithmImage(const QByteArray& message)
+{
+    if (message.size() < ImageLengthBytes)
+        return false;
+    const auto first = std::uint8_t(message[0]);
+    return first == ImageStart ||
+           (first != BootloaderSync && message.size() != commandLength(first));
+}
+
+bool PedalSimulator::inboxIsCommands() const
+{
+    for (qsizetype at = 0; at < m_inbox.size();) {
+        const auto byte = std::uint8_t(m_inbox[at]);
+        const qsizetype length = byte == BootloaderSync ? 1 : commandLength(byte);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+qsizetype PedalSimulator::messageLength() const
+{
+    const auto first = std::uint8_t(m_inbox[0]);
+    if (first == BootloaderSync)
+        return 1;
+    if (m_state.bootloader)
+        return 1; // the bootloader's frames are taken byte by byte for now
+    const qsizetype command = commandLength(first);
+    if (first != ImageStart) {
+        // A command, or an unknown byte, which is dropped so the pedal looks for the next
+        // command. An image of 64 KiB or more comes as one run longer than the command, and
+        // its bytes are no row of whole commands.
+        const bool couldBeImage = first < (MaxImageBytes >> 16) &&
+                                  m_inbox.size() > std::max(command, ImageLengthBytes - 1) &&
+                                  !inboxIsCommands();
+        if (!couldBeImage)
+            return command > 0 ? command : 1;
+    }
+    if (m_inbox.size() < ImageLengthBytes)
+        return 0;
+    return std::max(imageLength(m_inbox), ImageLengthBytes);
 }
 
 void PedalSimulator::handle(const QByteArray& m)
@@ -107,6 +189,10 @@ void PedalSimulator::handle(const QByteArray& m)
     }
     if (m_state.bootloader)
         return;
+    if (isAlgorithmImage(m)) {
+        takeAlgorithmImage(m);
+        return;
+    }
     switch (command) {
     case 0x01:
         m_state.valueByAddress[be16(m, 1)] = be32(m, 3);
@@ -137,9 +223,6 @@ void PedalSimulator::handle(const QByteArray& m)
         break;
     case 0x09:
         m_state.notesToCut = {std::uint8_t(m[1]), std::uint8_t(m[2])};
-        break;
-    case ImageStart:
-        takeAlgorithmImage(m);
         break;
     default: // 0x05: the effect request; nothing to answer
         break;

@@ -51,28 +51,53 @@ struct PedalFaults {
 // The pedal as a byte stream: bytes from the editor go in, the pedal's answers come out when their
 // time has come. It understands the normal-mode messages (and keeps the state they set, so that the
 // device-information record reflects what was sent), algorithm images, and the bootloader's
-// synchronisation byte. It records every byte it received.
+// synchronisation byte. It keeps a record of the bytes it received, bounded so that a pedal left
+// running for hours (--simulate) does not grow without end.
+//
+// An algorithm image opens with its own length in three bytes, most significant first. Below
+// 64 KiB its first byte is 0, which no command uses. From 64 KiB on its first byte may also start a
+// command (0x01 for 64 to 128 KiB): the pedal then tells the image by how it arrives, as one run of
+// bytes that is longer than the command and is not a row of whole commands.
 class PedalSimulator {
 public:
     // Milliseconds on some steady clock; tests hand in a clock they advance themselves.
     using Clock = std::function<double()>;
 
     static constexpr double WireBytesPerMs = 11.52; // 115200 baud, 10 bits per byte
+    // How much of what it received the pedal keeps by default: the newest bytes, and the newest
+    // whole messages.
+    static constexpr qsizetype DefaultRecordBytes = 1 << 20;
+    static constexpr qsizetype DefaultRecordMessages = 10'000;
+    // A record limit that keeps everything.
+    static constexpr qsizetype Unbounded = -1;
 
     explicit PedalSimulator(Clock clock = {});
 
-    // Bytes sent by the editor to the pedal.
+    // Bytes sent by the editor to the pedal, as one run: the bytes of one write arrive together.
     void receive(const std::uint8_t* data, qsizetype count);
     void receive(const QByteArray& bytes)
     {
         receive(reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size());
     }
 
-    // Every byte received since the start (or the last clearReceived), and the whole messages
-    // made of them.
+    // The bytes received since the start (or the last clearReceived), and the whole messages made
+    // of them; only the newest are kept, up to the record limits.
     const QByteArray& received() const { return m_received; }
     const QList<QByteArray>& messages() const { return m_messages; }
     void clearReceived();
+    // How much the record keeps: the newest maxBytes bytes and the newest maxMessages messages
+    // (Unbounded: all of them).
+    void setRecordLimits(qsizetype maxBytes, qsizetype maxMessages);
+
+    // The pedal's power is cut and comes back: it starts its normal firmware again, and what it
+    // was receiving or about to send is gone. What it stores (settings, values, the algorithm)
+    // stays.
+    void powerCycle();
+
+    // The length of the normal-mode command that starts with this byte, or 0 when none does.
+    static qsizetype commandLength(std::uint8_t command);
+    // Whether a whole message the pedal took was an algorithm image.
+    static bool isAlgorithmImage(const QByteArray& message);
 
     // Answer bytes whose time has come and that the editor has not read yet.
     qsizetype available() const;
@@ -102,6 +127,11 @@ private:
 
     // Length of the message that starts the inbox, 0 when more bytes are needed to tell.
     qsizetype messageLength() const;
+    // Whether the inbox, from its start, holds nothing but whole commands (the last may be
+    // incomplete).
+    bool inboxIsCommands() const;
+    void record(const QByteArray& bytes);
+    void recordMessage(const QByteArray& message);
     void handle(const QByteArray& message);
     void takeAlgorithmImage(const QByteArray& image);
     // Queues an answer to a message, unless the pedal is told not to answer.
@@ -114,7 +144,12 @@ private:
     PedalFaults m_faults;
     QByteArray m_received;
     QList<QByteArray> m_messages;
+    qsizetype m_recordBytes = DefaultRecordBytes;
+    qsizetype m_recordMessages = DefaultRecordMessages;
+    qsizetype m_messageBytes = 0; // bytes in m_messages
     QByteArray m_inbox;
+    // The length of the message at the start of the inbox, once it is known; 0 before.
+    qsizetype m_pendingLength = 0;
     std::deque<Pending> m_outbox;
 };
 

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 using namespace gravoc;
 using test::EditorFixture;
 
@@ -71,27 +73,36 @@ private slots:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<int>("splitAfter"); // -1: the whole answer at once
+        QTest::addColumn<int>("gapMs");      // between the two parts
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("the pedal's own answer")
-            << QByteArray("Upload successful\r\n") << -1 << QStringList{"Upload successful"};
+            << QByteArray("Upload successful\r\n") << -1 << 0 << QStringList{"Upload successful"};
         QTest::newRow("20 bytes: the first 17")
-            << QByteArray("ABCDEFGHIJKLMNOPQRST") << -1 << QStringList{"ABCDEFGHIJKLMNOPQ"};
+            << QByteArray("ABCDEFGHIJKLMNOPQRST") << -1 << 0 << QStringList{"ABCDEFGHIJKLMNOPQ"};
         QTest::newRow("short, with CR LF")
-            << QByteArray("OK\r\n") << -1 << QStringList{"OK<0D><0A>"};
+            << QByteArray("OK\r\n") << -1 << 0 << QStringList{"OK<0D><0A>"};
         QTest::newRow("control and 8-bit bytes")
-            << QByteArray("\x00\x7F\xE9!", 4) << -1 << QStringList{"<00><7F>\u00E9!"};
+            << QByteArray("\x00\x7F\xE9!", 4) << -1 << 0 << QStringList{"<00><7F>\u00E9!"};
         // The read after the first part finds nothing and ends the upload; the rest stays queued.
-        QTest::newRow("in two parts")
-            << QByteArray("Upload successful\r\n") << 6 << QStringList{"Upload"};
+        QTest::newRow("in two parts, the second late")
+            << QByteArray("Upload successful\r\n") << 6 << 400 << QStringList{"Upload"};
+        // The second part comes between two reads: it is read behind the first.
+        QTest::newRow("in two parts, the second a moment later")
+            << QByteArray("Upload successful\r\n") << 6 << 2
+            << QStringList{"Upload", "Upload successful"};
+        QTest::newRow("a short answer in two parts")
+            << QByteArray("OK\r\n") << 1 << 2 << QStringList{"O", "OK<0D><0A>"};
     }
     void theImageGoesOutInOneWriteAndTheAnswerIsShown()
     {
         QFETCH(QByteArray, answer);
         QFETCH(int, splitAfter);
+        QFETCH(int, gapMs);
         QFETCH(QStringList, shown);
         Connected e;
         e.pedal().faults().uploadAnswer = answer;
         e.pedal().faults().splitAfter = splitAfter;
+        e.pedal().faults().splitGapMs = gapMs;
         e.uploadWithYes();
 
         const QString image = e.effects.resourceLines.value(0);
@@ -107,6 +118,68 @@ private slots:
         QVERIFY(!e.main().UploadCheckTimer->isActive());
         QVERIFY(e.prompts.messages.isEmpty());
         QVERIFY(!e.connection.isBusy());
+    }
+
+    void bytesLeftFromAnEarlierExchangeAreNotTheAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("stale");
+        QTest::newRow("the tail of a late record") << QByteArray("18\r\n0");
+        QTest::newRow("a late answer to an earlier upload") << QByteArray("Upload failed\r\n");
+    }
+    void bytesLeftFromAnEarlierExchangeAreNotTheAnswer()
+    {
+        QFETCH(QByteArray, stale);
+        Connected e;
+        e.pedal().send(stale); // waiting in the receive queue before the image goes out
+        e.uploadWithYes();
+        QCOMPARE(e.main().lblStatus->text(), QStringLiteral("Upload successful"));
+        QCOMPARE(e.newLogLines().filter(QStringLiteral("received: ")),
+                 QStringList{"received: Upload successful"});
+        QVERIFY(e.newLogLines().contains(
+            QStringLiteral("Dropped %1 bytes the pedal sent before this exchange")
+                .arg(stale.size())));
+        QCOMPARE(e.pedal().available(), 0);
+    }
+
+    void anImageThatDoesNotFitTheTransmitBufferIsRefused_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("64 KiB fits") << 65'536 << true;
+        QTest::newRow("one byte more") << 65'537 << false;
+        QTest::newRow("70000 bytes") << 70'000 << false;
+    }
+    void anImageThatDoesNotFitTheTransmitBufferIsRefused()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, sent);
+        Connected e;
+        QByteArray bytes(size, '\x5A');
+        bytes[0] = char(size >> 16);
+        bytes[1] = char(size >> 8);
+        bytes[2] = char(size);
+        const QString text = QString::fromLatin1(bytes.toHex().toUpper());
+        AlgorithmUpload upload(e.connection, e.link, e.log, e.prompts);
+        QCOMPARE(upload.send({QStringLiteral("BIG_IMAGE"), text}), sent);
+        QCOMPARE(e.newLogLines().first(), QStringLiteral("size: %1").arg(size));
+        if (!sent) {
+            const QString message =
+                QStringLiteral("The algorithm image BIG_IMAGE is too large: %1 bytes, but at most "
+                               "65536 go out in one write. Nothing was sent.")
+                    .arg(size);
+            QCOMPARE(e.prompts.messages, QStringList{message});
+            QCOMPARE(e.log.lastLine(), message);
+            QVERIFY(e.pedal().received().isEmpty());
+            return;
+        }
+        // The pedal takes the image whole and answers it.
+        QVERIFY(e.prompts.messages.isEmpty());
+        QCOMPARE(e.pedal().messages().size(), 1);
+        QVERIFY(e.pedal().messages().first() == bytes);
+        QCOMPARE(upload.waitForAnswer(), WaitOutcome::Received);
+        QString shown;
+        upload.readAnswer([&shown](const QString& answer) { shown = answer; });
+        QCOMPARE(shown, QStringLiteral("Upload successful"));
     }
 
     void anAnswerAfterUploadFailedReplacesIt()
@@ -143,7 +216,11 @@ private slots:
         Connected e;
         e.pedal().faults().noAnswer = true;
         if (how == "queue")
-            e.driver.failNext(SimulatedDriver::Call::QueueStatus, FT_IO_ERROR);
+            e.pacer.onIdle = [&e, armed = false]() mutable {
+                // the queue query of the wait, after the image went out
+                if (!std::exchange(armed, true))
+                    e.driver.failNext(SimulatedDriver::Call::QueueStatus, FT_IO_ERROR);
+            };
         if (how == "close")
             e.pacer.onIdle = [&e] { e.main().close(); };
         const double start = e.pacer.clock;

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <utility>
 
 using namespace gravoc;
 
@@ -30,11 +31,15 @@ struct Fixture {
         link.Open_USB_Device_By_Serial_Number(QStringLiteral("SER1"));
     }
 
-    // Lays reads into the receive buffer as the driver would: each from offset 0.
+    // Lays the reads of one answer into the receive buffer as the connection does: each behind
+    // the one before.
     void readsInBuffer(const QList<QByteArray>& reads)
     {
-        for (const QByteArray& r : reads)
-            std::memcpy(link.RxBuffer(), r.constData(), size_t(r.size()));
+        std::size_t offset = 0;
+        for (const QByteArray& r : reads) {
+            std::memcpy(link.RxBuffer() + offset, r.constData(), size_t(r.size()));
+            offset += size_t(r.size());
+        }
     }
 };
 
@@ -68,10 +73,9 @@ private slots:
             << QList<QByteArray>{"1234\r\n"} << bytes({0}) << 1;
         QTest::newRow("a minus sign ends a field") << QList<QByteArray>{"12-"} << bytes({12}) << 1;
         QTest::newRow("no CR leaves the values") << QList<QByteArray>{"123"} << bytes({99}) << 0;
-        // The second read overwrites the start of the first: the parse sees the second part and
-        // the tail of the first behind it.
+        // The second read follows the first: the parse sees the record whole.
         QTest::newRow("split over two reads")
-            << QList<QByteArray>{"1\r\n2\r\n3\r\n", "9\r\n"} << bytes({9, 2, 3}) << 3;
+            << QList<QByteArray>{"1\r\n2\r", "\n3\r\n9\r\n"} << bytes({1, 2, 3, 9}) << 4;
     }
     void parseReplyValues()
     {
@@ -132,6 +136,8 @@ private slots:
         QVERIFY(f.connection.RequestDeviceInfo());
         QCOMPARE(f.connection.ReplyValues().size(), 77);
         QCOMPARE(int(f.connection.ReplyValues()[4]), 2);
+        QVERIFY(f.log.lines().contains(
+            QStringLiteral("Dropped 2 bytes the pedal sent before this exchange")));
     }
 
     void requestDeviceInfoFailures_data()
@@ -141,7 +147,7 @@ private slots:
         QTest::newRow("short record") << 0 << "incomplete: 5 of 77 fields";
         QTest::newRow("no answer") << 1 << "No answer from the pedal to the device-information "
                                            "request within 2 seconds.";
-        QTest::newRow("split: the first part is missed") << 2 << "of 77 fields";
+        QTest::newRow("split: the tail comes after the reads") << 2 << "of 77 fields";
         QTest::newRow("queue query fails") << 3 << "FT_GetQueueStatus - General IO error...";
     }
     void requestDeviceInfoFailures()
@@ -159,10 +165,15 @@ private slots:
         case 1: f.pedal.faults().noAnswer = true; break;
         case 2:
             f.pedal.faults().splitAfter = 100;
-            f.pedal.faults().splitGapMs = 10;
+            f.pedal.faults().splitGapMs = 400;
             f.pedal.faults().replyDelayMs = 195;
             break;
-        case 3: f.driver.failNext(SimulatedDriver::Call::QueueStatus, FT_IO_ERROR); break;
+        case 3: // the queue query of the wait, after the request went out
+            f.pacer.onIdle = [&f, armed = false]() mutable {
+                if (!std::exchange(armed, true))
+                    f.driver.failNext(SimulatedDriver::Call::QueueStatus, FT_IO_ERROR);
+            };
+            break;
         }
         QVERIFY(!f.connection.RequestDeviceInfo());
         QCOMPARE(f.prompts.messages.size(), 1);
@@ -172,6 +183,44 @@ private slots:
             QVERIFY(f.pacer.clock >= 2200 && f.pacer.clock < 2300);
         if (fault != 0 && fault != 2)
             QCOMPARE(f.connection.ReplyValues(), before);
+    }
+
+    void aRecordWhoseTailComesAMomentLaterIsReadWhole_data()
+    {
+        QTest::addColumn<int>("splitAfter");
+        QTest::addColumn<int>("gapMs");
+        // The first part is waiting when the reads start; the tail comes between two reads.
+        QTest::newRow("after the first field") << 3 << 10;
+        QTest::newRow("in the middle") << 100 << 10;
+        QTest::newRow("before the last CR") << -2 << 10;
+        QTest::newRow("tail just before the second read") << 150 << 17;
+    }
+    void aRecordWhoseTailComesAMomentLaterIsReadWhole()
+    {
+        QFETCH(int, splitAfter);
+        QFETCH(int, gapMs);
+        Fixture f;
+        // An earlier record with other values, whose bytes a patchwork would mix in.
+        f.pedal.state().firmwareVersion = 0x08;
+        f.pedal.state().valueByAddress[0x000B] = 0x12345678;
+        QVERIFY(f.connection.RequestDeviceInfo());
+
+        f.pedal.state().firmwareVersion = 0x18;
+        f.pedal.state().valueByAddress[0x000B] = 511;
+        const QByteArray record = f.pedal.deviceInformationRecord();
+        f.pedal.faults().splitAfter = splitAfter < 0 ? int(record.size()) + splitAfter : splitAfter;
+        f.pedal.faults().splitGapMs = gapMs;
+        f.pedal.faults().replyDelayMs = Connection::RequestPauseMs - 5;
+        QVERIFY(f.connection.RequestDeviceInfo());
+
+        QByteArray expected;
+        for (const QByteArray& field : record.split('\r')) {
+            if (!field.trimmed().isEmpty())
+                expected.append(char(field.trimmed().toInt()));
+        }
+        QCOMPARE(f.connection.ReplyValues(), expected);
+        QCOMPARE(f.connection.firmwareVersionText(), QStringLiteral("Firmware Version: 18"));
+        QVERIFY(f.prompts.messages.isEmpty());
     }
 
     void readReplyTextInUpgradeModeGivesTheFirstByteInHex()

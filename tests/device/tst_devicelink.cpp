@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace gravoc;
@@ -104,6 +105,39 @@ private slots:
         f.pedal->send(QByteArray(70'000, 'y'));
         QCOMPARE(f.link.ReadFromDevice(65536), 65536u);
         QCOMPARE(f.link.ReadFromDevice(65536), 70'000u - 65536u);
+    }
+
+    void aReadAtAnOffsetFollowsTheBytesBeforeIt_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("waiting");
+        QTest::addColumn<int>("read"); // bytes the read takes; the rest stays waiting
+        QTest::newRow("from the start") << 0 << 10 << 10;
+        QTest::newRow("behind a first read") << 10 << 4 << 4;
+        QTest::newRow("up to the end of the buffer") << DeviceLink::BufferSize - 6 << 10 << 6;
+        QTest::newRow("a full buffer takes nothing") << DeviceLink::BufferSize << 10 << 0;
+        QTest::newRow("past the buffer takes nothing") << DeviceLink::BufferSize + 100 << 10 << 0;
+    }
+    void aReadAtAnOffsetFollowsTheBytesBeforeIt()
+    {
+        QFETCH(int, offset);
+        QFETCH(int, waiting);
+        QFETCH(int, read);
+        Fixture f;
+        f.open();
+        std::fill_n(f.link.RxBuffer(), DeviceLink::BufferSize, 0xEE);
+        QByteArray sent;
+        for (int i = 0; i < waiting; ++i)
+            sent.append(char('a' + i));
+        f.pedal->send(sent);
+        QCOMPARE(f.link.ReadFromDevice(65536, std::uint32_t(offset)), std::uint32_t(read));
+        const int end = std::min(offset, int(DeviceLink::BufferSize));
+        const auto* rx = reinterpret_cast<const char*>(f.link.RxBuffer());
+        QCOMPARE(QByteArray(rx + end, read), sent.left(read));
+        if (end > 0) // the bytes before the offset are left as they were
+            QCOMPARE(QByteArray(rx, end), QByteArray(end, '\xEE'));
+        QCOMPARE(f.pedal->available(), waiting - read);
+        QVERIFY(f.prompts.messages.isEmpty());
     }
 
     void failedQueueQueryInsideReadReadsNothing()

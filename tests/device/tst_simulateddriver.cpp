@@ -1,3 +1,4 @@
+#include "device/DriverFactory.h"
 #include "device/SimulatedDriver.h"
 
 #include <QSignalSpy>
@@ -98,6 +99,65 @@ private slots:
         driver.failNext(SimulatedDriver::Call::Open, FT_DEVICE_NOT_OPENED);
         QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_DEVICE_NOT_OPENED);
         QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
+    }
+
+    void closingTheDeviceSwitchesThePedalOffAndOn_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::addColumn<bool>("answers"); // whether the request after the bootloader is answered
+        QTest::newRow("closed and opened again: normal firmware") << true << true;
+        QTest::newRow("left open: still the bootloader") << false << false;
+    }
+    void closingTheDeviceSwitchesThePedalOffAndOn()
+    {
+        QFETCH(bool, close);
+        QFETCH(bool, answers);
+        double clock = 0;
+        SimulatedDriver driver([&clock] { return clock; });
+        driver.addDevice("SN1", "d");
+        FtHandle handle = 0;
+        QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
+        std::uint32_t n = 0;
+        // A connect in upgrade mode: the synchronisation byte starts the bootloader.
+        QCOMPARE(driver.write(handle, "\x7F", 1, &n), FT_OK);
+        clock += 100;
+        char answer[512] = {};
+        QCOMPARE(driver.read(handle, answer, sizeof answer, &n), FT_OK);
+        QCOMPARE(QByteArray(answer, int(n)), QByteArray("\x79"));
+        QVERIFY(driver.pedal("SN1")->state().bootloader);
+
+        if (close) {
+            QCOMPARE(driver.close(handle), FT_OK);
+            QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
+        }
+        QCOMPARE(driver.write(handle, "\x02\x00", 2, &n), FT_OK);
+        clock += 100;
+        QCOMPARE(driver.read(handle, answer, sizeof answer, &n), FT_OK);
+        QCOMPARE(n > 0, answers);
+        QCOMPARE(driver.pedal("SN1")->state().bootloader, !close);
+    }
+
+    void theSimulatedPedalKeepsABoundedRecord()
+    {
+        // --simulate: a pedal that takes live messages for hours must not grow without end.
+        DriverOptions options;
+        options.simulate = true;
+        DriverChoice choice = createDriver(options);
+        auto* driver = qobject_cast<SimulatedDriver*>(choice.driver.get());
+        QVERIFY(driver);
+        PedalSimulator* pedal = driver->pedal(SimulatedDriver::DefaultSerialNumber);
+        QVERIFY(pedal);
+        FtHandle handle = 0;
+        QCOMPARE(
+            driver->openEx(SimulatedDriver::DefaultSerialNumber, FT_OPEN_BY_SERIAL_NUMBER, &handle),
+            FT_OK);
+        const char live[] = {0x01, 0x00, 0x0B, 0x00, 0x00, 0x01, 0x23};
+        std::uint32_t n = 0;
+        for (int i = 0; i < 300'000; ++i)
+            driver->write(handle, live, sizeof live, &n);
+        QVERIFY(pedal->received().size() <= PedalSimulator::DefaultRecordBytes);
+        QVERIFY(pedal->messages().size() <= PedalSimulator::DefaultRecordMessages);
+        QCOMPARE(pedal->messages().last(), QByteArray(live, sizeof live));
     }
 
     void removedDeviceReportsLossOnceThenFailsWithIoError()

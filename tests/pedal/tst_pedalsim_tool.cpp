@@ -197,7 +197,7 @@ QList<int> recordFields(const QByteArray& record)
 QByteArray algorithmImage(qsizetype size)
 {
     QByteArray image(size, '\x11');
-    image[0] = 0;
+    image[0] = char(size >> 16);
     image[1] = char(size >> 8);
     image[2] = char(size);
     return image;
@@ -275,6 +275,10 @@ void TestPedalSimTool::reportsWhatReachedThePedal_data()
                                        << QStringList{"rx 070A", "rx 080101"} << QByteArray() << 3;
     QTest::newRow("algorithm image")
         << algorithmImage(40) << QStringList{"rx image 40 bytes 000028"}
+        << QByteArray("Upload successful\r\n") << 0;
+    // Its first byte is that of a live message; it reaches the pedal in many pieces.
+    QTest::newRow("algorithm image over 64 KiB")
+        << algorithmImage(70'000) << QStringList{"rx image 70000 bytes 011170"}
         << QByteArray("Upload successful\r\n") << 0;
 }
 

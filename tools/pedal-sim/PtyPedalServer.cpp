@@ -18,8 +18,7 @@ namespace gravoc {
 
 namespace {
 
-// An algorithm image opens with its length in three bytes, the first of them 0.
-constexpr char ImageStart = 0x00;
+// An algorithm image opens with its length in three bytes.
 constexpr qsizetype ImageHeaderBytes = 3;
 // The longest the answer timer is armed for at once; a later answer re-arms it.
 constexpr int MaxTimerMs = 24 * 60 * 60 * 1000;
@@ -110,7 +109,7 @@ bool PtyPedalServer::open()
 
 QByteArray PtyPedalServer::describe(const QByteArray& message)
 {
-    if (message.size() >= ImageHeaderBytes && message.at(0) == ImageStart) {
+    if (PedalSimulator::isAlgorithmImage(message)) {
         return "rx image " + QByteArray::number(message.size()) + " bytes " +
                message.left(ImageHeaderBytes).toHex().toUpper();
     }
