@@ -68,7 +68,11 @@ public:
     const QByteArray& image() const { return m_image; }
 
     // Runs the upgrade with the loaded image and firmwareVersionNumber. Returns when it has
-    // completed, failed or was refused; the result is also emitted by finished().
+    // completed, failed or was refused; the outcome is also emitted by finished() and kept in
+    // lastOutcome(). An empty or oversized image is refused with a message before anything is
+    // sent. A start while an upgrade (or another exchange with the pedal) is under way is refused
+    // with a line in the log only, and leaves finished() and lastOutcome() to the one under way.
+    // The run holds the connection's exchange, so no other exchange starts in its middle.
     Outcome run();
 
     bool isRunning() const { return m_running; }

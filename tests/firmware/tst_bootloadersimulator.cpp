@@ -144,12 +144,10 @@ private slots:
         QList<int> all;
         for (int page = 0; page < 128; ++page)
             all.append(page);
-        QTest::newRow("global erase")
-            << bytes({0x43, 0xBC, 0xFF, 0x00}) << all;
+        QTest::newRow("global erase") << bytes({0x43, 0xBC, 0xFF, 0x00}) << all;
         QTest::newRow("pages 1 and 3")
             << bytes({0x43, 0xBC}) + withChecksum(bytes({0x01, 0x01, 0x03})) << QList<int>{1, 3};
-        QTest::newRow("extended global erase")
-            << bytes({0x44, 0xBB, 0xFF, 0xFF, 0x00}) << all;
+        QTest::newRow("extended global erase") << bytes({0x44, 0xBB, 0xFF, 0xFF, 0x00}) << all;
         QTest::newRow("extended pages 2 and 127")
             << bytes({0x44, 0xBB}) + withChecksum(bytes({0x00, 0x01, 0x00, 0x02, 0x00, 0x7F}))
             << QList<int>{2, 127};

@@ -281,6 +281,24 @@ private slots:
         QCOMPARE(f.positions.last(), HeldChunks - 1);
     }
 
+    void aLateAnswerIsNotTakenForTheNextOne()
+    {
+        UpgradeFixture f;
+        f.upgrade.setImage(testImage(512));
+        f.bootloader.faults().eraseMs = 40'000;
+        QCOMPARE(f.upgrade.run().failure.step, BootloaderStep::Erase);
+        f.pacer.clock += 10'000; // the erase's acknowledgement has come, too late
+
+        // The retry's erase command is refused: that refusal, not the old acknowledgement, is
+        // its answer.
+        f.bootloader.faults() = BootloaderFaults();
+        f.bootloader.faults().nackAtFrame = BootloaderFixture::eraseArgumentFrame() + 1;
+        const FirmwareUpgrade::Outcome outcome = f.upgrade.run();
+        QCOMPARE(outcome.result, FirmwareUpgrade::Result::Failed);
+        QCOMPARE(outcome.failure.description(),
+                 QStringLiteral("the erase: the pedal refused the erase command (NOT ACK)"));
+    }
+
     void imagesThatDoNotFitAreRefused_data()
     {
         QTest::addColumn<int>("size");
