@@ -172,6 +172,48 @@ private slots:
                             [](int n) { return n == 1; }));
     }
 
+    void everyLineOfAOneByteUpgrade()
+    {
+        UpgradeFixture f;
+        // "L " for a line that brings the end of the log into view, "C " for one appended directly.
+        QStringList lines;
+        QObject::connect(&f.log, &DebugLog::lineAppended, [&](const QString& text, bool scroll) {
+            lines.append((scroll ? "L " : "C ") + text);
+        });
+        f.upgrade.setImage(QByteArray(1, char(0xA5)));
+        f.upgrade.firmwareVersionNumber = 2;
+        QCOMPARE(f.upgrade.run().result, FirmwareUpgrade::Result::Completed);
+
+        const QStringList ack{"L num of bytes received: 1", "C received: 79", "C ACK"};
+        QStringList expected{"L num of chunks: 0",
+                             "L num of bytes last chunk: 1",
+                             "L num of bytes last chunk: 1",
+                             "C chunk from string 0: ",
+                             "C A5",
+                             "L chunk 0 size: 1",
+                             "C ",
+                             "C ",
+                             "C Start Erase Command"};
+        expected << ack << ack;
+        expected << "C Start Write Command"
+                 << "C "
+                 << "L SEND WRITE COMMAND" << ack << "L SEND ADDRESS + CHECKSUM"
+                 << "L Address: 08000000"
+                 << "L address checksum: 08" << ack << "L SEND N BYTE + DATA + CHECKSUM"
+                 << "L N_byte: 00"
+                 << "L chunk size: 1"
+                 << "L data checksum: A5" << ack << "L ";
+        expected << "L SEND WRITE COMMAND" << ack << "L SEND ADDRESS + CHECKSUM"
+                 << "L Address: 0801FC00"
+                 << "L address checksum: F5" << ack << ack;
+        expected << "L "
+                 << "L SEND GO COMMAND" << ack << "L SEND ADDRESS + CHECKSUM"
+                 << "L Address: 08000000"
+                 << "L address checksum: 08" << ack;
+        QCOMPARE(lines, expected);
+        QCOMPARE(f.bootloader.flashAt(0x08000000, 2), QByteArray("\xA5\xFF", 2));
+    }
+
     void slowEraseWithinItsBound()
     {
         UpgradeFixture f;
