@@ -47,6 +47,10 @@ public:
 
     // Bytes from the host.
     void receive(const QByteArray& bytes);
+    void receive(const std::uint8_t* data, qsizetype count)
+    {
+        receive(QByteArray(reinterpret_cast<const char*>(data), count));
+    }
 
     // Answers whose time has come and that the host has not read yet.
     qsizetype available() const;
