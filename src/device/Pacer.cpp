@@ -4,6 +4,8 @@
 #include <QThread>
 
 #include <chrono>
+#include <cmath>
+#include <thread>
 
 namespace gravoc {
 
@@ -17,6 +19,13 @@ long long steadyNs()
 }
 
 } // namespace
+
+void Pacer::pauseUntil(double dueMs)
+{
+    const double left = dueMs - nowMs();
+    if (left > 0)
+        pause(int(std::ceil(left)));
+}
 
 RealPacer::RealPacer() : m_start(steadyNs()) {}
 
@@ -35,6 +44,17 @@ void RealPacer::idle()
 double RealPacer::nowMs() const
 {
     return double(steadyNs() - m_start) / 1e6;
+}
+
+void RealPacer::pauseUntil(double dueMs)
+{
+    // Where the system sleeps only in whole milliseconds, a late wake-up leaves the next bytes
+    // already due: they go at once, and the schedule holds on average.
+    using namespace std::chrono;
+    const nanoseconds sinceEpoch(m_start + std::llround(dueMs * 1e6));
+    const steady_clock::time_point due(duration_cast<steady_clock::duration>(sinceEpoch));
+    if (due > steady_clock::now())
+        std::this_thread::sleep_until(due);
 }
 
 } // namespace gravoc

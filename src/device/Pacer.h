@@ -16,6 +16,11 @@ public:
     virtual void idle() = 0;
     // Milliseconds on a steady clock.
     virtual double nowMs() const = 0;
+    // A pause that ends when nowMs() reaches dueMs, to a fraction of a millisecond; returns at
+    // once when that time has passed. Bytes sent on a schedule use it, so that the overshoot of
+    // one sleep is taken back by the next instead of adding up. The user interface is not
+    // serviced meanwhile. A pacer without a finer clock rounds the pause up to whole milliseconds.
+    virtual void pauseUntil(double dueMs);
 };
 
 // The pacer of the running editor.
@@ -25,6 +30,7 @@ public:
     void pause(int ms) override;
     void idle() override;
     double nowMs() const override;
+    void pauseUntil(double dueMs) override;
 
 private:
     long long m_start;

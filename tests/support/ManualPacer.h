@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QList>
 
+#include <algorithm>
 #include <functional>
 
 namespace gravoc::test {
@@ -27,9 +28,16 @@ public:
             onIdle();
     }
     double nowMs() const override { return clock; }
+    // A pause until a point of the clock: recorded, and the clock moves there (never back).
+    void pauseUntil(double dueMs) override
+    {
+        dueTimes.append(dueMs);
+        clock = std::max(clock, dueMs);
+    }
 
     double clock = 0;
     QList<int> pauses;
+    QList<double> dueTimes;
     int idles = 0;
     // Runs after each idle, once the clock has moved: lets a test act in the middle of a wait.
     std::function<void()> onIdle;

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace gravoc {
+
+class Connection;
+class DebugLog;
+class DeviceLink;
+class Pacer;
+
+// How the wait for one acknowledgement of the bootloader ended.
+enum class AckOutcome {
+    Ack,         // 0x79
+    Nack,        // 0x1F
+    OtherByte,   // any other byte
+    TimedOut,    // nothing arrived within the bound
+    QueueFailed, // the driver could not say what was waiting (already shown by the device link)
+    WriteFailed, // a byte of the frame could not be sent (already shown by the device link)
+    Cancelled,   // the editor is closing
+};
+
+// The steps of an upgrade, in their order.
+enum class BootloaderStep { None, Erase, Chunk, VersionMarker, Go };
+
+// Where and how an upgrade stopped.
+struct BootloaderFailure {
+    BootloaderStep step = BootloaderStep::None;
+    QString frame;             // what was answered: "the write command", "the data", ...
+    int chunk = -1;            // for BootloaderStep::Chunk, counted from 0 as the console does
+    std::uint32_t address = 0; // the frame's flash address, where it has one
+    AckOutcome outcome = AckOutcome::Ack;
+    QString reply;   // the reply as two hex digits, when a byte came
+    int boundMs = 0; // the bound that passed, for TimedOut
+
+    // "chunk 12 at address 0x08000C00: the pedal refused the data (NOT ACK)" and the like.
+    QString description() const;
+};
+
+// The editor's side of the pedal's serial bootloader (the STM32 USART bootloader protocol): the
+// framing and pacing of every byte, the acknowledgements, the checksums, the split of a firmware
+// image into write blocks, and the operations that the upgrade strings together.
+//
+// Every byte goes alone: it is put at the start of TxBuffer and written with a count of 1. The
+// pauses go through the Pacer. Every acknowledgement is checked: a NACK, any other byte, or a
+// wait past its bound ends the operation at once with false, and lastFailure() says where.
+class BootloaderProtocol : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::uint8_t Ack = 0x79;
+    static constexpr std::uint8_t Nack = 0x1F;
+    static constexpr std::uint8_t WriteMemoryCommand[2] = {0x31, 0xCE};
+    static constexpr std::uint8_t EraseMemoryCommand[2] = {0x43, 0xBC};
+    static constexpr std::uint8_t GlobalErase[2] = {0xFF, 0x00};
+    static constexpr std::uint8_t GoCommand[2] = {0x21, 0xDE};
+    static constexpr std::uint32_t FlashStart = 0x08000000;
+    static constexpr std::uint32_t VersionMarkerAddress = 0x0801FC00;
+    static constexpr int ChunkSize = 256;
+    static constexpr int MaxChunks = 512;
+    static constexpr int MaxImageSize = ChunkSize * MaxChunks; // 131,072 bytes
+
+    // Pacing of the bytes, in milliseconds.
+    static constexpr int BytePauseMs = 1;
+    static constexpr int FramePauseMs = 20;
+    static constexpr int GoPauseMs = 100;
+    // The pause between two data bytes of a chunk. One character takes 86.8 us on the wire at
+    // 115200 baud (10 bits); 100 us keeps the editor just behind the line, never ahead of it.
+    // The bytes go on a schedule (each due one pause after the previous one was due), so a late
+    // wake-up does not add up over an image.
+    static constexpr double DataBytePauseMs = 0.1;
+
+    // How long the bootloader may take to answer: a global erase of the whole flash, and every
+    // other frame.
+    static constexpr int EraseAckTimeoutMs = 35'000;
+    static constexpr int AckTimeoutMs = 1'000;
+
+    BootloaderProtocol(DeviceLink& link, Connection& connection, DebugLog& log, Pacer& pacer,
+                       QObject* parent = nullptr);
+
+    // The state of the upgrade unit.
+    std::uint32_t bootAddress = FlashStart;
+    std::uint32_t firmwareSize = 0;
+    QString firmwareHex; // two upper-case hex digits per byte
+    std::uint16_t chunkCount = 0;
+    std::uint16_t lastChunkBytes = 0;
+    QStringList chunkTexts;                                     // MaxChunks entries
+    std::vector<std::array<std::uint8_t, ChunkSize>> chunkData; // MaxChunks rows
+
+    // Takes the image: firmwareSize and firmwareHex.
+    void setImage(const QByteArray& image);
+
+    struct AckReply {
+        QString text; // the first byte received as two hex digits; empty when none was read
+        AckOutcome outcome = AckOutcome::TimedOut;
+    };
+    // Waits at most boundMs for one bootloader reply, reads it, logs it and says what it was.
+    AckReply ReadAck(int boundMs = AckTimeoutMs);
+
+    static std::uint8_t AddressChecksum(std::uint32_t address);
+    // n XOR data bytes 0 to n of the chunk.
+    std::uint8_t DataChecksum(int chunk, std::uint8_t n) const;
+    // The 5-byte address frame: the address, most significant byte first, and its checksum.
+    static QByteArray addressFrame(std::uint32_t address);
+    // The 10 bytes that write the version marker: 07, seven 00, the version, 07 XOR version.
+    static QByteArray versionMarkerRecord(int version);
+    // The byte count of chunk i (the length of its text divided by 2).
+    int chunkByteCount(int chunk) const { return int(chunkTexts.value(chunk).size() / 2); }
+
+    void SplitFirmwareImage();
+    // Each returns true when every frame was acknowledged.
+    bool SendWriteCommand();
+    bool EraseFlash();
+    bool WriteAllChunks();
+    bool WriteVersionMarker(int version);
+    bool SendGoCommand();
+
+    const BootloaderFailure& lastFailure() const { return m_failure; }
+
+signals:
+    // WriteAllChunks: the progress runs from 0 towards chunkCount, one step per chunk.
+    void progressMaximumChanged(int maximum);
+    void progressChanged(int position);
+
+private:
+    // Sends one byte alone; false (and a failure) when the driver did not take it.
+    bool sendByte(std::uint8_t byte, const QString& frame);
+    // Sends the bytes, each followed by BytePauseMs.
+    bool sendPaced(const QByteArray& bytes, const QString& frame);
+    // Sends the data bytes of a chunk on the DataBytePauseMs schedule.
+    bool sendDataBytes(int chunk, int count);
+    // Reads one acknowledgement of the frame; records the failure when it is not an ACK.
+    bool expectAck(const QString& frame, int boundMs = AckTimeoutMs);
+    void setStep(BootloaderStep step, int chunk = -1);
+    void fail(const QString& frame, AckOutcome outcome, const QString& reply = {}, int boundMs = 0);
+
+    DeviceLink& m_link;
+    Connection& m_connection;
+    DebugLog& m_log;
+    Pacer& m_pacer;
+    BootloaderStep m_step = BootloaderStep::None;
+    int m_chunk = -1;
+    BootloaderFailure m_failure;
+};
+
+QString ackOutcomeName(AckOutcome outcome);
+
+} // namespace gravoc

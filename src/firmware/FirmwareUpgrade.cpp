@@ -1,0 +1,186 @@
+#include "firmware/FirmwareUpgrade.h"
+
+#include "core/DebugLog.h"
+#include "core/EditorError.h"
+#include "core/Prompts.h"
+#include "device/Connection.h"
+#include "device/DeviceLink.h"
+#include "device/Pacer.h"
+
+#include <QDir>
+#include <QFile>
+
+// Resources of a static library must be registered by hand before their first use; registering
+// them twice is harmless.
+static void registerFirmwareResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(resources);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+namespace gravoc {
+
+namespace {
+
+const QString ResourceFolder = QStringLiteral(":/data");
+
+// The embedded file of that name, compared without regard to case; empty when there is none.
+QString findResource(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    const QStringList entries = QDir(ResourceFolder).entryList(QDir::Files);
+    for (const QString& entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return ResourceFolder + QLatin1Char('/') + entry;
+    }
+    return {};
+}
+
+} // namespace
+
+FirmwareUpgrade::FirmwareUpgrade(DeviceLink& link, Connection& connection, DebugLog& log,
+                                 Pacer& pacer, Prompts& prompts, QObject* parent)
+    : QObject(parent), m_protocol(link, connection, log, pacer), m_connection(connection),
+      m_log(log), m_pacer(pacer), m_prompts(prompts), m_link(link)
+{
+    registerFirmwareResources();
+    connect(&m_protocol, &BootloaderProtocol::progressMaximumChanged, this,
+            &FirmwareUpgrade::progressMaximumChanged);
+    connect(&m_protocol, &BootloaderProtocol::progressChanged, this,
+            &FirmwareUpgrade::progressChanged);
+}
+
+void FirmwareUpgrade::FirmwareSelect(const QString& itemText)
+{
+    firmwareResourceName = itemText;
+    const QChar last = itemText.isEmpty() ? QChar() : itemText.back();
+    if (last < QLatin1Char('0') || last > QLatin1Char('9'))
+        throw EditorError(QStringLiteral("'%1' is not a valid integer value").arg(last));
+    firmwareVersionNumber = last.digitValue();
+    m_log.PrintToConsole(QStringLiteral("Firmware Version: %1").arg(firmwareVersionNumber));
+    m_log.PrintToConsole(firmwareResourceName);
+}
+
+void FirmwareUpgrade::LoadFirmwareImage()
+{
+    const QString path = findResource(firmwareResourceName);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        throw EditorError(QStringLiteral("Resource %1 not found").arg(firmwareResourceName));
+    setImage(file.readAll());
+    m_log.PrintToConsole(QStringLiteral("Firmware num of bytes: %1").arg(m_protocol.firmwareSize));
+}
+
+void FirmwareUpgrade::setImage(const QByteArray& image)
+{
+    m_image = image;
+    m_protocol.setImage(image);
+}
+
+bool FirmwareUpgrade::step(BootloaderStep which, const std::function<bool()>& operation)
+{
+    emit stepStarted(which);
+    const bool ok = operation();
+    emit stepFinished(which, ok);
+    return ok;
+}
+
+FirmwareUpgrade::Outcome FirmwareUpgrade::finish(Outcome outcome)
+{
+    m_outcome = outcome;
+    emit finished(m_outcome);
+    return m_outcome;
+}
+
+FirmwareUpgrade::Outcome FirmwareUpgrade::refuse(const QString& message)
+{
+    Outcome outcome;
+    outcome.result = Result::Refused;
+    outcome.message = message;
+    m_log.PrintToConsole(message);
+    m_prompts.showMessage(message);
+    return finish(outcome);
+}
+
+FirmwareUpgrade::Outcome FirmwareUpgrade::stop()
+{
+    Outcome outcome;
+    outcome.failure = m_protocol.lastFailure();
+    if (outcome.failure.outcome == AckOutcome::Cancelled) {
+        outcome.result = Result::Cancelled;
+        m_log.PrintToConsole(QStringLiteral("Firmware upgrade stopped: the editor is closing."));
+        return finish(outcome);
+    }
+    outcome.result = Result::Failed;
+    outcome.message = QStringLiteral("The firmware upgrade stopped at %1.\n\nThe pedal was not "
+                                     "restarted: it stays in its bootloader, and the upgrade can "
+                                     "be run again.")
+                          .arg(outcome.failure.description());
+    m_log.PrintToConsole(outcome.message);
+    m_prompts.showMessage(outcome.message);
+    return finish(outcome);
+}
+
+FirmwareUpgrade::Outcome FirmwareUpgrade::run()
+{
+    if (m_running) {
+        // A second start while one runs is refused without a box: the first one is still
+        // showing its progress.
+        m_log.PrintToConsole(
+            QStringLiteral("Busy: a firmware upgrade is running, the click was ignored"));
+        Outcome outcome;
+        outcome.result = Result::Refused;
+        return outcome;
+    }
+    if (m_image.isEmpty())
+        return refuse(
+            QStringLiteral("The firmware image is empty. Nothing was sent to the pedal."));
+    if (m_image.size() > MaxImageSize)
+        return refuse(QStringLiteral("The firmware image holds %1 bytes, more than the %2 bytes of "
+                                     "the pedal's flash. Nothing was sent to the pedal.")
+                          .arg(m_image.size())
+                          .arg(MaxImageSize));
+
+    Connection::Exchange exchange(m_connection);
+    if (!exchange) {
+        Outcome outcome;
+        outcome.result = Result::Refused;
+        return outcome;
+    }
+    m_running = true;
+    emit runningChanged(true);
+    struct Running {
+        FirmwareUpgrade& upgrade;
+        ~Running()
+        {
+            upgrade.m_running = false;
+            emit upgrade.runningChanged(false);
+        }
+    } running{*this};
+
+    BootloaderProtocol& p = m_protocol;
+    p.SplitFirmwareImage();
+    // An answer that came late to an earlier attempt must not pass for the erase's.
+    m_link.PurgeRx();
+    if (!step(BootloaderStep::Erase, [&] { return p.EraseFlash(); }) ||
+        !step(BootloaderStep::Chunk, [&] { return p.WriteAllChunks(); }) ||
+        !step(BootloaderStep::VersionMarker,
+              [&] { return p.WriteVersionMarker(firmwareVersionNumber); }))
+        return stop();
+
+    m_pacer.pause(RestartPauseMs);
+    m_prompts.showMessage(QString::fromLatin1(CompletionMessage));
+    if (!step(BootloaderStep::Go, [&] { return p.SendGoCommand(); }))
+        return stop();
+
+    Outcome outcome;
+    outcome.result = Result::Completed;
+    outcome.message = QString::fromLatin1(CompletionMessage);
+    return finish(outcome);
+}
+
+} // namespace gravoc

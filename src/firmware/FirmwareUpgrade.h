@@ -1,0 +1,114 @@
+#pragma once
+
+#include "firmware/BootloaderProtocol.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace gravoc {
+
+class Connection;
+class DebugLog;
+class DeviceLink;
+class Pacer;
+class Prompts;
+
+// The firmware upgrade as one procedure, with no window: choose an image by name, load it from the
+// editor's resources, then erase, write every chunk, write the version marker, pause, tell the user
+// that the upgrade is complete and start the new firmware.
+//
+// It runs on the user-interface thread; its waits let the user interface process events, so a
+// window stays responsive and follows the progress through the signals. A window or a
+// command-line front end calls FirmwareSelect and LoadFirmwareImage, checks the image if it must,
+// then calls run().
+//
+// Nothing is claimed that did not happen: every acknowledgement is checked; the first NACK, other
+// byte or missing answer stops the run at once, the user is told which step failed and that the
+// pedal stays in its bootloader, and neither the completion message nor Go follows. The run can be
+// started again at once; it starts again from the erase.
+class FirmwareUpgrade : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int RestartPauseMs = 2000;
+    static constexpr int MaxImageSize = BootloaderProtocol::MaxImageSize;
+
+    enum class Result {
+        Completed, // every step acknowledged, Go acknowledged
+        Failed,    // a step failed; lastOutcome().failure says which
+        Refused,   // not started: empty or oversized image, or an upgrade or exchange under way
+        Cancelled, // the editor is closing
+    };
+    Q_ENUM(Result)
+
+    struct Outcome {
+        Result result = Result::Refused;
+        BootloaderFailure failure; // for Failed and Cancelled
+        QString message;           // what the user was told (empty when nothing was shown)
+    };
+
+    FirmwareUpgrade(DeviceLink& link, Connection& connection, DebugLog& log, Pacer& pacer,
+                    Prompts& prompts, QObject* parent = nullptr);
+
+    // The text of the chosen list item, used as the resource name of the image, and the version
+    // number formed by its last character.
+    QString firmwareResourceName;
+    int firmwareVersionNumber = 0;
+
+    // Records the choice of a list item ("Firmware_2") and logs it. An item whose last character
+    // is not a digit raises an EditorError after the name was stored; the number stays as it was.
+    void FirmwareSelect(const QString& itemText);
+    // Loads the resource named firmwareResourceName (compared without regard to case) and logs its
+    // size. A missing resource raises the EditorError "Resource <name> not found".
+    void LoadFirmwareImage();
+    // Takes an image directly, as a command-line front end or a test does.
+    void setImage(const QByteArray& image);
+    const QByteArray& image() const { return m_image; }
+
+    // Runs the upgrade with the loaded image and firmwareVersionNumber. Returns when it has
+    // completed, failed or was refused; the outcome is also emitted by finished() and kept in
+    // lastOutcome(). An empty or oversized image is refused with a message before anything is
+    // sent. A start while an upgrade (or another exchange with the pedal) is under way is refused
+    // with a line in the log only, and leaves finished() and lastOutcome() to the one under way.
+    // The run holds the connection's exchange, so no other exchange starts in its middle.
+    Outcome run();
+
+    bool isRunning() const { return m_running; }
+    const Outcome& lastOutcome() const { return m_outcome; }
+    BootloaderProtocol& protocol() { return m_protocol; }
+
+    static constexpr const char* CompletionMessage =
+        "Firmware Upgrade Complete, device will now restart";
+
+signals:
+    // Re-emitted from the protocol: the progress bar's maximum (the chunk count) and position
+    // (the chunk being written, from 0).
+    void progressMaximumChanged(int maximum);
+    void progressChanged(int position);
+    // A step started, and how it ended.
+    void stepStarted(gravoc::BootloaderStep step);
+    void stepFinished(gravoc::BootloaderStep step, bool ok);
+    // The upgrade started (true) or ended (false).
+    void runningChanged(bool running);
+    void finished(const gravoc::FirmwareUpgrade::Outcome& outcome);
+
+private:
+    bool step(BootloaderStep step, const std::function<bool()>& operation);
+    Outcome refuse(const QString& message);
+    Outcome stop();
+    Outcome finish(Outcome outcome);
+
+    BootloaderProtocol m_protocol;
+    Connection& m_connection;
+    DebugLog& m_log;
+    Pacer& m_pacer;
+    Prompts& m_prompts;
+    DeviceLink& m_link;
+    QByteArray m_image;
+    bool m_running = false;
+    Outcome m_outcome;
+};
+
+} // namespace gravoc

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+namespace gravoc {
+
+// Faults a test can inject into the bootloader's answers. Frames are counted from 0 since the
+// simulator was made, over every frame that gets an answer (the synchronisation byte, a command
+// pair, an address frame, a data block, an erase argument).
+struct BootloaderFaults {
+    int nackAtFrame = -1;     // answer this frame with NACK and do not carry it out
+    int silentFromFrame = -1; // from this frame on, hear nothing: frames are lost unanswered
+    int garbageAtFrame = -1;  // carry this frame out, but answer garbageByte instead of ACK
+    std::uint8_t garbageByte = 0x55;
+    double eraseMs = 30;        // time a global erase takes before its ACK
+    double replyDelayMs = 0;    // time before any other answer
+    bool extendedErase = false; // Get lists Extended Erase (0x44) instead of Erase (0x43)
+};
+
+// The pedal's serial bootloader as a byte stream, as the STM32 USART bootloader speaks it: a
+// 128 KiB flash at 0x08000000 that starts erased (0xFF); synchronisation 0x7F; Get, Get Version,
+// Get ID, Read Memory, Go, Write Memory, Erase (global or by pages) and Extended Erase. Write
+// Memory checks its checksum, its range and that the flash it writes is erased. After Go the
+// firmware runs, and the last byte of the version marker at 0x0801FC07 is its version.
+class BootloaderSimulator {
+public:
+    using Clock = std::function<double()>;
+    // Where answers go, with the delay before they leave; by default into the simulator's own
+    // queue (available/take).
+    using AnswerSink = std::function<void(const QByteArray& bytes, double delayMs)>;
+
+    static constexpr std::uint32_t FlashStart = 0x08000000;
+    static constexpr int FlashSize = 128 * 1024;
+    static constexpr int PageSize = 1024;
+    static constexpr std::uint32_t VersionMarkerAddress = 0x0801FC00;
+    static constexpr std::uint8_t Ack = 0x79;
+    static constexpr std::uint8_t Nack = 0x1F;
+    static constexpr std::uint8_t BootloaderVersion = 0x22;
+    static constexpr std::uint16_t ProductId = 0x0410; // 128 KiB flash in 1 KiB pages
+
+    explicit BootloaderSimulator(Clock clock = {});
+
+    // Bytes from the host.
+    void receive(const QByteArray& bytes);
+    void receive(const std::uint8_t* data, qsizetype count)
+    {
+        receive(QByteArray(reinterpret_cast<const char*>(data), count));
+    }
+
+    // Answers whose time has come and that the host has not read yet.
+    qsizetype available() const;
+    QByteArray take(qsizetype maxCount);
+    void discardOutput() { take(available()); }
+    double msUntilNextByte() const;
+    void setAnswerSink(AnswerSink sink) { m_sink = std::move(sink); }
+
+    BootloaderFaults& faults() { return m_faults; }
+
+    const QByteArray& flash() const { return m_flash; }
+    // Flash bytes from an address, as Read Memory returns them.
+    QByteArray flashAt(std::uint32_t address, int count) const;
+    // Firmware the test places in the flash directly.
+    void program(std::uint32_t address, const QByteArray& bytes);
+
+    // Every byte received, and every complete frame.
+    const QByteArray& received() const { return m_received; }
+    const QList<QByteArray>& frames() const { return m_frames; }
+    int frameCount() const { return m_frameCount; }
+    // Data blocks written (address and length), in order.
+    struct Write {
+        std::uint32_t address;
+        int length;
+    };
+    const QList<Write>& writes() const { return m_writes; }
+    int eraseCount() const { return m_eraseCount; }
+    int goCount() const { return m_goCount; }
+
+    bool synchronised() const { return m_state != State::WaitSync; }
+    // Go was acknowledged: the firmware runs from goAddress().
+    bool running() const { return m_state == State::Running; }
+    std::uint32_t goAddress() const { return m_goAddress; }
+    // The version marker's last byte.
+    std::uint8_t firmwareVersion() const;
+
+private:
+    enum class State {
+        WaitSync,
+        Command,
+        ReadAddress,
+        ReadCount,
+        GoAddress,
+        WriteAddress,
+        WriteData,
+        EraseArgument,
+        ExtendedEraseArgument,
+        Running,
+    };
+
+    qsizetype frameLength() const;
+    void handleFrame(const QByteArray& frame);
+    void handleCommand(std::uint8_t command);
+    void handleWriteData(const QByteArray& frame);
+    void handleErase(const QByteArray& frame, bool extended);
+    // Answers a frame: ACK (plus payload) when ok, NACK otherwise, with the faults applied.
+    void answer(bool ok, const QByteArray& payload = {}, double delayMs = -1);
+    void enqueue(const QByteArray& bytes, double delayMs);
+    bool inFlash(std::uint32_t address, qsizetype length) const;
+    static std::uint32_t addressOf(const QByteArray& frame);
+    double now() const { return m_clock(); }
+
+    struct Pending {
+        char byte;
+        double readyAt;
+    };
+
+    Clock m_clock;
+    AnswerSink m_sink;
+    BootloaderFaults m_faults;
+    State m_state = State::WaitSync;
+    QByteArray m_flash;
+    QByteArray m_inbox;
+    QByteArray m_received;
+    QList<QByteArray> m_frames;
+    QList<Write> m_writes;
+    std::deque<Pending> m_outbox;
+    int m_frameCount = 0;
+    int m_eraseCount = 0;
+    int m_goCount = 0;
+    std::uint32_t m_address = 0; // of the Write Memory or Read Memory under way
+    std::uint32_t m_goAddress = 0;
+};
+
+} // namespace gravoc
