@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "core/DebugLog.h"
 #include "core/Prompts.h"
+#include "core/StandInImage.h"
 #include "device/Connection.h"
 
 #include <QLabel>
@@ -47,7 +48,21 @@ void TformMain::btnUploadClick()
     UploadCheckTimer->start();
     AlgorithmUpload upload(m_context.connection, m_context.link, m_context.log, m_context.prompts);
 
-    if (!upload.send(upload.loadSelectedImage(m_context.effects))) {
+    const AlgorithmUpload::Image image = upload.loadSelectedImage(m_context.effects);
+    // A stand-in goes to a real pedal only when the user says so; the default answer is No.
+    if (!m_context.standInAllowed && isStandInHexText(image.text) &&
+        !m_context.prompts.askYesNo(
+            QStringLiteral("The algorithm image %1 is a stand-in, not the maker's algorithm. A "
+                           "pedal given it will not run the effect and may make loud noise.\n\n"
+                           "Upload it anyway?")
+                .arg(image.resourceName))) {
+        m_context.log.PrintToConsole(
+            QStringLiteral("Upload cancelled: the algorithm image %1 is a stand-in.")
+                .arg(image.resourceName));
+        UploadCheckTimer->stop();
+        return;
+    }
+    if (!upload.send(image)) {
         lblStatus->setText(UploadFailed);
         UploadCheckTimer->stop();
         return;

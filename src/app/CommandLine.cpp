@@ -85,7 +85,11 @@ CommandLine parseCommandLine(const QStringList& arguments)
     const QCommandLineOption d2xx(QStringLiteral("d2xx-library"),
                                   QStringLiteral("Load FTDI's D2XX library from <path>."),
                                   QStringLiteral("path"));
-    parser.addOptions({simulate, port, d2xx});
+    const QCommandLineOption allowStandIn(
+        QStringLiteral("allow-stand-in"),
+        QStringLiteral("Let the stand-in firmware and algorithm images go to a real device "
+                       "(for tests and work on the editor; a pedal given them will not work)."));
+    parser.addOptions({simulate, port, d2xx, allowStandIn});
 
     const QString program = arguments.isEmpty() ? QStringLiteral("gravoc-editor")
                                                 : arguments.constFirst().section(u'/', -1);
@@ -116,6 +120,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
     result.options.simulate = parser.isSet(simulate);
     result.options.extraPorts = parser.values(port);
     result.options.d2xxLibrary = parser.value(d2xx);
+    result.allowStandIn = parser.isSet(allowStandIn);
     return result;
 }
 

@@ -18,6 +18,9 @@ struct CommandLine {
     };
     Action action = Action::Run;
     DriverOptions options;
+    // --allow-stand-in: stand-in images may go to a real device (whole-program tests, work on
+    // the editor itself).
+    bool allowStandIn = false;
     QString text;
 };
 

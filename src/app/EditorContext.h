@@ -19,6 +19,9 @@ struct EditorContext {
     Connection& connection;
     EffectLibrary& effects;
     ParameterSet& parameters;
+    // Stand-in images (marked, not the maker's) may go to the pedal without a word: with the
+    // simulated pedal, or when --allow-stand-in says so.
+    bool standInAllowed = false;
 };
 
 } // namespace gravoc

@@ -21,6 +21,7 @@ EditorWindows::EditorWindows(EditorContext& context)
 
     formMain->setConsoleWindow(formPrint.get());
     formMain->setSettingsWindow(formFXsettings.get());
+    formMain->setFirmwareWindow(formFirmwareUpgrade.get());
 }
 
 // Members go in reverse order of creation: the main window last.

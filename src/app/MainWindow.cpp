@@ -196,6 +196,9 @@ void TformMain::connectHandlers()
     on(menuConnect, &TformMain::ConnectOnClick);
     on(menuDisconnect, &TformMain::menuDisconnectClick);
     on(menuFirmwareUpgradeMode, &TformMain::menuFirmwareUpgradeModeClick);
+    on(menuStartFirmwareUpgrade, &TformMain::menuStartFirmwareUpgradeClick);
+    connectGuarded(chkFirmwareUpgradeMode, &QCheckBox::toggled, this, prompts,
+                   [this] { chkFirmwareUpgradeModeChange(); });
     connectGuarded(btnRequest, &QPushButton::clicked, this, prompts, [this] { btnRequestClick(); });
     connectGuarded(btnSaveParameters, &QPushButton::clicked, this, prompts,
                    [this] { btnSaveParametersClick(); });

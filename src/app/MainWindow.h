@@ -17,6 +17,7 @@ class QTimer;
 namespace gravoc {
 
 class BusyCommands;
+class TformFirmwareUpgrade;
 class TformFXsettings;
 class TformPrint;
 class WrapButton;
@@ -33,6 +34,7 @@ public:
     // The windows created after this one.
     void setConsoleWindow(TformPrint* console) { m_formPrint = console; }
     void setSettingsWindow(TformFXsettings* settings) { m_formFXsettings = settings; }
+    void setFirmwareWindow(TformFirmwareUpgrade* firmware);
 
     // Ctrl+Shift+P shows the debug console and sets key to 0; any other key passes on unchanged.
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift);
@@ -45,6 +47,12 @@ public:
     void ConnectOnClick();
     void menuDisconnectClick();
     void menuFirmwareUpgradeModeClick();
+    // The hidden "Firmware Upgrade Mode" check box: sets the mode to its state.
+    void chkFirmwareUpgradeModeChange();
+    // Firmware Upgrade > "Start Firmware Upgrade": shows the firmware window.
+    void menuStartFirmwareUpgradeClick();
+    // The upgrade completed and the pedal runs its new firmware: back to normal mode.
+    void firmwareUpgradeCompleted();
     // "Request": the pedal's device information.
     void btnRequestClick();
     // "Upload Selected": the selected effect's algorithm image to the pedal.
@@ -123,6 +131,7 @@ private:
     EditorContext& m_context;
     TformPrint* m_formPrint = nullptr;
     TformFXsettings* m_formFXsettings = nullptr;
+    TformFirmwareUpgrade* m_formFirmwareUpgrade = nullptr;
     BusyCommands* m_busyCommands = nullptr;
 };
 

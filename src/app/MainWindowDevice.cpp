@@ -8,6 +8,7 @@
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
+#include "firmware/FirmwareUpgradeWindow.h"
 #include "parameters/FXsettingsWindow.h"
 #include "widgets/WrapButton.h"
 
@@ -160,6 +161,35 @@ void TformMain::menuFirmwareUpgradeModeClick()
     Connection& connection = m_context.connection;
     connection.firmwareUpgradeMode = !connection.firmwareUpgradeMode;
     menuFirmwareUpgradeMode->setChecked(connection.firmwareUpgradeMode);
+}
+
+void TformMain::chkFirmwareUpgradeModeChange()
+{
+    m_context.connection.firmwareUpgradeMode = chkFirmwareUpgradeMode->isChecked();
+}
+
+void TformMain::setFirmwareWindow(TformFirmwareUpgrade* firmware)
+{
+    m_formFirmwareUpgrade = firmware;
+    connect(firmware, &TformFirmwareUpgrade::upgradeCompleted, this,
+            [this] { runGuarded(m_context.prompts, [this] { firmwareUpgradeCompleted(); }); });
+}
+
+void TformMain::menuStartFirmwareUpgradeClick()
+{
+    if (!m_formFirmwareUpgrade)
+        return;
+    m_formFirmwareUpgrade->show();
+    m_formFirmwareUpgrade->raise();
+    m_formFirmwareUpgrade->activateWindow();
+}
+
+void TformMain::firmwareUpgradeCompleted()
+{
+    menuFirmwareUpgradeMode->setChecked(false);
+    m_context.connection.firmwareUpgradeMode = false;
+    btnRequest->setEnabled(true);
+    btnUpload->setEnabled(true);
 }
 
 void TformMain::btnRequestClick()

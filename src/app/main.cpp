@@ -59,7 +59,11 @@ int main(int argc, char* argv[])
     Connection connection(link, log, pacer, prompts);
     EffectLibrary effects(prompts);
     ParameterSet parameters;
-    EditorContext context{log, prompts, link, pacer, connection, effects, parameters};
+    // The simulated pedal takes the stand-in images without a word; a real device only with
+    // --allow-stand-in.
+    const bool standInAllowed = options.simulate || commandLine.allowStandIn;
+    EditorContext context{log,        prompts, link,       pacer,
+                          connection, effects, parameters, standInAllowed};
 
     EditorWindows windows(context);
     windows.formMain->show();

@@ -265,6 +265,44 @@ private slots:
         QVERIFY(!e.connection.isBusy());
     }
 
+    // On a real device the stand-in algorithm goes out only when the user says so; the question
+    // says why, and No sends nothing.
+    void aStandInIsUploadedToARealDeviceOnlyWhenTheUserSaysSo_data()
+    {
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("real device, No") << false << false << 2 << false;
+        QTest::newRow("real device, Yes") << false << true << 2 << true;
+        QTest::newRow("simulated or --allow-stand-in") << true << false << 1 << true;
+    }
+    void aStandInIsUploadedToARealDeviceOnlyWhenTheUserSaysSo()
+    {
+        QFETCH(bool, allowed);
+        QFETCH(bool, answer);
+        QFETCH(int, questions);
+        QFETCH(bool, sent);
+        Connected e;
+        e.context.standInAllowed = allowed;
+        e.prompts.answers.enqueue(true); // "Upload the selected algorithm?"
+        e.prompts.answers.enqueue(answer);
+        e.main().btnUpload->click();
+        QCOMPARE(e.prompts.questions.size(), questions);
+        if (questions == 2) {
+            QVERIFY(e.prompts.questions.last().contains(QStringLiteral("is a stand-in")));
+            QVERIFY(e.prompts.questions.last().contains(QStringLiteral("loud noise")));
+        }
+        QCOMPARE(!e.pedal().received().isEmpty(), sent);
+        if (!sent) {
+            QVERIFY(!e.main().UploadCheckTimer->isActive());
+            QCOMPARE(e.newLogLines().last(),
+                     QStringLiteral("Upload cancelled: the algorithm image Gravoc_MK3_0004 is a "
+                                    "stand-in."));
+        }
+        QVERIFY(!e.connection.isBusy());
+    }
+
     void clicksDuringTheWaitAreRefused()
     {
         Connected e;

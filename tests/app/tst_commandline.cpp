@@ -39,6 +39,8 @@ private slots:
         QTest::newRow("help wins over a stray argument")
             << QStringList{"-h", "stray"} << A::Help << "--simulate" << false << QStringList{}
             << "";
+        QTest::newRow("allow stand-in") << QStringList{"--port", "/dev/pts/4", "--allow-stand-in"}
+                                        << A::Run << "" << false << QStringList{"/dev/pts/4"} << "";
         QTest::newRow("help-all") << QStringList{"--help-all"} << A::Help << "--simulate" << false
                                   << QStringList{} << "";
         QTest::newRow("the toolkit's own options pass")
@@ -77,6 +79,7 @@ private slots:
         QCOMPARE(c.options.simulate, simulate);
         QCOMPARE(c.options.extraPorts, ports);
         QCOMPARE(c.options.d2xxLibrary, d2xx);
+        QCOMPARE(c.allowStandIn, arguments.contains(QStringLiteral("--allow-stand-in")));
     }
 
     void driverReport_data()

@@ -75,7 +75,8 @@ struct Editor {
         link = std::make_unique<DeviceLink>(*choice.driver, prompts);
         connection = std::make_unique<Connection>(*link, log, pacer, prompts);
         context = std::make_unique<EditorContext>(
-            EditorContext{log, prompts, *link, pacer, *connection, effects, parameters});
+            // As with --allow-stand-in: the stand-in algorithm goes to the pty pedal unasked.
+            EditorContext{log, prompts, *link, pacer, *connection, effects, parameters, true});
         windows = std::make_unique<EditorWindows>(*context);
     }
     TformMain& main() { return *windows->formMain; }

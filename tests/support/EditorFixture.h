@@ -3,10 +3,10 @@
 #include "ManualPacer.h"
 #include "RecordingPrompts.h"
 #include "algorithms/EffectLibrary.h"
-#include "core/DebugLog.h"
 #include "app/EditorContext.h"
 #include "app/EditorWindows.h"
 #include "app/MainWindow.h"
+#include "core/DebugLog.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/SimulatedDriver.h"
@@ -52,7 +52,9 @@ struct EditorFixture {
     Connection connection{link, log, pacer, prompts};
     EffectLibrary effects{prompts};
     ParameterSet parameters;
-    EditorContext context{log, prompts, link, pacer, connection, effects, parameters};
+    // Over simulated pedals stand-in images go out as with --simulate; a test of the refusal
+    // sets standInAllowed to false.
+    EditorContext context{log, prompts, link, pacer, connection, effects, parameters, true};
     std::unique_ptr<EditorWindows> windows;
 };
 
