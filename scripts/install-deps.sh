@@ -23,6 +23,8 @@ packages=(
   # The windows' designed fonts: Liberation Sans stands in for Arial, Wine's Tahoma for Tahoma.
   fonts-liberation2
   fonts-wine
+  # Tests only: makes the WAV files that the impulse-response loader's tests read.
+  sox
 )
 
 missing=()
