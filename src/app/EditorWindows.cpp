@@ -22,6 +22,8 @@ EditorWindows::EditorWindows(EditorContext& context)
     formMain->setConsoleWindow(formPrint.get());
     formMain->setSettingsWindow(formFXsettings.get());
     formMain->setFirmwareWindow(formFirmwareUpgrade.get());
+    formMain->setFXInfoWindow(formFXInfo.get());
+    formMain->setNoteCutWindow(formNoteTrackingFilter.get());
 }
 
 // Members go in reverse order of creation: the main window last.

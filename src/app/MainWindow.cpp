@@ -119,7 +119,7 @@ void TformMain::createControls()
     btnGetFXInfo =
         named(new QPushButton(QStringLiteral("?"), this), "btnGetFXInfo", 161, 179, 22, 22);
     btnGetFXInfo->setCursor(Qt::WhatsThisCursor);
-    btnGetFXInfo->setVisible(false);
+    btnGetFXInfo->setToolTip(QStringLiteral("About the selected effect"));
     btnGetFXInfo->setEnabled(false);
 
     chkFirmwareUpgradeMode = named(new QCheckBox(QStringLiteral("Firmware Upgrade Mode"), this),
@@ -165,6 +165,7 @@ void TformMain::createMenus()
     menuEnableAllParameters =
         addItem(menuSettings, "menuEnableAllParameters", QStringLiteral("Enable All Parameters"));
     menuEnableAllParameters->setCheckable(true);
+    menuNoteCut = addItem(menuSettings, "menuNoteCut", QStringLiteral("Note Cut..."), false);
 
     menuFirmwareUpgrade =
         addMenu(MenuBar1, "menuFirmwareUpgrade", QStringLiteral("Firmware Upgrade"));
@@ -214,6 +215,10 @@ void TformMain::connectHandlers()
                    [this] { UploadCheckTimerTimer(); });
     connectGuarded(btnOpenEffect, &QPushButton::clicked, this, prompts,
                    [this] { btnOpenEffectClick(); });
+    on(menuNoteCut, &TformMain::menuNoteCutClick);
+    on(menuLoadIR, &TformMain::menuLoadIRClick);
+    connectGuarded(btnGetFXInfo, &QPushButton::clicked, this, prompts,
+                   [this] { btnGetFXInfoClick(); });
     connect(lstEffects, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         runGuarded(m_context.prompts, [this, item] { effetto_cliccato(item); });
     });

@@ -19,7 +19,9 @@ namespace gravoc {
 class BusyCommands;
 class TformFirmwareUpgrade;
 class TformFXsettings;
+class TformNoteTrackingFilter;
 class TformPrint;
+class tformFXInfo;
 class WrapButton;
 
 // The main window, "Gravoc Editor": the device buttons and labels, the effect list and the menus.
@@ -72,6 +74,22 @@ public:
     void btnSetFootswitchModeClick();
     // Enables or disables the settings window's controls.
     void SetSettingsControlsEnabled(bool enabled);
+
+    // Note cut, the IR loader and the effect information (NoteCutHandlers.cpp,
+    // IrLoaderHandlers.cpp, FXInfoHandlers.cpp).
+    void setNoteCutWindow(TformNoteTrackingFilter* noteCut) { m_formNoteTrackingFilter = noteCut; }
+    void setFXInfoWindow(tformFXInfo* fxInfo) { m_formFXInfo = fxInfo; }
+    // Settings > "Note Cut...": shows the note-cut window; enabled while a pedal is connected in
+    // normal mode.
+    void menuNoteCutClick();
+    // File > "Load IR" (hidden): an impulse response from a WAV file into irAlgorithmText.
+    void menuLoadIRClick();
+    void LoadImpulseResponse();
+    // The "?" button: the effect information window for the selected effect.
+    void btnGetFXInfoClick();
+    QAction* menuNoteCut = nullptr;
+    // The image of the IR-loader algorithm last prepared by "Load IR"; nothing sends it.
+    QString irAlgorithmText;
 
     QMenuBar* MenuBar1 = nullptr;
     QLabel* lblDeviceName = nullptr;
@@ -133,6 +151,9 @@ private:
     TformFXsettings* m_formFXsettings = nullptr;
     TformFirmwareUpgrade* m_formFirmwareUpgrade = nullptr;
     BusyCommands* m_busyCommands = nullptr;
+    // The note-cut and effect information windows.
+    TformNoteTrackingFilter* m_formNoteTrackingFilter = nullptr;
+    tformFXInfo* m_formFXInfo = nullptr;
 };
 
 } // namespace gravoc

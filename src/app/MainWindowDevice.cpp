@@ -103,6 +103,7 @@ bool TformMain::ConnectDevice()
         menuScan->setEnabled(false);
         menuConnect->setEnabled(false);
         menuDisconnect->setEnabled(true);
+        menuNoteCut->setEnabled(!connection.firmwareUpgradeMode);
     }
 
     if (connection.firmwareUpgradeMode) {
@@ -151,6 +152,7 @@ void TformMain::menuDisconnectClick()
     menuScan->setEnabled(true);
     menuConnect->setEnabled(true);
     menuDisconnect->setEnabled(false);
+    menuNoteCut->setEnabled(false);
     disableDeviceButtons();
     m_context.connection.isConnected = false;
     SetSettingsControlsEnabled(false);
@@ -190,6 +192,7 @@ void TformMain::firmwareUpgradeCompleted()
     m_context.connection.firmwareUpgradeMode = false;
     btnRequest->setEnabled(true);
     btnUpload->setEnabled(true);
+    menuNoteCut->setEnabled(m_context.connection.isConnected);
 }
 
 void TformMain::btnRequestClick()
