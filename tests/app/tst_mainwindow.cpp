@@ -120,9 +120,11 @@ private slots:
         // Hidden commands stay hidden.
         for (QAction* a : {m.menuLoadIR, m.menuLiveEnable, m.menuQuickStart})
             QVERIFY2(!a->isVisible(), qPrintable(a->objectName()));
-        for (QWidget* w : std::initializer_list<QWidget*>{m.btnOpenEffect, m.btnGetFXInfo,
-                                                          m.chkFirmwareUpgradeMode})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{m.btnOpenEffect, m.chkFirmwareUpgradeMode})
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+        // The "?" button shows, disabled until an effect is chosen.
+        QVERIFY(m.btnGetFXInfo->isVisible());
         // Start-up logs nothing and asks nothing.
         QVERIFY(e.log.lines().isEmpty());
         QVERIFY(e.prompts.messages.isEmpty());

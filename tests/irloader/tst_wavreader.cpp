@@ -2,7 +2,10 @@
 #include "irloader/WavReader.h"
 
 #include <QRandomGenerator>
+
 #include <QTest>
+#include <algorithm>
+#include <memory>
 
 using namespace gravoc;
 using test::WavFixture;
@@ -204,9 +207,11 @@ private slots:
                     }
                 }
             }
-            // Keep the bytes in a buffer of their own, so that a read past them is a read past
-            // an allocation.
-            const QByteArray exact(f.constData(), f.size());
+            // The bytes in an allocation of exactly their size (no terminating zero, no spare
+            // capacity), so that a read past them is a read past the allocation.
+            const std::unique_ptr<char[]> buffer(new char[std::max<qsizetype>(f.size(), 1)]);
+            std::copy(f.cbegin(), f.cend(), buffer.get());
+            const QByteArray exact = QByteArray::fromRawData(buffer.get(), f.size());
             const WavReadResult r = ReadWavHeader(exact);
             if (!r.ok) {
                 QVERIFY(!r.error.isEmpty());
