@@ -84,9 +84,9 @@ private slots:
             w.showEffect(effect);
             const QString text = w.WebBrowser1->toPlainText();
             for (const char* name :
-                 {"Dry", "Sub Mix", "Sub -1", "Sub -2", "Wave", "LPF", "HPF", "Attack", "Balance",
-                  "Split", "Range", "Input Level", "Wave Clip", "Wave II Level", "Wave II Pitch",
-                  "Control I", "Control II", "remote footswitch"})
+                 {"Dry", "Sub Mix", "-1 OCT", "-2 OCT", "Wave", "Low Pass", "High Pass", "Attack",
+                  "Balance", "Split", "Range", "Input Level", "Wave Clip", "Wave II Level",
+                  "Wave II Pitch", "Control I", "Control II", "remote footswitch"})
                 QVERIFY2(text.contains(QLatin1String(name)), name);
         }
     }
