@@ -208,7 +208,7 @@ BootloaderProtocol::AckReply BootloaderProtocol::ReadAck(int boundMs)
     // Only the first byte of the first read is the answer; whatever follows it is read and
     // dropped with the receive queue.
     qint64 total = 0;
-    m_connection.readUntilQuiet(0, [&](std::uint32_t n) {
+    m_connection.readUntilQuiet(0, [&](std::uint32_t, std::uint32_t n) {
         if (total == 0)
             reply.text = bytesToHexText(m_link.RxBuffer(), 1);
         total += n;
