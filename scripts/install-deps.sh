@@ -23,6 +23,8 @@ packages=(
   # The windows' designed fonts: Liberation Sans stands in for Arial, Wine's Tahoma for Tahoma.
   fonts-liberation2
   fonts-wine
+  # The reference host of the serial bootloader, which a test runs against the simulated pedal.
+  stm32flash
 )
 
 missing=()
