@@ -132,7 +132,8 @@ void PedalSimulator::startFirmware()
 void PedalSimulator::toBootloader(char byte)
 {
     if (m_faults.wireSpeed)
-        m_lineFreeAt = std::max(m_lineFreeAt, now()) + 1.0 / WireBytesPerMs;
+        m_lineFreeAt = std::max(m_lineFreeAt, m_onTheWaySince >= 0 ? m_onTheWaySince : now()) +
+                       1.0 / WireBytesPerMs;
     m_bootloader.receive(QByteArray(1, byte));
     if (m_bootloader.running())
         startFirmware();
@@ -146,8 +147,9 @@ void PedalSimulator::feedBootloader()
     m_inbox.remove(0, used);
 }
 
-void PedalSimulator::receive(const std::uint8_t* data, qsizetype count)
+void PedalSimulator::receive(const std::uint8_t* data, qsizetype count, double onTheWaySinceMs)
 {
+    m_onTheWaySince = onTheWaySinceMs;
     const QByteArray bytes(reinterpret_cast<const char*>(data), count);
     record(bytes);
     m_inbox.append(bytes);

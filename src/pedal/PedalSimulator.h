@@ -89,7 +89,11 @@ public:
     PedalSimulator& operator=(const PedalSimulator&) = delete;
 
     // Bytes sent by the editor to the pedal, as one run: the bytes of one write arrive together.
-    void receive(const std::uint8_t* data, qsizetype count);
+    // A reader that takes them from a line some time after they came (a pseudo-terminal served
+    // by an event loop) says since when they may have been on their way (onTheWaySinceMs, on
+    // this pedal's clock); at wire speed their wire time then counts from there rather than from
+    // the moment they were read. By default they were sent just now.
+    void receive(const std::uint8_t* data, qsizetype count, double onTheWaySinceMs = -1);
     void receive(const QByteArray& bytes)
     {
         receive(reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size());
@@ -136,6 +140,9 @@ public:
     void send(const QByteArray& bytes) { enqueue(bytes, 0); }
     // Milliseconds until the next answer byte arrives, or -1 when none is on its way.
     double msUntilNextByte() const;
+
+    // The pedal's clock, in milliseconds.
+    double clockMs() const { return now(); }
 
     PedalState& state() { return m_state; }
     const PedalState& state() const { return m_state; }
@@ -185,8 +192,10 @@ private:
     std::deque<Pending> m_outbox;
     BootloaderSimulator m_bootloader;
     bool m_bootPinHeld = false;
-    // When the last byte received has come down the line, at wire speed.
+    // When the last byte received has come down the line, at wire speed, and since when the
+    // bytes being taken may have been on their way.
     double m_lineFreeAt = 0;
+    double m_onTheWaySince = -1;
 };
 
 } // namespace gravoc

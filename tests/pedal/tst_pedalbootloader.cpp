@@ -279,6 +279,34 @@ private slots:
             << QList<QByteArray>{Write, address(FlashStart), block(testImage(256))}
             << QByteArray(4, Ack) << (1 + 2 + 5 + 258 + 1) / PedalSimulator::WireBytesPerMs;
     }
+    // A reader of a line may take the bytes some time after they came: their wire time then
+    // counts from when they may have been on their way, not from when they were read.
+    void wireTimeCountsFromWhenTheBytesMayHaveComeIn_data()
+    {
+        QTest::addColumn<double>("onTheWayForMs"); // before they were read; -1: sent just now
+        QTest::addColumn<double>("lastDueMs");     // after they were read
+        const double frameMs = (1 + 2 + 5 + 258) / PedalSimulator::WireBytesPerMs;
+        const double ackMs = 1 / PedalSimulator::WireBytesPerMs;
+        QTest::newRow("sent just now") << -1.0 << frameMs + ackMs;
+        QTest::newRow("on their way for 10 ms") << 10.0 << frameMs - 10 + ackMs;
+        QTest::newRow("on their way for longer than the wire takes") << 100.0 << 4 * ackMs;
+    }
+    void wireTimeCountsFromWhenTheBytesMayHaveComeIn()
+    {
+        QFETCH(double, onTheWayForMs);
+        QFETCH(double, lastDueMs);
+        Pedal p;
+        p.pedal.faults().wireSpeed = true;
+        p.clock = 1000;
+        const QByteArray sent = Sync + Write + address(FlashStart) + block(testImage(256));
+        p.pedal.receive(reinterpret_cast<const std::uint8_t*>(sent.constData()), sent.size(),
+                        onTheWayForMs < 0 ? -1 : p.clock - onTheWayForMs);
+        p.clock = 1000 + lastDueMs - 0.01;
+        QCOMPARE(p.pedal.available(), qsizetype(3));
+        p.clock = 1000 + lastDueMs + 0.01;
+        QCOMPARE(p.pedal.take(8), QByteArray(4, Ack));
+    }
+
     void faultsSetThroughThePedalReachTheBootloader()
     {
         QFETCH(QString, fault);

@@ -203,10 +203,13 @@ QByteArray PtyPedalServer::describeBootloaderFrame(const QByteArray& frame)
 void PtyPedalServer::readFromEditor()
 {
     char chunk[4096];
+    // What this read finds may have been on its way since the last read.
+    const double since = m_lastReadMs;
+    m_lastReadMs = m_pedal.clockMs();
     for (;;) {
         const ssize_t n = ::read(m_master, chunk, sizeof chunk);
         if (n > 0) {
-            m_pedal.receive(reinterpret_cast<const std::uint8_t*>(chunk), n);
+            m_pedal.receive(reinterpret_cast<const std::uint8_t*>(chunk), n, since);
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -267,9 +270,10 @@ void PtyPedalServer::scheduleNextAnswer()
         m_answerTimer.stop();
         return;
     }
-    // Rounded up, so that the timeout finds the byte due; a timeout that comes early anyway finds
-    // nothing and arms the timer again.
-    m_answerTimer.start(static_cast<int>(std::min(std::ceil(ms), double(MaxTimerMs))));
+    // Rounded down, so that an answer at wire speed is not held back by up to a millisecond: a
+    // timeout that comes early finds nothing due and arms the timer again, for the last fraction
+    // of a millisecond with a zero timeout.
+    m_answerTimer.start(static_cast<int>(std::min(std::floor(ms), double(MaxTimerMs))));
 }
 
 void PtyPedalServer::fail(const QString& reason)

@@ -92,6 +92,8 @@ private:
     int m_watch = -1;
     std::unique_ptr<QSocketNotifier> m_watchNotifier;
     int m_otherOpens = 0;
+    // When the master was last read, on the pedal's clock.
+    double m_lastReadMs = 0;
 };
 
 } // namespace gravoc
