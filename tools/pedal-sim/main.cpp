@@ -125,10 +125,12 @@ int main(int argc, char* argv[])
     constexpr int MaxMs = 600000;
     const QCommandLineOption noAnswer(QStringLiteral("no-answer"),
                                       QStringLiteral("Take messages but never answer."));
-    const QCommandLineOption delay(QStringLiteral("delay"),
-                                   QStringLiteral("Time from a request to its answer (default %1).")
-                                       .arg(PedalFaults{}.replyDelayMs),
-                                   QStringLiteral("ms"));
+    const QCommandLineOption delay(
+        QStringLiteral("delay"),
+        QStringLiteral("Time from a request to the firmware's answer (default %1); the "
+                       "bootloader answers at once.")
+            .arg(PedalFaults{}.replyDelayMs),
+        QStringLiteral("ms"));
     const QCommandLineOption split(
         QStringLiteral("split"), QStringLiteral("Send answers in two parts, split after n bytes."),
         QStringLiteral("n"));
@@ -147,7 +149,8 @@ int main(int argc, char* argv[])
         QStringLiteral("n"));
     const QCommandLineOption wireSpeed(
         QStringLiteral("wire-speed"),
-        QStringLiteral("Let answers trickle out at 11,520 bytes per second, as at 115200 baud."));
+        QStringLiteral("Let answers trickle out at 11,520 bytes per second, as at 115200 baud; "
+                       "the bootloader also takes what it receives at that speed."));
     const QCommandLineOption firmwareVersion(
         QStringLiteral("firmware-version"),
         QStringLiteral("The firmware version the pedal reports, 0 to 255 (default %1).")
