@@ -73,6 +73,15 @@ double modelFloorMs(int imageSize)
     return pauses + double(wireBytes) * WireMsPerByte;
 }
 
+// What a pause of ms milliseconds takes on this machine, on average over count pauses.
+double meanPauseMs(RealPacer& pacer, int ms, int count)
+{
+    const double start = pacer.nowMs();
+    for (int i = 0; i < count; ++i)
+        pacer.pause(ms);
+    return (pacer.nowMs() - start) / count;
+}
+
 // The processor time of the process so far, in milliseconds.
 double cpuMs()
 {
@@ -121,6 +130,13 @@ int main(int argc, char** argv)
     upgrade.LoadFirmwareImage();
     const QByteArray image = upgrade.image();
 
+    const double pause1Ms = meanPauseMs(pacer, 1, 200);
+    const double pause20Ms = meanPauseMs(pacer, 20, 20);
+    // When each chunk started, to give the mean time of a whole chunk.
+    QList<qint64> chunkStartNs;
+    QObject::connect(&upgrade, &FirmwareUpgrade::progressChanged, &app,
+                     [&](int) { chunkStartNs.append(prompts.clock.nsecsElapsed()); });
+
     prompts.clock.start();
     const double cpuStart = cpuMs();
     const FirmwareUpgrade::Outcome outcome = upgrade.run();
@@ -168,6 +184,17 @@ int main(int argc, char** argv)
         std::printf("stm32flash -w -g:           %.0f ms\n", hostMs);
     else
         std::printf("stm32flash:                 not installed\n");
+    if (chunkStartNs.size() > 2) {
+        const double floorChunkMs =
+            7 * BootloaderProtocol::BytePauseMs + 2 * BootloaderProtocol::FramePauseMs +
+            2 * BootloaderProtocol::BytePauseMs + (2 + 5 + 1 + 256 + 1 + 3) * WireMsPerByte;
+        std::printf("a full chunk:               %.1f ms on average (floor %.1f ms)\n",
+                    double(chunkStartNs.last() - chunkStartNs.first()) / 1e6 /
+                        double(chunkStartNs.size() - 1),
+                    floorChunkMs);
+    }
+    std::printf("a pause of 1 ms / 20 ms:    %.3f ms / %.3f ms on this machine\n", pause1Ms,
+                pause20Ms);
     std::printf("editor CPU during the run:  %.0f ms of %.0f ms wall (%.2f %%)\n",
                 cpuAtEnd - cpuStart, runMs, 100.0 * (cpuAtEnd - cpuStart) / runMs);
     return 0;
