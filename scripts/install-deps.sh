@@ -25,6 +25,8 @@ packages=(
   fonts-wine
   # Tests only: makes the WAV files that the impulse-response loader's tests read.
   sox
+  # Tests only: the reference host of the serial bootloader, run against the simulated pedal.
+  stm32flash
 )
 
 missing=()

@@ -73,6 +73,19 @@ std::uint32_t BootloaderSimulator::addressOf(const QByteArray& frame)
     return a;
 }
 
+void BootloaderSimulator::restart()
+{
+    m_state = State::WaitSync;
+    m_inbox.clear();
+    m_outbox.clear();
+}
+
+void BootloaderSimulator::clearRecord()
+{
+    m_received.clear();
+    m_frames.clear();
+}
+
 void BootloaderSimulator::receive(const QByteArray& bytes)
 {
     m_received.append(bytes);

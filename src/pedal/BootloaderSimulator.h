@@ -61,6 +61,13 @@ public:
 
     BootloaderFaults& faults() { return m_faults; }
 
+    // The chip is reset (power-on, or a reset into the bootloader): it waits for the
+    // synchronisation byte again, and what it was receiving or about to send is gone. The flash,
+    // the faults, the record and the frame count stay; frames are counted on from where they were.
+    void restart();
+    // Forgets the bytes and frames received so far; the frame count goes on.
+    void clearRecord();
+
     const QByteArray& flash() const { return m_flash; }
     // Flash bytes from an address, as Read Memory returns them.
     QByteArray flashAt(std::uint32_t address, int count) const;

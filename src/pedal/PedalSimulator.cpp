@@ -20,7 +20,8 @@ std::uint32_t be32(const QByteArray& b, qsizetype at)
 }
 
 constexpr std::uint8_t BootloaderSync = 0x7F;
-constexpr std::uint8_t BootloaderAck = 0x79;
+// The version marker: seven 0x00 bytes, then the firmware version.
+constexpr int VersionMarkerBytes = 8;
 // An algorithm image starts with its own length in three bytes. Below 64 KiB its first byte is 0,
 // which no normal-mode command uses.
 constexpr std::uint8_t ImageStart = 0x00;
@@ -44,13 +45,21 @@ PedalSimulator::Clock steadyClock()
 
 } // namespace
 
-PedalSimulator::PedalSimulator(Clock clock) : m_clock(clock ? std::move(clock) : steadyClock()) {}
+PedalSimulator::PedalSimulator(Clock clock)
+    : m_clock(clock ? std::move(clock) : steadyClock()), m_bootloader(m_clock)
+{
+    m_bootloader.setAnswerSink([this](const QByteArray& bytes, double delayMs) {
+        // The answer to a frame can leave only once the frame's last byte has come in.
+        queueAnswer(bytes, std::max(0.0, m_lineFreeAt - now()) + delayMs);
+    });
+}
 
 void PedalSimulator::clearReceived()
 {
     m_received.clear();
     m_messages.clear();
     m_messageBytes = 0;
+    m_bootloader.clearRecord();
 }
 
 void PedalSimulator::setRecordLimits(qsizetype maxBytes, qsizetype maxMessages)
@@ -87,18 +96,68 @@ void PedalSimulator::recordMessage(const QByteArray& message)
 
 void PedalSimulator::powerCycle()
 {
-    m_state.bootloader = false;
     m_inbox.clear();
     m_pendingLength = 0;
     m_outbox.clear();
+    m_lineFreeAt = 0;
+    m_bootloader.restart();
+    if (m_bootPinHeld)
+        enterBootloader();
+    else
+        startFirmware();
 }
 
-void PedalSimulator::receive(const std::uint8_t* data, qsizetype count)
+void PedalSimulator::setBootPinHeld(bool held)
 {
+    m_bootPinHeld = held;
+    if (held)
+        powerCycle();
+}
+
+void PedalSimulator::enterBootloader()
+{
+    m_state.bootloader = true;
+    m_bootloader.restart();
+}
+
+void PedalSimulator::startFirmware()
+{
+    m_state.bootloader = false;
+    const QByteArray marker =
+        m_bootloader.flashAt(BootloaderSimulator::VersionMarkerAddress, VersionMarkerBytes);
+    if (marker.startsWith(QByteArray(VersionMarkerBytes - 1, '\0')))
+        m_state.firmwareVersion = m_bootloader.firmwareVersion();
+}
+
+void PedalSimulator::toBootloader(char byte)
+{
+    if (m_faults.wireSpeed)
+        m_lineFreeAt = std::max(m_lineFreeAt, m_onTheWaySince >= 0 ? m_onTheWaySince : now()) +
+                       1.0 / WireBytesPerMs;
+    m_bootloader.receive(QByteArray(1, byte));
+    if (m_bootloader.running())
+        startFirmware();
+}
+
+void PedalSimulator::feedBootloader()
+{
+    qsizetype used = 0;
+    while (used < m_inbox.size() && m_state.bootloader)
+        toBootloader(m_inbox[used++]);
+    m_inbox.remove(0, used);
+}
+
+void PedalSimulator::receive(const std::uint8_t* data, qsizetype count, double onTheWaySinceMs)
+{
+    m_onTheWaySince = onTheWaySinceMs;
     const QByteArray bytes(reinterpret_cast<const char*>(data), count);
     record(bytes);
     m_inbox.append(bytes);
     while (!m_inbox.isEmpty()) {
+        if (m_state.bootloader) {
+            feedBootloader();
+            continue;
+        }
         if (m_pendingLength == 0)
             m_pendingLength = messageLength();
         if (m_pendingLength == 0 || m_pendingLength > m_inbox.size())
@@ -161,8 +220,6 @@ qsizetype PedalSimulator::messageLength() const
     const auto first = std::uint8_t(m_inbox[0]);
     if (first == BootloaderSync)
         return 1;
-    if (m_state.bootloader)
-        return 1; // the bootloader's frames are taken byte by byte for now
     const qsizetype command = commandLength(first);
     if (first != ImageStart) {
         // A command, or an unknown byte, which is dropped so the pedal looks for the next
@@ -183,12 +240,12 @@ void PedalSimulator::handle(const QByteArray& m)
 {
     const auto command = std::uint8_t(m[0]);
     if (command == BootloaderSync) {
-        m_state.bootloader = true;
-        queueAnswer(QByteArray(1, char(BootloaderAck)), m_faults.replyDelayMs);
+        // The firmware hands over to the bootloader, which takes this byte as its own
+        // synchronisation.
+        enterBootloader();
+        toBootloader(char(command));
         return;
     }
-    if (m_state.bootloader)
-        return;
     if (isAlgorithmImage(m)) {
         takeAlgorithmImage(m);
         return;
@@ -274,13 +331,13 @@ QByteArray PedalSimulator::deviceInformationRecord() const
     return record;
 }
 
-void PedalSimulator::queueAnswer(const QByteArray& bytes, int delayMs)
+void PedalSimulator::queueAnswer(const QByteArray& bytes, double delayMs)
 {
     if (!m_faults.noAnswer)
         enqueue(bytes, delayMs);
 }
 
-void PedalSimulator::enqueue(const QByteArray& bytes, int delayMs)
+void PedalSimulator::enqueue(const QByteArray& bytes, double delayMs)
 {
     double at = now() + delayMs;
     if (!m_outbox.empty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pedal/BootloaderSimulator.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -33,26 +35,36 @@ struct PedalState {
     std::uint8_t midiChannel = 0;
     std::array<std::uint8_t, 2> notesToCut{};
     QByteArray algorithmImage;
+    // In its serial bootloader (after a synchronisation byte, or started with the boot pin
+    // held) rather than its firmware.
     bool bootloader = false;
 };
 
 // Faults a test can inject into the pedal's answers.
 struct PedalFaults {
-    bool noAnswer = false;  // the pedal takes messages but never answers
-    int replyDelayMs = 20;  // time from the end of a request to the first byte of the answer
-    int splitAfter = -1;    // deliver the answer in two parts, split after this many bytes...
-    int splitGapMs = 400;   // ...the second part this much later
-    QByteArray garbage;     // answer with these bytes instead of the device-information record
-    int recordFields = -1;  // send only this many fields of the device-information record
-    bool wireSpeed = false; // answers trickle out at 11,520 bytes per second, as at 115200 baud
+    bool noAnswer = false; // the pedal takes messages but never answers
+    int replyDelayMs = 20; // time from the end of a request to the first byte of the answer
+    int splitAfter = -1;   // deliver the answer in two parts, split after this many bytes...
+    int splitGapMs = 400;  // ...the second part this much later
+    QByteArray garbage;    // answer with these bytes instead of the device-information record
+    int recordFields = -1; // send only this many fields of the device-information record
+    // Answers trickle out at 11,520 bytes per second, as at 115200 baud. In the bootloader what
+    // the pedal receives takes its wire time too: a frame is answered only once its last byte
+    // would have come down the line.
+    bool wireSpeed = false;
     QByteArray uploadAnswer = "Upload successful\r\n"; // the answer to an algorithm image
 };
 
 // The pedal as a byte stream: bytes from the editor go in, the pedal's answers come out when their
 // time has come. It understands the normal-mode messages (and keeps the state they set, so that the
-// device-information record reflects what was sent), algorithm images, and the bootloader's
-// synchronisation byte. It keeps a record of the bytes it received, bounded so that a pedal left
-// running for hours (--simulate) does not grow without end.
+// device-information record reflects what was sent), algorithm images, and the synchronisation
+// byte 0x7F, which starts its serial bootloader. From then on every byte goes to the bootloader
+// (a BootloaderSimulator with its flash) and the bootloader's answers come out here, until a Go
+// starts the firmware in the flash or a power cycle ends the bootloader. The firmware then reports
+// the version marker's last byte as its firmware version; a flash without a marker (erased, or
+// written by another host) leaves the version the pedal reported before. The flash lasts across
+// power cycles. It keeps a record of the bytes it received, bounded so that a pedal left running
+// for hours (--simulate) does not grow without end.
 //
 // An algorithm image opens with its own length in three bytes, most significant first. Below
 // 64 KiB its first byte is 0, which no command uses. From 64 KiB on its first byte may also start a
@@ -72,16 +84,24 @@ public:
     static constexpr qsizetype Unbounded = -1;
 
     explicit PedalSimulator(Clock clock = {});
+    // The bootloader answers into this pedal's queue, so the pedal stays where it was made.
+    PedalSimulator(const PedalSimulator&) = delete;
+    PedalSimulator& operator=(const PedalSimulator&) = delete;
 
     // Bytes sent by the editor to the pedal, as one run: the bytes of one write arrive together.
-    void receive(const std::uint8_t* data, qsizetype count);
+    // A reader that takes them from a line some time after they came (a pseudo-terminal served
+    // by an event loop) says since when they may have been on their way (onTheWaySinceMs, on
+    // this pedal's clock); at wire speed their wire time then counts from there rather than from
+    // the moment they were read. By default they were sent just now.
+    void receive(const std::uint8_t* data, qsizetype count, double onTheWaySinceMs = -1);
     void receive(const QByteArray& bytes)
     {
         receive(reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size());
     }
 
-    // The bytes received since the start (or the last clearReceived), and the whole messages made
-    // of them; only the newest are kept, up to the record limits.
+    // The bytes received since the start (or the last clearReceived), and the whole normal-mode
+    // messages made of them (the synchronisation byte among them); only the newest are kept, up
+    // to the record limits. The bootloader's frames are in bootloader().frames().
     const QByteArray& received() const { return m_received; }
     const QList<QByteArray>& messages() const { return m_messages; }
     void clearReceived();
@@ -89,10 +109,20 @@ public:
     // (Unbounded: all of them).
     void setRecordLimits(qsizetype maxBytes, qsizetype maxMessages);
 
-    // The pedal's power is cut and comes back: it starts its normal firmware again, and what it
-    // was receiving or about to send is gone. What it stores (settings, values, the algorithm)
-    // stays.
+    // The pedal's power is cut and comes back: it starts its normal firmware again (its
+    // bootloader when the boot pin is held), and what it was receiving or about to send is gone.
+    // What it stores (settings, values, the algorithm, the flash) stays.
     void powerCycle();
+    // The boot pin, as a recovery strap sets it. While it is held the pedal starts in its
+    // bootloader, waiting for the synchronisation byte: holding it resets the pedal into the
+    // bootloader at once, and every power cycle brings it back there. Released, the next power
+    // cycle starts the firmware.
+    void setBootPinHeld(bool held);
+    bool bootPinHeld() const { return m_bootPinHeld; }
+
+    // The serial bootloader, for its faults, its flash and what it received.
+    BootloaderSimulator& bootloader() { return m_bootloader; }
+    const BootloaderSimulator& bootloader() const { return m_bootloader; }
 
     // The length of the normal-mode command that starts with this byte, or 0 when none does.
     static qsizetype commandLength(std::uint8_t command);
@@ -110,6 +140,9 @@ public:
     void send(const QByteArray& bytes) { enqueue(bytes, 0); }
     // Milliseconds until the next answer byte arrives, or -1 when none is on its way.
     double msUntilNextByte() const;
+
+    // The pedal's clock, in milliseconds.
+    double clockMs() const { return now(); }
 
     PedalState& state() { return m_state; }
     const PedalState& state() const { return m_state; }
@@ -134,9 +167,15 @@ private:
     void recordMessage(const QByteArray& message);
     void handle(const QByteArray& message);
     void takeAlgorithmImage(const QByteArray& image);
+    void enterBootloader();
+    // Hands one byte to the bootloader, and starts the firmware when it was the end of a Go.
+    void toBootloader(char byte);
+    // Takes the inbox to the bootloader, up to its end or to the Go that ends the bootloader.
+    void feedBootloader();
+    void startFirmware();
     // Queues an answer to a message, unless the pedal is told not to answer.
-    void queueAnswer(const QByteArray& bytes, int delayMs);
-    void enqueue(const QByteArray& bytes, int delayMs);
+    void queueAnswer(const QByteArray& bytes, double delayMs);
+    void enqueue(const QByteArray& bytes, double delayMs);
     double now() const { return m_clock(); }
 
     Clock m_clock;
@@ -151,6 +190,12 @@ private:
     // The length of the message at the start of the inbox, once it is known; 0 before.
     qsizetype m_pendingLength = 0;
     std::deque<Pending> m_outbox;
+    BootloaderSimulator m_bootloader;
+    bool m_bootPinHeld = false;
+    // When the last byte received has come down the line, at wire speed, and since when the
+    // bytes being taken may have been on their way.
+    double m_lineFreeAt = 0;
+    double m_onTheWaySince = -1;
 };
 
 } // namespace gravoc

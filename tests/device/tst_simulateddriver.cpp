@@ -106,6 +106,7 @@ private slots:
         QTest::addColumn<bool>("close");
         QTest::addColumn<bool>("answers"); // whether the request after the bootloader is answered
         QTest::newRow("closed and opened again: normal firmware") << true << true;
+        // The bootloader refuses the request as a command of its own with a NACK.
         QTest::newRow("left open: still the bootloader") << false << false;
     }
     void closingTheDeviceSwitchesThePedalOffAndOn()
@@ -133,7 +134,11 @@ private slots:
         QCOMPARE(driver.write(handle, "\x02\x00", 2, &n), FT_OK);
         clock += 100;
         QCOMPARE(driver.read(handle, answer, sizeof answer, &n), FT_OK);
-        QCOMPARE(n > 0, answers);
+        const QByteArray got(answer, int(n));
+        if (answers)
+            QVERIFY2(got.startsWith("18\r\n"), got.toHex(' ').constData());
+        else
+            QCOMPARE(got, QByteArray("\x1F"));
         QCOMPARE(driver.pedal("SN1")->state().bootloader, !close);
     }
 

@@ -101,7 +101,8 @@ private slots:
         QVERIFY(pedal.state().bootloader);
         pedal.receive(InfoRequest);
         clock += 1000;
-        QCOMPARE(pedal.take(100), QByteArray(1, '\x79')); // the bootloader takes no request
+        // The bootloader takes the request for a command of its own, and refuses it.
+        QCOMPARE(pedal.take(100), QByteArray("\x79\x1F"));
 
         pedal.receive(QByteArray("\x04\x00", 2)); // half a message, cut off by the power cut
         pedal.powerCycle();

@@ -8,6 +8,9 @@
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 #if __has_include(<pty.h>)
 #include <pty.h>
 #else
@@ -22,6 +25,8 @@ namespace {
 constexpr qsizetype ImageHeaderBytes = 3;
 // The longest the answer timer is armed for at once; a later answer re-arms it.
 constexpr int MaxTimerMs = 24 * 60 * 60 * 1000;
+// Frames up to this length are shown whole.
+constexpr qsizetype ShortFrameBytes = 8;
 
 QString systemError(const char* call)
 {
@@ -49,6 +54,9 @@ PtyPedalServer::~PtyPedalServer()
 {
     m_readable.reset();
     m_writable.reset();
+    m_watchNotifier.reset();
+    if (m_watch >= 0)
+        ::close(m_watch);
     if (m_master >= 0)
         ::close(m_master);
     if (m_slave >= 0)
@@ -104,7 +112,74 @@ bool PtyPedalServer::open()
     m_writable = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Write);
     m_writable->setEnabled(false);
     connect(m_writable.get(), &QSocketNotifier::activated, this, &PtyPedalServer::flushToEditor);
+    return watchSlave();
+}
+
+bool PtyPedalServer::seesClose()
+{
+#ifdef __linux__
     return true;
+#else
+    return false;
+#endif
+}
+
+bool PtyPedalServer::watchSlave()
+{
+#ifdef __linux__
+    // Our own descriptor of the slave was opened before the watch, so every event is another
+    // program's.
+    m_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_watch < 0) {
+        m_error = systemError("inotify_init1");
+        return false;
+    }
+    const QByteArray path = m_slavePath.toLocal8Bit();
+    if (::inotify_add_watch(m_watch, path.constData(), IN_OPEN | IN_CLOSE) < 0) {
+        m_error = systemError("inotify_add_watch");
+        return false;
+    }
+    m_watchNotifier = std::make_unique<QSocketNotifier>(m_watch, QSocketNotifier::Read);
+    connect(m_watchNotifier.get(), &QSocketNotifier::activated, this,
+            &PtyPedalServer::readSlaveEvents);
+#endif
+    return true;
+}
+
+void PtyPedalServer::readSlaveEvents()
+{
+#ifdef __linux__
+    alignas(inotify_event) char buffer[4096];
+    bool released = false;
+    for (;;) {
+        const ssize_t n = ::read(m_watch, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->mask & IN_OPEN)
+                ++m_otherOpens;
+            if ((event->mask & IN_CLOSE) && m_otherOpens > 0 && --m_otherOpens == 0)
+                released = true; // even if the port was opened again since
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    if (!released)
+        return;
+    // What the editor sent before it let go reached the pedal before the power went.
+    readFromEditor();
+    const bool wasInBootloader = m_pedal.state().bootloader;
+    m_pedal.powerCycle();
+    // What the pedal was sending is gone with the power, and so is what lay unread in the line.
+    m_unwritten.clear();
+    if (m_writable)
+        m_writable->setEnabled(false);
+    ::tcflush(m_slave, TCIFLUSH);
+    scheduleNextAnswer();
+    emit portReleased(wasInBootloader);
+#endif
 }
 
 QByteArray PtyPedalServer::describe(const QByteArray& message)
@@ -116,13 +191,25 @@ QByteArray PtyPedalServer::describe(const QByteArray& message)
     return "rx " + message.toHex().toUpper();
 }
 
+QByteArray PtyPedalServer::describeBootloaderFrame(const QByteArray& frame)
+{
+    if (frame.size() > ShortFrameBytes) {
+        return "boot " + QByteArray::number(frame.size()) + " bytes " +
+               frame.left(ImageHeaderBytes).toHex().toUpper();
+    }
+    return "boot " + frame.toHex().toUpper();
+}
+
 void PtyPedalServer::readFromEditor()
 {
     char chunk[4096];
+    // What this read finds may have been on its way since the last read.
+    const double since = m_lastReadMs;
+    m_lastReadMs = m_pedal.clockMs();
     for (;;) {
         const ssize_t n = ::read(m_master, chunk, sizeof chunk);
         if (n > 0) {
-            m_pedal.receive(reinterpret_cast<const std::uint8_t*>(chunk), n);
+            m_pedal.receive(reinterpret_cast<const std::uint8_t*>(chunk), n, since);
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -134,11 +221,15 @@ void PtyPedalServer::readFromEditor()
         return;
     }
 
-    // Only the messages are of interest from here on; the pedal need not keep every byte.
+    // Only the messages and frames are of interest from here on; the pedal need not keep every
+    // byte.
     const QList<QByteArray> messages = m_pedal.messages();
+    const QList<QByteArray> frames = m_pedal.bootloader().frames();
     m_pedal.clearReceived();
     for (const QByteArray& message : messages)
         emit messageReceived(message);
+    for (const QByteArray& frame : frames)
+        emit bootloaderFrameReceived(frame);
     scheduleNextAnswer();
 }
 
@@ -179,9 +270,10 @@ void PtyPedalServer::scheduleNextAnswer()
         m_answerTimer.stop();
         return;
     }
-    // Rounded up, so that the timeout finds the byte due; a timeout that comes early anyway finds
-    // nothing and arms the timer again.
-    m_answerTimer.start(static_cast<int>(std::min(std::ceil(ms), double(MaxTimerMs))));
+    // Rounded down, so that an answer at wire speed is not held back by up to a millisecond: a
+    // timeout that comes early finds nothing due and arms the timer again, for the last fraction
+    // of a millisecond with a zero timeout.
+    m_answerTimer.start(static_cast<int>(std::min(std::floor(ms), double(MaxTimerMs))));
 }
 
 void PtyPedalServer::fail(const QString& reason)

@@ -20,7 +20,11 @@ namespace gravoc {
 //
 // The server keeps a descriptor of the slave end open for its whole life. Without it the line
 // would hang up each time the editor closes the port, and the master end would read as an error
-// until the editor opened it again.
+// until the editor opened it again. So the master never sees the editor let go; on Linux the
+// server watches the slave's device node instead (inotify reports every open and close of it),
+// and when the last descriptor another program held is closed, the pedal is switched off and on,
+// as closing the port does to the real pedal's power in the editor's simulated driver. Elsewhere
+// the pedal is never power-cycled by a close.
 //
 // POSIX only.
 class PtyPedalServer : public QObject {
@@ -44,10 +48,21 @@ public:
     // A one-line description of a message the pedal received: "rx 0200", or for an algorithm
     // image, which runs to kilobytes, "rx image 4096 bytes 001000" (its size and first 3 bytes).
     static QByteArray describe(const QByteArray& message);
+    // A one-line description of a frame the pedal's bootloader received: "boot 31CE", or for a
+    // frame of more than 8 bytes (a data block), "boot 258 bytes FF0102" (its size and first 3
+    // bytes).
+    static QByteArray describeBootloaderFrame(const QByteArray& frame);
+    // Whether the server learns when the other programs let go of the port.
+    static bool seesClose();
 
 signals:
     // A whole message reached the pedal.
     void messageReceived(const QByteArray& message);
+    // A whole frame reached the pedal's bootloader.
+    void bootloaderFrameReceived(const QByteArray& frame);
+    // The last other program that had the port open closed it, and the pedal was power-cycled;
+    // wasInBootloader: it was in its bootloader until then.
+    void portReleased(bool wasInBootloader);
     // The master end failed; nothing more can be served.
     void failed(const QString& reason);
 
@@ -58,6 +73,9 @@ private:
     // Arms the answer timer for the next byte on its way, or stops it when none is.
     void scheduleNextAnswer();
     void fail(const QString& reason);
+    // Starts watching the slave's device node for opens and closes. False when it cannot.
+    bool watchSlave();
+    void readSlaveEvents();
 
     PedalSimulator m_pedal;
     int m_master = -1;
@@ -70,6 +88,12 @@ private:
     QTimer m_answerTimer;
     // Answer bytes that are due but did not fit into the pseudo-terminal yet.
     QByteArray m_unwritten;
+    // The watch on the slave's device node, and how many descriptors of it other programs hold.
+    int m_watch = -1;
+    std::unique_ptr<QSocketNotifier> m_watchNotifier;
+    int m_otherOpens = 0;
+    // When the master was last read, on the pedal's clock.
+    double m_lastReadMs = 0;
 };
 
 } // namespace gravoc

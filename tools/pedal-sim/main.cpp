@@ -1,11 +1,12 @@
 // gravoc-pedal-sim: the simulated pedal on a pseudo-terminal, for running the editor (or a test)
 // without the hardware. The first line on stdout is the port to give the editor (--port), then
-// one line for every message the pedal receives.
+// one line for every message the pedal receives and every frame its bootloader receives.
 
 #include "PtyPedalServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSaveFile>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -91,6 +92,15 @@ QByteArray hexOption(const QCommandLineParser& parser, const QCommandLineOption&
     return result;
 }
 
+// Writes the pedal's flash to a file. Empty on success, else what went wrong.
+QString dumpFlash(const QString& path, const QByteArray& flash)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(flash) != flash.size() || !file.commit())
+        return QStringLiteral("cannot write the flash to %1: %2").arg(path, file.errorString());
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -103,16 +113,24 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Serves a simulated Gravoc pedal on a pseudo-terminal.\n"
         "Prints the port (such as /dev/pts/3) as the first line, then \"rx <HEX>\" for every\n"
-        "message the pedal receives (\"rx image <N> bytes <HEX>\" for an algorithm image).\n"
+        "message the pedal receives (\"rx image <N> bytes <HEX>\" for an algorithm image), and\n"
+        "\"boot <HEX>\" for every frame its bootloader receives (\"boot <N> bytes <HEX>\" for a\n"
+        "data block). The synchronisation byte 0x7F starts the bootloader; Go starts the firmware\n"
+        "in the flash, whose version marker gives the firmware version. When the last program\n"
+        "that opened the port closes it, the pedal is switched off and on (Linux); \"power\n"
+        "cycle\" is printed when that ends its bootloader.\n"
+        "Bootloader frames are counted from 0 (the first synchronisation byte) for the faults.\n"
         "Ends on SIGINT or SIGTERM."));
     parser.addHelpOption();
     constexpr int MaxMs = 600000;
     const QCommandLineOption noAnswer(QStringLiteral("no-answer"),
                                       QStringLiteral("Take messages but never answer."));
-    const QCommandLineOption delay(QStringLiteral("delay"),
-                                   QStringLiteral("Time from a request to its answer (default %1).")
-                                       .arg(PedalFaults{}.replyDelayMs),
-                                   QStringLiteral("ms"));
+    const QCommandLineOption delay(
+        QStringLiteral("delay"),
+        QStringLiteral("Time from a request to the firmware's answer (default %1); the "
+                       "bootloader answers at once.")
+            .arg(PedalFaults{}.replyDelayMs),
+        QStringLiteral("ms"));
     const QCommandLineOption split(
         QStringLiteral("split"), QStringLiteral("Send answers in two parts, split after n bytes."),
         QStringLiteral("n"));
@@ -131,7 +149,8 @@ int main(int argc, char* argv[])
         QStringLiteral("n"));
     const QCommandLineOption wireSpeed(
         QStringLiteral("wire-speed"),
-        QStringLiteral("Let answers trickle out at 11,520 bytes per second, as at 115200 baud."));
+        QStringLiteral("Let answers trickle out at 11,520 bytes per second, as at 115200 baud; "
+                       "the bootloader also takes what it receives at that speed."));
     const QCommandLineOption firmwareVersion(
         QStringLiteral("firmware-version"),
         QStringLiteral("The firmware version the pedal reports, 0 to 255 (default %1).")
@@ -140,8 +159,34 @@ int main(int argc, char* argv[])
     const QCommandLineOption exitOnStdinEof(
         QStringLiteral("exit-on-stdin-eof"),
         QStringLiteral("End when stdin is closed (otherwise stdin is ignored)."));
+    const QCommandLineOption bootloader(
+        QStringLiteral("bootloader"),
+        QStringLiteral("Start in the bootloader, as with the boot pin held: every power cycle "
+                       "comes back there."));
+    const QCommandLineOption nackAtFrame(
+        QStringLiteral("nack-at-frame"),
+        QStringLiteral("The bootloader refuses frame k with a NACK and does not carry it out."),
+        QStringLiteral("k"));
+    const QCommandLineOption silentFromFrame(
+        QStringLiteral("silent-from-frame"),
+        QStringLiteral("The bootloader answers nothing from frame k on."), QStringLiteral("k"));
+    const QCommandLineOption garbageAtFrame(
+        QStringLiteral("garbage-at-frame"),
+        QStringLiteral("The bootloader carries out frame k but answers 0x%1 instead of ACK.")
+            .arg(BootloaderFaults{}.garbageByte, 2, 16, QLatin1Char('0')),
+        QStringLiteral("k"));
+    const QCommandLineOption eraseMs(
+        QStringLiteral("erase-ms"),
+        QStringLiteral("Time a global erase takes before its ACK (default %1).")
+            .arg(BootloaderFaults{}.eraseMs),
+        QStringLiteral("ms"));
+    const QCommandLineOption dumpFlashTo(
+        QStringLiteral("dump-flash"),
+        QStringLiteral("Write the 128 KiB flash (from 0x08000000) to this file on the way out."),
+        QStringLiteral("file"));
     parser.addOptions({noAnswer, delay, split, splitGap, garbage, recordFields, wireSpeed,
-                       firmwareVersion, exitOnStdinEof});
+                       firmwareVersion, exitOnStdinEof, bootloader, nackAtFrame, silentFromFrame,
+                       garbageAtFrame, eraseMs, dumpFlashTo});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         fail(QStringLiteral("unexpected argument \"%1\"")
@@ -164,6 +209,18 @@ int main(int argc, char* argv[])
     if (parser.isSet(firmwareVersion))
         server.pedal().state().firmwareVersion =
             static_cast<std::uint8_t>(numberOption(parser, firmwareVersion, 255));
+    constexpr int MaxFrame = 1 << 24;
+    BootloaderFaults& bootFaults = server.pedal().bootloader().faults();
+    if (parser.isSet(nackAtFrame))
+        bootFaults.nackAtFrame = numberOption(parser, nackAtFrame, MaxFrame);
+    if (parser.isSet(silentFromFrame))
+        bootFaults.silentFromFrame = numberOption(parser, silentFromFrame, MaxFrame);
+    if (parser.isSet(garbageAtFrame))
+        bootFaults.garbageAtFrame = numberOption(parser, garbageAtFrame, MaxFrame);
+    if (parser.isSet(eraseMs))
+        bootFaults.eraseMs = numberOption(parser, eraseMs, MaxMs);
+    if (parser.isSet(bootloader))
+        server.pedal().setBootPinHeld(true);
 
     if (!server.open())
         fail(server.errorString());
@@ -188,6 +245,14 @@ int main(int argc, char* argv[])
     QObject::connect(
         &server, &PtyPedalServer::messageReceived, &app,
         [](const QByteArray& message) { printLine(PtyPedalServer::describe(message)); });
+    QObject::connect(
+        &server, &PtyPedalServer::bootloaderFrameReceived, &app,
+        [](const QByteArray& frame) { printLine(PtyPedalServer::describeBootloaderFrame(frame)); });
+    // A power cycle matters to whoever watches only when it ends a bootloader.
+    QObject::connect(&server, &PtyPedalServer::portReleased, &app, [](bool wasInBootloader) {
+        if (wasInBootloader)
+            printLine("power cycle");
+    });
     int exitCode = 0;
     QObject::connect(&server, &PtyPedalServer::failed, &app, [&](const QString& reason) {
         std::fprintf(stderr, "gravoc-pedal-sim: %s\n", qPrintable(reason));
@@ -197,5 +262,13 @@ int main(int argc, char* argv[])
 
     printLine(server.slavePath().toLocal8Bit());
     app.exec();
+    if (parser.isSet(dumpFlashTo)) {
+        const QString error =
+            dumpFlash(parser.value(dumpFlashTo), server.pedal().bootloader().flash());
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "gravoc-pedal-sim: %s\n", qPrintable(error));
+            exitCode = 1;
+        }
+    }
     return exitCode;
 }

@@ -1,0 +1,201 @@
+// What a firmware upgrade costs in time: the editor's upgrade of the held image (Firmware_2,
+// 52,496 bytes) on gravoc-pedal-sim throttled to 115200 baud (--wire-speed), through the serial
+// driver on a pseudo-terminal, from the start of the procedure to its completion message. Set
+// beside the floor that the protocol mandates (the pacing table's pauses, each byte's time on the
+// wire at 115200 8N1, and the 2 s pause before the completion message), and beside stm32flash
+// writing the same image to the same kind of pedal. The processor time the editor used meanwhile
+// is given as a share of the wall time.
+//
+//   ./bench/bench_upgrade
+
+#include "PedalSimProcess.h"
+#include "SilentPrompts.h"
+#include "core/DebugLog.h"
+#include "device/Connection.h"
+#include "device/DeviceLink.h"
+#include "device/Pacer.h"
+#include "device/SerialPortDriver.h"
+#include "firmware/BootloaderProtocol.h"
+#include "firmware/FirmwareUpgrade.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+using namespace gravoc;
+
+namespace {
+
+constexpr double WireMsPerByte = 10.0 / 115.2; // start bit, 8 data bits, stop bit at 115200 baud
+
+// Notes when the completion message is shown.
+class TimingPrompts : public bench::SilentPrompts {
+public:
+    void showMessage(const QString& text) override
+    {
+        if (text == QLatin1String(FirmwareUpgrade::CompletionMessage) && completedAtNs < 0)
+            completedAtNs = clock.nsecsElapsed();
+        bench::SilentPrompts::showMessage(text);
+    }
+    QElapsedTimer clock;
+    qint64 completedAtNs = -1;
+};
+
+// The floor of an upgrade of imageSize bytes up to its completion message, in milliseconds.
+double modelFloorMs(int imageSize)
+{
+    using P = BootloaderProtocol;
+    double pauses = 0;
+    qint64 wireBytes = 0;
+    // The erase: command and argument, each byte after a 1 ms pause, 20 ms before each ACK.
+    pauses += 4 * P::BytePauseMs + 2 * P::FramePauseMs;
+    wireBytes += 4 + 2;
+    // Write command and address frame, each byte followed by 1 ms, 20 ms before each ACK.
+    const double writeCommandPauses = 7 * P::BytePauseMs + 2 * P::FramePauseMs;
+    for (int at = 0; at < imageSize; at += P::ChunkSize) {
+        const int n = std::min(P::ChunkSize, imageSize - at);
+        // N byte and checksum, 1 ms after each; the data bytes only their wire time.
+        pauses += writeCommandPauses + 2 * P::BytePauseMs;
+        wireBytes += 2 + 5 + 1 + n + 1 + 3;
+    }
+    // The marker: its command, address and record of 10 bytes, 1 ms after each, 20 ms before its
+    // ACK.
+    pauses += writeCommandPauses + 10 * P::BytePauseMs + P::FramePauseMs;
+    wireBytes += 2 + 5 + 10 + 3;
+    pauses += FirmwareUpgrade::RestartPauseMs;
+    return pauses + double(wireBytes) * WireMsPerByte;
+}
+
+// What a pause of ms milliseconds takes on this machine, on average over count pauses.
+double meanPauseMs(RealPacer& pacer, int ms, int count)
+{
+    const double start = pacer.nowMs();
+    for (int i = 0; i < count; ++i)
+        pacer.pause(ms);
+    return (pacer.nowMs() - start) / count;
+}
+
+// The processor time of the process so far, in milliseconds.
+double cpuMs()
+{
+    return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "bench_upgrade: %s\n", what);
+    std::exit(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        fail("no temporary folder");
+    const QStringList throttled{QStringLiteral("--wire-speed")};
+
+    // The editor's upgrade.
+    test::PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
+                                dir.filePath(QStringLiteral("editor-pedal.log")));
+    if (!pedal.start(throttled))
+        fail("gravoc-pedal-sim did not start");
+    SerialPortDriver driver(QStringList{pedal.port()});
+    TimingPrompts prompts;
+    DebugLog log;
+    RealPacer pacer;
+    DeviceLink link(driver, prompts);
+    Connection connection(link, log, pacer, prompts);
+    FirmwareUpgrade upgrade(link, connection, log, pacer, prompts);
+    connection.SetUartDefaults();
+    connection.firmwareUpgradeMode = true;
+    if (link.Open_USB_Device_By_Serial_Number(pedal.port()) != FT_OK)
+        fail("the pedal's port did not open");
+    link.SetDeviceBaudRate();
+    link.SetDeviceDataCharacteristics();
+    link.TxBuffer()[0] = 0x7F;
+    link.WriteToDevice(1);
+    if (connection.ReadReplyText().text != "79")
+        fail("the pedal's bootloader did not answer the synchronisation");
+    upgrade.FirmwareSelect(QStringLiteral("Firmware_2"));
+    upgrade.LoadFirmwareImage();
+    const QByteArray image = upgrade.image();
+
+    const double pause1Ms = meanPauseMs(pacer, 1, 200);
+    const double pause20Ms = meanPauseMs(pacer, 20, 20);
+    // When each chunk started, to give the mean time of a whole chunk.
+    QList<qint64> chunkStartNs;
+    QObject::connect(&upgrade, &FirmwareUpgrade::progressChanged, &app,
+                     [&](int) { chunkStartNs.append(prompts.clock.nsecsElapsed()); });
+
+    prompts.clock.start();
+    const double cpuStart = cpuMs();
+    const FirmwareUpgrade::Outcome outcome = upgrade.run();
+    const double cpuAtEnd = cpuMs();
+    const double runMs = double(prompts.clock.nsecsElapsed()) / 1e6;
+    if (outcome.result != FirmwareUpgrade::Result::Completed || prompts.completedAtNs < 0)
+        fail("the upgrade did not complete");
+    const double upgradeMs = double(prompts.completedAtNs) / 1e6;
+    link.CloseDevice();
+    pedal.stop();
+
+    // stm32flash writing the same image and starting it.
+    double hostMs = -1;
+    const QString stm32flash = QStandardPaths::findExecutable(QStringLiteral("stm32flash"));
+    if (!stm32flash.isEmpty()) {
+        QFile file(dir.filePath(QStringLiteral("image.bin")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size())
+            fail("cannot write the image for stm32flash");
+        file.close();
+        test::PedalSimProcess hostPedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
+                                        dir.filePath(QStringLiteral("host-pedal.log")));
+        if (!hostPedal.start(throttled))
+            fail("gravoc-pedal-sim did not start for stm32flash");
+        QProcess host;
+        host.setProcessChannelMode(QProcess::MergedChannels);
+        QElapsedTimer hostClock;
+        hostClock.start();
+        host.start(stm32flash,
+                   {QStringLiteral("-b"), QStringLiteral("115200"), QStringLiteral("-m"),
+                    QStringLiteral("8n1"), QStringLiteral("-w"), file.fileName(),
+                    QStringLiteral("-g"), QStringLiteral("0x08000000"), hostPedal.port()});
+        if (!host.waitForFinished(300'000) || host.exitCode() != 0)
+            fail("stm32flash failed");
+        hostMs = double(hostClock.nsecsElapsed()) / 1e6;
+        hostPedal.stop();
+    }
+
+    const double floorMs = modelFloorMs(int(image.size()));
+    std::printf("image:                      %lld bytes, %lld chunks\n", qint64(image.size()),
+                qint64((image.size() + 255) / 256));
+    std::printf("editor, start to completion message: %.0f ms\n", upgradeMs);
+    std::printf("model floor:                %.0f ms (editor / floor = %.3f)\n", floorMs,
+                upgradeMs / floorMs);
+    if (hostMs >= 0)
+        std::printf("stm32flash -w -g:           %.0f ms\n", hostMs);
+    else
+        std::printf("stm32flash:                 not installed\n");
+    if (chunkStartNs.size() > 2) {
+        const double floorChunkMs =
+            7 * BootloaderProtocol::BytePauseMs + 2 * BootloaderProtocol::FramePauseMs +
+            2 * BootloaderProtocol::BytePauseMs + (2 + 5 + 1 + 256 + 1 + 3) * WireMsPerByte;
+        std::printf("a full chunk:               %.1f ms on average (floor %.1f ms)\n",
+                    double(chunkStartNs.last() - chunkStartNs.first()) / 1e6 /
+                        double(chunkStartNs.size() - 1),
+                    floorChunkMs);
+    }
+    std::printf("a pause of 1 ms / 20 ms:    %.3f ms / %.3f ms on this machine\n", pause1Ms,
+                pause20Ms);
+    std::printf("editor CPU during the run:  %.0f ms of %.0f ms wall (%.2f %%)\n",
+                cpuAtEnd - cpuStart, runMs, 100.0 * (cpuAtEnd - cpuStart) / runMs);
+    return 0;
+}
