@@ -71,10 +71,10 @@ public:
     static constexpr int FramePauseMs = 20;
     static constexpr int GoPauseMs = 100;
     // The pause between two data bytes of a chunk. One character takes 86.8 us on the wire at
-    // 115200 baud (10 bits); 100 us keeps the editor just behind the line, never ahead of it.
+    // 115200 baud (10 bits); 87 us keeps the editor level with the line, never ahead of it.
     // The bytes go on a schedule (each due one pause after the previous one was due), so a late
     // wake-up does not add up over an image.
-    static constexpr double DataBytePauseMs = 0.1;
+    static constexpr double DataBytePauseMs = 0.087;
 
     // How long the bootloader may take to answer: a global erase of the whole flash, and every
     // other frame.
