@@ -4,7 +4,9 @@
 #include "preferences/Looks.h"
 #include "presets/PresetFiles.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -129,6 +131,35 @@ private slots:
         qInstallMessageHandler(previous);
         const bool complaint = g_warnings.join(u'\n').contains(QStringLiteral("Could not parse"));
         QVERIFY2(complaint != parses, qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // In every look the pitch list opens below its box with twelve whole rows and a scroll bar.
+    void pitchListKeepsTwelveRows_data()
+    {
+        QTest::addColumn<int>("look");
+        for (int n = 0; n < LookMenuItemCount; ++n)
+            QTest::addRow("look %d", n) << n;
+    }
+    void pitchListKeepsTwelveRows()
+    {
+        QFETCH(int, look);
+        EditorFixture e;
+        e.main().menuLook->actions().at(look)->trigger();
+        QCOMPARE(qApp->styleSheet(), sheet(look));
+        e.main().effetto_cliccato(e.main().lstEffects->item(0));
+        QComboBox* pitch = e.settings().cmbVariableWavePitch;
+        QVERIFY(QTest::qWaitForWindowExposed(&e.settings()));
+        pitch->showPopup();
+        QAbstractItemView* view = pitch->view();
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        int whole = 0;
+        for (int row = 0; row < pitch->count(); ++row)
+            whole +=
+                view->viewport()->rect().contains(view->visualRect(pitch->model()->index(row, 0)))
+                    ? 1
+                    : 0;
+        pitch->hidePopup();
+        QCOMPARE(whole, 12);
     }
 
     void menuOffersSevenLooks()
