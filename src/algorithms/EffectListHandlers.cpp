@@ -57,6 +57,7 @@ void TformMain::effetto_cliccato(QListWidgetItem* item)
     }
     m_formFXsettings->setWindowTitle(effects.selectedEffectName);
     SetSettingsControlsEnabled(m_context.connection.isConnected);
+    EnablePresetCommands();
 }
 
 void TformMain::move_up_or_down(int key)

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "preferences/VersionCheck.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -89,7 +91,14 @@ CommandLine parseCommandLine(const QStringList& arguments)
         QStringLiteral("allow-stand-in"),
         QStringLiteral("Let the stand-in firmware and algorithm images go to a real device "
                        "(for tests and work on the editor; a pedal given them will not work)."));
-    parser.addOptions({simulate, port, d2xx, allowStandIn});
+    const QCommandLineOption webHost(
+        QStringLiteral("web-host"),
+        QStringLiteral("Ask <host> for the newest editor version and open its support page "
+                       "(https; an empty host turns both off). Built-in: %1.")
+            .arg(QLatin1String(GRAVOC_WEB_HOST).isEmpty() ? QStringLiteral("none")
+                                                          : QStringLiteral(GRAVOC_WEB_HOST)),
+        QStringLiteral("host"));
+    parser.addOptions({simulate, port, d2xx, allowStandIn, webHost});
 
     const QString program = arguments.isEmpty() ? QStringLiteral("gravoc-editor")
                                                 : arguments.constFirst().section(u'/', -1);
@@ -121,6 +130,15 @@ CommandLine parseCommandLine(const QStringList& arguments)
     result.options.extraPorts = parser.values(port);
     result.options.d2xxLibrary = parser.value(d2xx);
     result.allowStandIn = parser.isSet(allowStandIn);
+    result.webHost = QStringLiteral(GRAVOC_WEB_HOST);
+    // A host given here is checked at once; a built-in one that cannot be used turns the check
+    // off with a line in the debug console.
+    if (parser.isSet(webHost)) {
+        result.webHost = parser.value(webHost);
+        const MakerSite site = makerSite(result.webHost);
+        if (!site.refusal.isEmpty())
+            return error(site.refusal);
+    }
     return result;
 }
 

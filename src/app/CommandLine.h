@@ -21,6 +21,9 @@ struct CommandLine {
     // --allow-stand-in: stand-in images may go to a real device (whole-program tests, work on
     // the editor itself).
     bool allowStandIn = false;
+    // --web-host HOST: the maker's web host for the version check and the support page; the
+    // build's setting when the option is not given, none when it is given empty.
+    QString webHost;
     QString text;
 };
 

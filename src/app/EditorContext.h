@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace gravoc {
 
 class Connection;
@@ -22,6 +24,11 @@ struct EditorContext {
     // Stand-in images (marked, not the maker's) may go to the pedal without a word: with the
     // simulated pedal, or when --allow-stand-in says so.
     bool standInAllowed = false;
+    // The maker's web host for the version check and the support page; empty: neither.
+    QString webHost;
+    // The folder under which the editor keeps its own folders; empty: the user's documents
+    // folder. Tests point it at a temporary folder.
+    QString documentsFolder;
 };
 
 } // namespace gravoc

@@ -219,6 +219,12 @@ void TformMain::connectHandlers()
     on(menuLoadIR, &TformMain::menuLoadIRClick);
     connectGuarded(btnGetFXInfo, &QPushButton::clicked, this, prompts,
                    [this] { btnGetFXInfoClick(); });
+    on(menuSavePreset, &TformMain::menuSavePresetClick);
+    on(menuLoadPreset, &TformMain::menuLoadPresetClick);
+    on(menuSupport, &TformMain::menuSupportClick);
+    connectGuarded(menuInfo, &QMenu::aboutToShow, this, prompts, [this] { menuInfoClick(); });
+    connectGuarded(TimerCheckWebVersion, &QTimer::timeout, this, prompts,
+                   [this] { checkmostrecentversiononwebsite(); });
     connect(lstEffects, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         runGuarded(m_context.prompts, [this, item] { effetto_cliccato(item); });
     });
@@ -228,7 +234,7 @@ void TformMain::FormCreate()
 {
     // Nothing here may log: the debug console does not exist yet. Driver failures during the
     // listing show as message boxes. An error (a missing effect list) is shown by the general
-    // error handler and ends only its own step: the MIDI channel menu is built all the same.
+    // error handler and ends only its own step: the steps after it run all the same.
     runGuarded(m_context.prompts, [this] {
         DetectDevicesAtStart();
         m_context.connection.SetUartDefaults();
@@ -239,6 +245,13 @@ void TformMain::FormCreate()
         m_context.effects.LoadResourceLines(QLatin1String(EffectLibrary::EffectListResource));
         FillEffectList();
     });
+    runGuarded(m_context.prompts, [this] { PrepareVersionCheck(); });
+    runGuarded(m_context.prompts, [this] {
+        CreateMakerFolder(QStringLiteral("KORVA"));
+        CreateProductFolder(QStringLiteral("KORVA"), QStringLiteral("Gravoc MK3"));
+    });
+    runGuarded(m_context.prompts, [this] { CreateLookMenuItems(); });
+    runGuarded(m_context.prompts, [this] { ApplySavedLook(); });
     runGuarded(m_context.prompts, [this] { BuildMidiChannelMenu(); });
 }
 
@@ -246,7 +259,7 @@ void TformMain::watchBusyState()
 {
     m_busyCommands = new BusyCommands(this, lblStatus);
     for (QAction* a : {menuScan, menuConnect, menuDisconnect, menuFirmwareUpgradeMode,
-                       menuStartFirmwareUpgrade, menuMIDI->menuAction()})
+                       menuStartFirmwareUpgrade, menuMIDI->menuAction(), menuLoadPreset})
         m_busyCommands->addCommand(a);
     for (QAction* channel : menuMIDIchannel->actions())
         m_busyCommands->addCommand(channel);

@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+#include <array>
+#include <cstdint>
+
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -22,7 +25,9 @@ class TformFXsettings;
 class TformNoteTrackingFilter;
 class TformPrint;
 class tformFXInfo;
+class VersionCheck;
 class WrapButton;
+struct VersionAnswer;
 
 // The main window, "Gravoc Editor": the device buttons and labels, the effect list and the menus.
 // Its controls are public, named as on the window, so that the code behind each can be found by
@@ -90,6 +95,42 @@ public:
     QAction* menuNoteCut = nullptr;
     // The image of the IR-loader algorithm last prepared by "Load IR"; nothing sends it.
     QString irAlgorithmText;
+    // Presets, looks and the Info menu's outside links.
+    // The editor's folders under the documents folder, made at start-up; a failure is shown and
+    // start-up goes on.
+    void CreateMakerFolder(const QString& maker);
+    void CreateProductFolder(const QString& maker, const QString& product);
+    // documents/KORVA/Gravoc MK3/Preset, made before each preset dialog opens.
+    QString presetFolder() const;
+    // File > "Save Preset" and "Load Preset": enabled once the editor holds the fifteen values
+    // (after a Request, or once an effect is open). A loaded preset is logged, then applied.
+    void menuSavePresetClick();
+    void SavePresetText(const QString& text);
+    void menuLoadPresetClick();
+    QString LoadPresetText();
+    void EnablePresetCommands();
+    // Sets the fifteen values, shows them in the settings window and sends the changed live
+    // parameters to the pedal when it is connected and the effect's addresses are known.
+    void ApplyPresetValues(const std::array<std::uint32_t, 15>& values);
+    // Settings > Look: seven items for looks 0 to 6; the choice is kept in KORVA/style.txt.
+    void CreateLookMenuItems();
+    void menuLookClickItem(QAction* sender);
+    void ApplySavedLook();
+    // Sets the style sheet of that resource on every window; false (and nothing changes) when
+    // there is no such resource.
+    bool ApplyLook(const QString& resourceName);
+    // The editor's version in the Info menu, and the one check of the maker's newest version,
+    // 1000 ms after start-up.
+    void PrepareVersionCheck();
+    void checkmostrecentversiononwebsite();
+    void WebRequestCompleted(const VersionAnswer& answer);
+    void menuInfoClick();
+    void menuSupportClick();
+
+    std::array<QAction*, 8> lookMenuItems{};
+    QString currentAppVersion;
+    QString webAppVersion;
+    VersionCheck* NetHTTPRequest1 = nullptr;
 
     QMenuBar* MenuBar1 = nullptr;
     QLabel* lblDeviceName = nullptr;

@@ -212,6 +212,7 @@ void TformMain::btnRequestClick()
     btnAssign->setEnabled(true);
     btnSaveParameters->setEnabled(true);
     btnSetFootswitchMode->setEnabled(true);
+    EnablePresetCommands();
 }
 
 void TformMain::BuildMidiChannelMenu()

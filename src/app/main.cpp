@@ -62,8 +62,11 @@ int main(int argc, char* argv[])
     // The simulated pedal takes the stand-in images without a word; a real device only with
     // --allow-stand-in.
     const bool standInAllowed = options.simulate || commandLine.allowStandIn;
-    EditorContext context{log,        prompts, link,       pacer,
-                          connection, effects, parameters, standInAllowed};
+    // The editor's folders go under the user's documents folder (an empty override).
+    EditorContext context{log,        prompts,        link,
+                          pacer,      connection,     effects,
+                          parameters, standInAllowed, commandLine.webHost,
+                          QString()};
 
     EditorWindows windows(context);
     windows.formMain->show();

@@ -266,9 +266,14 @@ void TformFXsettings::ShowParameterValues(int index)
     for (int n = 0; n < ParameterCount; ++n)
         m_context.log.PrintToConsole(QString(ParameterSet::info(n).logLabel) +
                                      hexNumber(reportedValues[n], 8));
+    ShowParameterObjects();
+}
 
-    // The dials and the pitch list only show the record: their handlers neither send nor
-    // replace the reported value with the one read back from a dial's angle.
+void TformFXsettings::ShowParameterObjects()
+{
+    const ParameterSet& p = m_context.parameters;
+    // The dials and the pitch list only show the values: their handlers neither send nor
+    // replace a value with the one read back from a dial's angle.
     const QScopedValueRollback<bool> showing(m_showingRecord, true);
     const auto showLevel = [](ArcDial* dial, std::uint32_t value) {
         dial->setAngle(ValueToDialAngle(value, 1024, false));

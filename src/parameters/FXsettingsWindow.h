@@ -68,6 +68,9 @@ public:
     // kept assignments are shown again each time an effect brings other addresses.
     void ShowAssignments(int index);
     void ShowParameterValues(int index);
+    // Shows the parameter objects' values on the dials, switches and the pitch list, sending
+    // nothing (a loaded preset uses it too).
+    void ShowParameterObjects();
 
     // Why the lists cannot be sent as an assign message yet, or an empty text when they can.
     // Until an effect's addresses are read the lists have not been matched with the pedal's

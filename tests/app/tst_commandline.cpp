@@ -82,6 +82,40 @@ private slots:
         QCOMPARE(c.allowStandIn, arguments.contains(QStringLiteral("--allow-stand-in")));
     }
 
+    // The maker's web host: the build's setting unless the option names another, or none.
+    void webHost_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<CommandLine::Action>("action");
+        QTest::addColumn<QString>("host");
+        using A = CommandLine::Action;
+        QTest::newRow("the build's")
+            << QStringList{"--simulate"} << A::Run << QStringLiteral(GRAVOC_WEB_HOST);
+        QTest::newRow("a host") << QStringList{"--web-host", "maker.example"} << A::Run
+                                << "maker.example";
+        QTest::newRow("an https address") << QStringList{"--web-host=https://maker.example:8443"}
+                                          << A::Run << "https://maker.example:8443";
+        QTest::newRow("empty: none") << QStringList{"--web-host="} << A::Run << "";
+        QTest::newRow("plain http elsewhere")
+            << QStringList{"--web-host", "http://maker.example"} << A::Error << "";
+        QTest::newRow("a path") << QStringList{"--web-host", "maker.example/x"} << A::Error << "";
+        QTest::newRow("without its value") << QStringList{"--web-host"} << A::Error << "";
+    }
+    void webHost()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(CommandLine::Action, action);
+        QFETCH(QString, host);
+        const CommandLine c =
+            parseCommandLine(QStringList{QStringLiteral("/usr/bin/gravoc-editor")} + arguments);
+        QCOMPARE(c.action, action);
+        if (action == CommandLine::Action::Run)
+            QCOMPARE(c.webHost, host);
+        else
+            QVERIFY2(c.text.contains(QStringLiteral("Usage: gravoc-editor [options]")),
+                     qPrintable(c.text));
+    }
+
     void driverReport_data()
     {
         QTest::addColumn<QString>("backend");

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -20,6 +22,18 @@ class TestEditorXvfb : public QObject {
 private:
     QProcess m_xvfb;
     QString m_display;
+    // The editor's configuration folder for these runs: its documents folder (where the editor
+    // makes its own folders) is a temporary one, never the user's.
+    QTemporaryDir m_config;
+
+    QProcessEnvironment editorEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        return env;
+    }
 
     // Waits until cond holds or the time runs out, sleeping between tries.
     template <typename Cond> static bool waitFor(Cond cond, int timeoutMs)
@@ -47,6 +61,11 @@ private slots:
             }
         }
         QVERIFY(!m_display.isEmpty());
+        QVERIFY(m_config.isValid());
+        QFile userDirs(QDir(m_config.path()).filePath(QStringLiteral("user-dirs.dirs")));
+        QVERIFY(userDirs.open(QIODevice::WriteOnly));
+        userDirs.write("XDG_DOCUMENTS_DIR=\"" + m_config.path().toUtf8() + "/Documents\"\n");
+        userDirs.close();
         m_xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // -noreset: without it the server resets when its last client leaves, and a connection
         // made during the reset (the test's own, right after the probe below) is refused.
@@ -70,9 +89,7 @@ private slots:
     void simulatedEditorOpensAndClosesCleanly()
     {
         QProcess editor;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        const QProcessEnvironment env = editorEnvironment();
         editor.setProcessEnvironment(env);
         editor.setProcessChannelMode(QProcess::MergedChannels);
         editor.start(QStringLiteral(GRAVOC_EDITOR_PATH), {QStringLiteral("--simulate")});
@@ -111,9 +128,7 @@ private slots:
         const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         QVERIFY2(!xdotool.isEmpty(), "xdotool is not installed (scripts/install-deps.sh does)");
         QProcess editor;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        const QProcessEnvironment env = editorEnvironment();
         editor.setProcessEnvironment(env);
         editor.start(QStringLiteral(GRAVOC_EDITOR_PATH), {QStringLiteral("--simulate")});
         QVERIFY(editor.waitForStarted(5000));

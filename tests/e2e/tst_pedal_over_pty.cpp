@@ -5,10 +5,10 @@
 #include "RecordingPrompts.h"
 #include "SettingsWindowReset.h"
 #include "algorithms/EffectLibrary.h"
-#include "core/DebugLog.h"
 #include "app/EditorContext.h"
 #include "app/EditorWindows.h"
 #include "app/MainWindow.h"
+#include "core/DebugLog.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/DriverFactory.h"
@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -76,12 +77,22 @@ struct Editor {
         connection = std::make_unique<Connection>(*link, log, pacer, prompts);
         context = std::make_unique<EditorContext>(
             // As with --allow-stand-in: the stand-in algorithm goes to the pty pedal unasked.
-            EditorContext{log, prompts, *link, pacer, *connection, effects, parameters, true});
+            EditorContext{log,
+                          prompts,
+                          *link,
+                          pacer,
+                          *connection,
+                          effects,
+                          parameters,
+                          true,
+                          {},
+                          documents.path()});
         windows = std::make_unique<EditorWindows>(*context);
     }
     TformMain& main() { return *windows->formMain; }
 
     DriverChoice choice;
+    QTemporaryDir documents; // the editor's folders, never in the user's documents
     test::RecordingPrompts prompts;
     DebugLog log;
     RealPacer pacer;

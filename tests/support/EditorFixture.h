@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -52,9 +53,12 @@ struct EditorFixture {
     Connection connection{link, log, pacer, prompts};
     EffectLibrary effects{prompts};
     ParameterSet parameters;
+    // The editor's folders go to a temporary documents folder, never the user's.
+    QTemporaryDir documents;
     // Over simulated pedals stand-in images go out as with --simulate; a test of the refusal
     // sets standInAllowed to false.
-    EditorContext context{log, prompts, link, pacer, connection, effects, parameters, true};
+    EditorContext context{log,     prompts,    link, pacer, connection,
+                          effects, parameters, true, {},    documents.path()};
     std::unique_ptr<EditorWindows> windows;
 };
 

@@ -1,0 +1,157 @@
+#include "preferences/VersionCheck.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace gravoc {
+
+namespace {
+
+const QString VersionEndpointPath = QStringLiteral("/download/gravoc-editor-version.php");
+const QString SupportPagePath = QStringLiteral("/contact-us/");
+
+bool isLoopbackHost(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+} // namespace
+
+QString majorMinorVersion(const QString& fullVersion)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)\\.(\\d+)(\\..*)?$"));
+    const QRegularExpressionMatch match = pattern.match(fullVersion);
+    if (!match.hasMatch())
+        return {};
+    return match.captured(1) + QLatin1Char('.') + match.captured(2);
+}
+
+QString GetAppVersionText()
+{
+    return majorMinorVersion(QStringLiteral(GRAVOC_VERSION));
+}
+
+bool isNewerVersion(const QString& webVersion, const QString& currentVersion)
+{
+    return QString::compare(webVersion, currentVersion, Qt::CaseSensitive) > 0;
+}
+
+MakerSite makerSite(const QString& hostSetting)
+{
+    MakerSite site;
+    if (hostSetting.isEmpty())
+        return site;
+    const auto refuse = [&](const QString& why) {
+        site.refusal = QStringLiteral("The web host \"%1\" is not used: %2.").arg(hostSetting, why);
+        return site;
+    };
+    if (hostSetting.contains(QRegularExpression(QStringLiteral("\\s"))))
+        return refuse(QStringLiteral("it holds a blank"));
+    const bool hasScheme = hostSetting.contains(QLatin1String("://"));
+    const QUrl url(hasScheme ? hostSetting : QStringLiteral("https://") + hostSetting,
+                   QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return refuse(QStringLiteral("it is no host name"));
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http")) {
+        if (!isLoopbackHost(url.host()))
+            return refuse(QStringLiteral("plain http is taken only for this machine; use https"));
+    } else if (scheme != QLatin1String("https")) {
+        return refuse(QStringLiteral("only https addresses are taken"));
+    }
+    if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment() ||
+        !(url.path().isEmpty() || url.path() == QLatin1String("/")))
+        return refuse(QStringLiteral("it must name a host and nothing more"));
+    QUrl base;
+    base.setScheme(scheme);
+    base.setHost(url.host());
+    base.setPort(url.port());
+    site.base = base;
+    return site;
+}
+
+QUrl versionEndpointUrl(const MakerSite& site)
+{
+    if (!site.isSet())
+        return {};
+    QUrl url = site.base;
+    url.setPath(VersionEndpointPath);
+    return url;
+}
+
+QUrl supportPageUrl(const MakerSite& site)
+{
+    if (!site.isSet())
+        return {};
+    QUrl url = site.base;
+    url.setPath(SupportPagePath);
+    return url;
+}
+
+VersionCheck::VersionCheck(QObject* parent)
+    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_bound(new QTimer(this))
+{
+    m_bound->setSingleShot(true);
+    connect(m_bound, &QTimer::timeout, this, [this] {
+        if (m_reply.isNull())
+            return;
+        m_timedOut = true;
+        m_reply->abort(); // finished() follows at once
+    });
+}
+
+VersionCheck::~VersionCheck()
+{
+    if (!m_reply.isNull()) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+    }
+}
+
+void VersionCheck::start(const QUrl& endpoint)
+{
+    if (isRunning())
+        return;
+    m_timedOut = false;
+    QNetworkRequest request(endpoint);
+    m_reply = m_network->get(request);
+    connect(m_reply, &QNetworkReply::finished, this, &VersionCheck::finish);
+    m_bound->start(m_timeoutMs);
+}
+
+void VersionCheck::finish()
+{
+    m_bound->stop();
+    QNetworkReply* reply = m_reply;
+    m_reply.clear();
+    if (!reply)
+        return;
+    reply->deleteLater();
+
+    VersionAnswer answer;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (m_timedOut) {
+        answer.failure =
+            QStringLiteral("The version check got no answer from %1 within %2 seconds.")
+                .arg(reply->url().host())
+                .arg(m_timeoutMs / 1000.0);
+    } else if (status.isValid()) {
+        answer.answered = true;
+        answer.statusCode = status.toInt();
+        answer.statusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        answer.body = reply->readAll();
+    } else {
+        answer.failure = QStringLiteral("The version check could not reach %1: %2")
+                             .arg(reply->url().host(), reply->errorString());
+    }
+    emit completed(answer);
+}
+
+} // namespace gravoc

@@ -1,0 +1,183 @@
+#include "presets/PresetFiles.h"
+
+#include "device/HexText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace gravoc {
+
+namespace {
+
+constexpr int PresetValueDigits = 8;
+const QByteArray Utf8ByteOrderMark("\xEF\xBB\xBF");
+
+} // namespace
+
+EditorFolders::EditorFolders(const QString& documentsOverride)
+    : m_documents(documentsOverride.isEmpty()
+                      ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                      : documentsOverride)
+{
+}
+
+QString EditorFolders::maker() const
+{
+    return QDir(m_documents).filePath(QLatin1String(MakerFolderName));
+}
+
+QString EditorFolders::product() const
+{
+    return QDir(maker()).filePath(QLatin1String(ProductFolderName));
+}
+
+QString EditorFolders::preset() const
+{
+    return QDir(product()).filePath(QLatin1String(PresetFolderName));
+}
+
+bool makeFolder(const QString& path, QString* reason)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    if (path.isEmpty()) {
+        *reason = QStringLiteral("the system names no documents folder");
+        return false;
+    }
+    if (info.exists()) {
+        *reason =
+            QStringLiteral("%1 exists and is not a folder").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (!QDir().mkpath(path)) {
+        *reason = QStringLiteral("%1 could not be made").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    return true;
+}
+
+QString presetText(const ParameterSet& parameters)
+{
+    QStringList lines;
+    for (int n = 0; n < ParameterCount; ++n)
+        lines << hexNumber(parameters.value(n), PresetValueDigits);
+    return lines.join(QLatin1Char('\r'));
+}
+
+QByteArray presetFileBytes(const QString& text)
+{
+    return Utf8ByteOrderMark + text.toUtf8();
+}
+
+bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *reason = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+QString withPresetExtension(const QString& fileName)
+{
+    if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty())
+        return fileName;
+    return fileName + QLatin1Char('.') + QLatin1String(PresetDefaultExtension);
+}
+
+QStringList presetFileLines(const QByteArray& bytes)
+{
+    QByteArray content = bytes;
+    if (content.startsWith(Utf8ByteOrderMark))
+        content.remove(0, Utf8ByteOrderMark.size());
+    const QString text = QString::fromUtf8(content);
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QString presetLogEntry(const QStringList& lines)
+{
+    QString entry;
+    for (const QString& line : lines)
+        entry += line + QStringLiteral("\r\n");
+    return entry;
+}
+
+PresetParse parsePresetLines(const QStringList& lines)
+{
+    PresetParse result;
+    PresetValues values{};
+    for (int n = 0; n < ParameterCount; ++n) {
+        if (n >= lines.size()) {
+            result.refusal = QStringLiteral("Line %1 (%2) is missing: a preset holds %3 lines, "
+                                            "this file %4.")
+                                 .arg(n + 1)
+                                 .arg(ParameterSet::info(n).objectName)
+                                 .arg(ParameterCount)
+                                 .arg(lines.size());
+            return result;
+        }
+        const QString& line = lines.at(n);
+        bool hex = line.size() == PresetValueDigits;
+        std::uint32_t value = 0;
+        for (QChar c : line) {
+            const int digit = hexDigitValue(c);
+            hex = hex && digit >= 0;
+            value = value * 16 + std::uint32_t(qMax(digit, 0));
+        }
+        if (!hex) {
+            result.refusal = QStringLiteral("Line %1 (%2) is not 8 hex digits: \"%3\".")
+                                 .arg(n + 1)
+                                 .arg(ParameterSet::info(n).objectName)
+                                 .arg(line.left(40));
+            return result;
+        }
+        values[n] = value;
+    }
+    if (lines.size() > ParameterCount) {
+        result.refusal =
+            QStringLiteral("Line %1 is one too many: a preset holds %2 lines, this file %3.")
+                .arg(ParameterCount + 1)
+                .arg(ParameterCount)
+                .arg(lines.size());
+        return result;
+    }
+    result.values = values;
+    return result;
+}
+
+bool isLiveParameter(int index)
+{
+    switch (index) {
+    case 0:  // paramDry
+    case 1:  // paramSubMix
+    case 2:  // paramMinus1Oct
+    case 3:  // paramMinus2Oct
+    case 11: // paramInputLevel
+    case 12: // paramWaveClip
+    case 13: // paramWave2Level
+    case 14: // paramWave2Pitch
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace gravoc

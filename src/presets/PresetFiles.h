@@ -1,0 +1,78 @@
+#pragma once
+
+#include "parameters/ParameterModel.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace gravoc {
+
+// The editor's folders under the user's documents folder, and the preset files: the fifteen
+// parameter values as text, one line of 8 upper-case hex digits each, in parameter order.
+
+inline constexpr const char* MakerFolderName = "KORVA";
+inline constexpr const char* ProductFolderName = "Gravoc MK3";
+inline constexpr const char* PresetFolderName = "Preset";
+
+// What the preset dialogs offer and add when the user types no extension.
+inline constexpr const char* PresetFileFilter = "Preset files (*.txt)";
+inline constexpr const char* PresetDefaultExtension = "txt";
+
+// The fifteen values of a preset file, in parameter order.
+using PresetValues = std::array<std::uint32_t, ParameterCount>;
+
+// The folders of one run. The documents folder is the user's (QStandardPaths) unless the
+// override names another one, as tests do.
+class EditorFolders {
+public:
+    explicit EditorFolders(const QString& documentsOverride = {});
+
+    QString documents() const { return m_documents; }
+    QString maker() const;   // documents/KORVA
+    QString product() const; // documents/KORVA/Gravoc MK3
+    QString preset() const;  // documents/KORVA/Gravoc MK3/Preset
+
+private:
+    QString m_documents;
+};
+
+// Makes the folder and any missing folder above it; an existing folder is left as it is. On
+// failure returns false and sets reason.
+bool makeFolder(const QString& path, QString* reason);
+
+// The preset text of the parameter objects: fifteen lines of 8 upper-case hex digits joined by
+// CR, with no break after the last.
+QString presetText(const ParameterSet& parameters);
+// The file's bytes: the UTF-8 byte-order mark, then the text in UTF-8.
+QByteArray presetFileBytes(const QString& text);
+// Writes the bytes through a temporary file that replaces the target only once it is complete,
+// so a failed save never leaves a half-written preset. On failure returns false and sets reason.
+bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* reason);
+
+// The file name with ".txt" added when it has no extension.
+QString withPresetExtension(const QString& fileName);
+
+// The lines of a preset file read as UTF-8 (a leading byte-order mark skipped), split at CR LF, a
+// lone CR and a lone LF; a break at the very end adds no empty line.
+QStringList presetFileLines(const QByteArray& bytes);
+// The debug log's entry for loaded lines: each line followed by CR LF.
+QString presetLogEntry(const QStringList& lines);
+
+// The values of a preset file's lines, or the reason they are refused: exactly fifteen lines,
+// each exactly 8 hex digits. The reason names the line at fault.
+struct PresetParse {
+    std::optional<PresetValues> values;
+    QString refusal;
+};
+PresetParse parsePresetLines(const QStringList& lines);
+
+// True for the parameters a control of the settings window sends to the pedal as it changes: the
+// seven level dials and the Wave II pitch list.
+bool isLiveParameter(int index);
+
+} // namespace gravoc

@@ -1,0 +1,241 @@
+// The looks: the eight style sheets, the Look menu and the look file.
+
+#include "EditorFixture.h"
+#include "preferences/Looks.h"
+#include "presets/PresetFiles.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+
+using namespace gravoc;
+using test::EditorFixture;
+
+namespace {
+
+QStringList g_warnings;
+
+void recordWarnings(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    g_warnings << text;
+}
+
+QString sheet(int look)
+{
+    return lookStyleSheet(lookResourceName(look)).value_or(QString());
+}
+
+QString lookFile(EditorFixture& e)
+{
+    return QDir(EditorFolders(e.documents.path()).maker()).filePath(QStringLiteral("style.txt"));
+}
+
+void writeLookFile(EditorFixture& e, const QByteArray& content)
+{
+    QFile f(lookFile(e));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray readLookFile(EditorFixture& e)
+{
+    QFile f(lookFile(e));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+}
+
+// Styles every control of every window: the sheet is parsed as the widgets are polished.
+void polishEverything(EditorFixture& e)
+{
+    e.main().show();
+    e.main().effetto_cliccato(e.main().lstEffects->item(0)); // the settings window
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        top->ensurePolished();
+        for (QWidget* w : top->findChildren<QWidget*>())
+            w->ensurePolished();
+    }
+    e.main().menuSettings->popup(QPoint(0, 0));
+    e.main().menuSettings->hide();
+}
+
+} // namespace
+
+class TestLooks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { qApp->setStyleSheet(QString()); }
+
+    void lookNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("look"); // -1000: no number
+        QTest::newRow("3") << QByteArray("3") << 3;
+        QTest::newRow("07") << QByteArray("07") << 7;
+        QTest::newRow("9") << QByteArray("9") << 9;
+        QTest::newRow("-1") << QByteArray("-1") << -1;
+        QTest::newRow("empty") << QByteArray() << -1000;
+        QTest::newRow("a trailing line break") << QByteArray("3\n") << -1000;
+        QTest::newRow("CR LF") << QByteArray("3\r\n") << -1000;
+        QTest::newRow("a leading blank") << QByteArray(" 3") << -1000;
+        QTest::newRow("hex") << QByteArray("0x3") << -1000;
+        QTest::newRow("text") << QByteArray("dark") << -1000;
+        QTest::newRow("a sign alone") << QByteArray("-") << -1000;
+        QTest::newRow("too large") << QByteArray("99999999999") << -1000;
+    }
+    void lookNumbers()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, look);
+        QCOMPARE(parseLookNumber(content).value_or(-1000), look);
+    }
+
+    void sheetsAreFoundByNameWithoutRegardToCase()
+    {
+        for (int n = 0; n < LookCount; ++n) {
+            QVERIFY2(!sheet(n).isEmpty(), qPrintable(lookResourceName(n)));
+            QCOMPARE(lookStyleSheet(QStringLiteral("STYLE_%1").arg(n)), sheet(n));
+        }
+        QVERIFY(!lookStyleSheet(QStringLiteral("Style_8")).has_value());
+        QVERIFY(!lookStyleSheet(QStringLiteral("Style_")).has_value());
+        // Eight different looks.
+        QSet<QString> distinct;
+        for (int n = 0; n < LookCount; ++n)
+            distinct.insert(sheet(n));
+        QCOMPARE(distinct.size(), LookCount);
+    }
+
+    // Every sheet parses: Qt says nothing while the windows take it. A broken sheet shows the
+    // check would see it.
+    void everySheetParses_data()
+    {
+        QTest::addColumn<QString>("styleSheet");
+        QTest::addColumn<bool>("parses");
+        for (int n = 0; n < LookCount; ++n)
+            QTest::addRow("STYLE_%d", n) << sheet(n) << true;
+        QTest::newRow("a broken sheet") << QStringLiteral("QPushButton { color: red") << false;
+    }
+    void everySheetParses()
+    {
+        QFETCH(QString, styleSheet);
+        QFETCH(bool, parses);
+        EditorFixture e;
+        g_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordWarnings);
+        qApp->setStyleSheet(styleSheet);
+        polishEverything(e);
+        qInstallMessageHandler(previous);
+        const bool complaint = g_warnings.join(u'\n').contains(QStringLiteral("Could not parse"));
+        QVERIFY2(complaint != parses, qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // In every look the pitch list opens below its box with twelve whole rows and a scroll bar.
+    void pitchListKeepsTwelveRows_data()
+    {
+        QTest::addColumn<int>("look");
+        for (int n = 0; n < LookMenuItemCount; ++n)
+            QTest::addRow("look %d", n) << n;
+    }
+    void pitchListKeepsTwelveRows()
+    {
+        QFETCH(int, look);
+        EditorFixture e;
+        e.main().menuLook->actions().at(look)->trigger();
+        QCOMPARE(qApp->styleSheet(), sheet(look));
+        e.main().effetto_cliccato(e.main().lstEffects->item(0));
+        QComboBox* pitch = e.settings().cmbVariableWavePitch;
+        QVERIFY(QTest::qWaitForWindowExposed(&e.settings()));
+        pitch->showPopup();
+        QAbstractItemView* view = pitch->view();
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        int whole = 0;
+        for (int row = 0; row < pitch->count(); ++row)
+            whole +=
+                view->viewport()->rect().contains(view->visualRect(pitch->model()->index(row, 0)))
+                    ? 1
+                    : 0;
+        pitch->hidePopup();
+        QCOMPARE(whole, 12);
+    }
+
+    void menuOffersSevenLooks()
+    {
+        EditorFixture e;
+        QStringList texts;
+        for (QAction* a : e.main().menuLook->actions())
+            texts << a->text();
+        QCOMPARE(texts, QStringList({"0", "1", "2", "3", "4", "5", "6"}));
+        QVERIFY(e.main().lookMenuItems[7] == nullptr);
+    }
+
+    void firstStartAppliesLookZeroAndWritesNothing()
+    {
+        EditorFixture e;
+        QCOMPARE(qApp->styleSheet(), sheet(0));
+        QVERIFY(!QFile::exists(lookFile(e)));
+        QVERIFY(e.log.lines().isEmpty());
+    }
+
+    void choosingALookAppliesAndRemembersIt()
+    {
+        EditorFixture e;
+        e.main().menuLook->actions().at(3)->trigger();
+        QCOMPARE(qApp->styleSheet(), sheet(3));
+        QCOMPARE(readLookFile(e), QByteArray("3"));
+        e.main().menuLook->actions().at(1)->trigger();
+        QCOMPARE(readLookFile(e), QByteArray("1"));
+        QVERIFY(e.prompts.messages.isEmpty());
+    }
+
+    // A look file that cannot be written: the look is applied, the error is shown.
+    void unwritableLookFileIsShown()
+    {
+        EditorFixture e;
+        QVERIFY(QDir(EditorFolders(e.documents.path()).maker()).removeRecursively());
+        e.main().menuLook->actions().at(2)->trigger();
+        QCOMPARE(qApp->styleSheet(), sheet(2));
+        QCOMPARE(e.prompts.messages.size(), 1);
+        QVERIFY2(e.prompts.messages[0].contains(QStringLiteral("style.txt")),
+                 qPrintable(e.prompts.messages[0]));
+    }
+
+    void savedLookAtStartUp_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("applied"); // -1: the look before stays
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("7 written by hand") << QByteArray("7") << 7 << false;
+        QTest::newRow("5") << QByteArray("5") << 5 << false;
+        QTest::newRow("9 has no sheet") << QByteArray("9") << -1 << false;
+        QTest::newRow("-1 has no sheet") << QByteArray("-1") << -1 << false;
+        QTest::newRow("empty") << QByteArray() << 0 << true;
+        QTest::newRow("a trailing line break") << QByteArray("4\n") << 0 << true;
+        QTest::newRow("other text") << QByteArray("blue") << 0 << true;
+        QTest::newRow("a long file") << QByteArray(200, '0') << 0 << true;
+    }
+    void savedLookAtStartUp()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, applied);
+        QFETCH(bool, logged);
+        EditorFixture e;
+        writeLookFile(e, content);
+        qApp->setStyleSheet(sheet(6)); // the look before
+        e.log.clear();
+        e.main().ApplySavedLook();
+        QCOMPARE(qApp->styleSheet(), sheet(applied < 0 ? 6 : applied));
+        QCOMPARE(readLookFile(e), content); // reading never rewrites the file
+        QVERIFY(e.prompts.messages.isEmpty());
+        QCOMPARE(e.log.lineCount(), logged ? 1 : 0);
+        if (logged)
+            QVERIFY2(e.log.lastLine().contains(QStringLiteral("look 0 is used")),
+                     qPrintable(e.log.lastLine()));
+    }
+};
+
+QTEST_MAIN(TestLooks)
+#include "tst_looks.moc"
