@@ -1,8 +1,11 @@
 #include "EditorFixture.h"
 #include "firmware/FirmwareUpgradeWindow.h"
+#include "widgets/WrapButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -76,6 +79,79 @@ private slots:
         s.choose();
         QCOMPARE(s.e.log.lines(), QStringList({"Firmware Version: 2", "Firmware_2"}));
         QCOMPARE(s.window().upgrade().firmwareVersionNumber, 2);
+    }
+
+    // The whole upgrade through the window: every chunk reaches the flash, the marker follows,
+    // Go is sent, and the editor is back in normal mode with the pedal reporting its new
+    // firmware. (That Go waits for the completion message is the procedure's own test.)
+    void aCompleteUpgradeThroughTheWindow()
+    {
+        UpgradeSession s;
+        TformMain& m = s.e.main();
+        m.menuStartFirmwareUpgrade->trigger();
+        s.choose();
+        s.e.prompts.messages.clear();
+        int maximum = -1;
+        QObject::connect(s.window().ProgressBar1, &QProgressBar::valueChanged,
+                         [&] { maximum = s.window().ProgressBar1->maximum(); });
+        s.window().btnUpgradeFirmware->click();
+
+        QCOMPARE(s.e.prompts.messages,
+                 QStringList{"Firmware Upgrade Complete, device will now restart"});
+        const BootloaderSimulator& boot = s.pedal().bootloader();
+        QCOMPARE(boot.goCount(), 1);
+        QFile image(QStringLiteral(":/data/FIRMWARE_2"));
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        const QByteArray bytes = image.readAll();
+        QCOMPARE(boot.flash().left(bytes.size()), bytes);
+        QCOMPARE(boot.flashAt(BootloaderSimulator::VersionMarkerAddress, 8),
+                 QByteArray(7, '\0') + char(2));
+        QCOMPARE(maximum, 206);
+        QCOMPARE(s.window().ProgressBar1->value(), 205);
+
+        QVERIFY(!s.window().isVisible());
+        QVERIFY(!s.window().btnUpgradeFirmware->isEnabled());
+        QVERIFY(!m.menuFirmwareUpgradeMode->isChecked());
+        QVERIFY(!s.e.connection.firmwareUpgradeMode);
+        QVERIFY(m.btnRequest->isEnabled());
+        QVERIFY(m.btnUpload->isEnabled());
+        QVERIFY(m.menuStartFirmwareUpgrade->isEnabled());
+
+        m.btnRequest->click();
+        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 02"));
+    }
+
+    // A refused chunk stops the upgrade: the user learns where, nothing claims success, no Go
+    // is sent, everything stays ready, and the retry in the same run succeeds.
+    void aFailedUpgradeLeavesEverythingReadyForARetry()
+    {
+        UpgradeSession s;
+        TformMain& m = s.e.main();
+        m.menuStartFirmwareUpgrade->trigger();
+        s.choose();
+        s.e.prompts.messages.clear();
+        BootloaderSimulator& boot = s.pedal().bootloader();
+        // Frames: the sync, the erase's two, then three per chunk (command, address, data).
+        boot.faults().nackAtFrame = 3 + 3 * 103 + 2;
+        s.window().btnUpgradeFirmware->click();
+        QCOMPARE(s.e.prompts.messages.size(), 1);
+        const QString failure = s.e.prompts.messages.first();
+        QVERIFY2(failure.contains(QStringLiteral("chunk 103")), qPrintable(failure));
+        QVERIFY(failure.contains(QStringLiteral("bootloader")));
+        QCOMPARE(boot.goCount(), 0);
+        QVERIFY(s.window().isVisible());
+        QVERIFY(s.window().btnUpgradeFirmware->isEnabled());
+        QVERIFY(m.menuFirmwareUpgradeMode->isChecked());
+        QVERIFY(m.menuFirmwareUpgradeMode->isEnabled());
+        QVERIFY(m.menuStartFirmwareUpgrade->isEnabled());
+        QVERIFY(!m.btnRequest->isEnabled());
+
+        boot.faults().nackAtFrame = -1;
+        s.e.prompts.messages.clear();
+        s.window().btnUpgradeFirmware->click();
+        QCOMPARE(s.e.prompts.messages,
+                 QStringList{"Firmware Upgrade Complete, device will now restart"});
+        QCOMPARE(boot.goCount(), 1);
     }
 
     // Nothing chosen, or the stand-in image on a real device: nothing is sent, and the window
