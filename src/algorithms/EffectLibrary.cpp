@@ -1,41 +1,18 @@
 #include "algorithms/EffectLibrary.h"
 
 #include "core/EditorError.h"
+#include "core/EmbeddedResources.h"
 #include "core/Prompts.h"
 #include "device/HexText.h"
 
-#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
-
-// Resources of a static library must be registered by hand before their first use.
-static void registerEmbeddedResources()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(resources);
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
 
 namespace gravoc {
 
 namespace {
 
 const QString ResourceFolder = QStringLiteral(":/data");
-
-// The embedded file of that name, compared without regard to case; empty when there is none.
-QString findResource(const QString& name)
-{
-    if (name.isEmpty())
-        return {};
-    const QStringList entries = QDir(ResourceFolder).entryList(QDir::Files);
-    for (const QString& entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return ResourceFolder + QLatin1Char('/') + entry;
-    }
-    return {};
-}
 
 // 8-bit text, unless a byte-order mark names another encoding.
 QString decode(const QByteArray& bytes)
@@ -47,25 +24,6 @@ QString decode(const QByteArray& bytes)
     return QString::fromLatin1(bytes);
 }
 
-// Lines end at CR LF, a lone CR or a lone LF; a break at the very end adds no empty line.
-QStringList splitLines(const QString& text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
-}
-
 } // namespace
 
 EffectLibrary::EffectLibrary(Prompts& prompts) : m_prompts(prompts)
@@ -75,7 +33,7 @@ EffectLibrary::EffectLibrary(Prompts& prompts) : m_prompts(prompts)
 
 void EffectLibrary::LoadResourceLines(const QString& name)
 {
-    const QString path = findResource(name);
+    const QString path = findEmbeddedResource(ResourceFolder, name);
     if (path.isEmpty())
         throw EditorError(QStringLiteral("Resource %1 not found").arg(name));
     QFile file(path);

@@ -2,43 +2,19 @@
 
 #include "core/DebugLog.h"
 #include "core/EditorError.h"
+#include "core/EmbeddedResources.h"
 #include "core/Prompts.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"
 
-#include <QDir>
 #include <QFile>
-
-// Resources of a static library must be registered by hand before their first use; registering
-// them twice is harmless.
-static void registerFirmwareResources()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(resources);
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
 
 namespace gravoc {
 
 namespace {
 
 const QString ResourceFolder = QStringLiteral(":/data");
-
-// The embedded file of that name, compared without regard to case; empty when there is none.
-QString findResource(const QString& name)
-{
-    if (name.isEmpty())
-        return {};
-    const QStringList entries = QDir(ResourceFolder).entryList(QDir::Files);
-    for (const QString& entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return ResourceFolder + QLatin1Char('/') + entry;
-    }
-    return {};
-}
 
 } // namespace
 
@@ -47,7 +23,7 @@ FirmwareUpgrade::FirmwareUpgrade(DeviceLink& link, Connection& connection, Debug
     : QObject(parent), m_protocol(link, connection, log, pacer), m_connection(connection),
       m_log(log), m_pacer(pacer), m_prompts(prompts), m_link(link)
 {
-    registerFirmwareResources();
+    registerEmbeddedResources();
     connect(&m_protocol, &BootloaderProtocol::progressMaximumChanged, this,
             &FirmwareUpgrade::progressMaximumChanged);
     connect(&m_protocol, &BootloaderProtocol::progressChanged, this,
@@ -67,7 +43,7 @@ void FirmwareUpgrade::FirmwareSelect(const QString& itemText)
 
 void FirmwareUpgrade::LoadFirmwareImage()
 {
-    const QString path = findResource(firmwareResourceName);
+    const QString path = findEmbeddedResource(ResourceFolder, firmwareResourceName);
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         throw EditorError(QStringLiteral("Resource %1 not found").arg(firmwareResourceName));

@@ -1,17 +1,8 @@
 #include "preferences/Looks.h"
 
-#include <QDir>
-#include <QFile>
+#include "core/EmbeddedResources.h"
 
-// Resources of a static library must be registered by hand before their first use.
-static void registerLookResources()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(resources);
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
+#include <QFile>
 
 namespace gravoc {
 
@@ -28,18 +19,13 @@ QString lookResourceName(int look)
 
 std::optional<QString> lookStyleSheet(const QString& resourceName)
 {
-    registerLookResources();
-    if (resourceName.isEmpty())
+    const QString path = findEmbeddedResource(StyleFolder, resourceName);
+    if (path.isEmpty())
         return std::nullopt;
-    for (const QString& entry : QDir(StyleFolder).entryList(QDir::Files)) {
-        if (entry.compare(resourceName, Qt::CaseInsensitive) != 0)
-            continue;
-        QFile file(StyleFolder + QLatin1Char('/') + entry);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return QString::fromUtf8(file.readAll());
-    }
-    return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
 }
 
 std::optional<int> parseLookNumber(const QByteArray& content)

@@ -1,5 +1,6 @@
 #include "presets/PresetFiles.h"
 
+#include "core/EmbeddedResources.h"
 #include "device/HexText.h"
 
 #include <QDir>
@@ -95,21 +96,7 @@ QStringList presetFileLines(const QByteArray& bytes)
     QByteArray content = bytes;
     if (content.startsWith(Utf8ByteOrderMark))
         content.remove(0, Utf8ByteOrderMark.size());
-    const QString text = QString::fromUtf8(content);
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
+    return splitLines(QString::fromUtf8(content));
 }
 
 QString presetLogEntry(const QStringList& lines)
