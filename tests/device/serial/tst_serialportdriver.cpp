@@ -2,6 +2,7 @@
 // master end, the driver opens the slave end as if it were the pedal's FT230X port.
 
 #include "PseudoTerminal.h"
+#include "QueueWait.h"
 #include "device/SerialPortDriver.h"
 
 #include <QDir>
@@ -24,21 +25,7 @@ namespace {
 
 constexpr const char* MissingPort = "/dev/gravoc-test-no-such-port";
 
-// Polls the driver the way the editor's timer does, without running an event loop, until the
-// queue holds `expected` bytes or two seconds have passed. Bytes written on the master reach the
-// slave a moment later (the kernel hands them over from a work queue).
-std::uint32_t waitForQueue(FtdiDriver& driver, FtHandle handle, std::uint32_t expected)
-{
-    std::uint32_t queued = 0;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 2000) {
-        if (driver.getQueueStatus(handle, &queued) != FT_OK || queued >= expected)
-            break;
-        QThread::msleep(2);
-    }
-    return queued;
-}
+using test::waitForQueue;
 
 QByteArray readAll(FtdiDriver& driver, FtHandle handle, std::uint32_t count, FtStatus* status)
 {

@@ -2,6 +2,7 @@
 // opens, and what the pedal sends while nobody reads stays bounded.
 
 #include "PseudoTerminal.h"
+#include "QueueWait.h"
 #include "RecordingPrompts.h"
 #include "device/DeviceLink.h"
 #include "device/SerialPortDriver.h"
@@ -21,20 +22,7 @@ namespace {
 
 constexpr const char* MissingPort = "/dev/gravoc-test-no-such-port";
 
-// Polls the driver without an event loop until the queue holds `expected` bytes or two seconds
-// have passed.
-std::uint32_t waitForQueue(FtdiDriver& driver, FtHandle handle, std::uint32_t expected)
-{
-    std::uint32_t queued = 0;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 2000) {
-        if (driver.getQueueStatus(handle, &queued) != FT_OK || queued >= expected)
-            break;
-        QThread::msleep(2);
-    }
-    return queued;
-}
+using test::waitForQueue;
 
 } // namespace
 
