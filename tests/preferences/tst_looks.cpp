@@ -1,6 +1,7 @@
 // The looks: the eight style sheets, the Look menu and the look file.
 
 #include "EditorFixture.h"
+#include "PitchPopup.h"
 #include "preferences/Looks.h"
 #include "presets/PresetFiles.h"
 
@@ -146,20 +147,7 @@ private slots:
         EditorFixture e;
         e.main().menuLook->actions().at(look)->trigger();
         QCOMPARE(qApp->styleSheet(), sheet(look));
-        e.main().effetto_cliccato(e.main().lstEffects->item(0));
-        QComboBox* pitch = e.settings().cmbVariableWavePitch;
-        QVERIFY(QTest::qWaitForWindowExposed(&e.settings()));
-        pitch->showPopup();
-        QAbstractItemView* view = pitch->view();
-        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
-        int whole = 0;
-        for (int row = 0; row < pitch->count(); ++row)
-            whole +=
-                view->viewport()->rect().contains(view->visualRect(pitch->model()->index(row, 0)))
-                    ? 1
-                    : 0;
-        pitch->hidePopup();
-        QCOMPARE(whole, 12);
+        QCOMPARE(test::pitchPopupRows(e).whole, 12);
     }
 
     void menuOffersSevenLooks()

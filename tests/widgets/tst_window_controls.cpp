@@ -2,6 +2,7 @@
 // what assistive technology finds.
 
 #include "EditorFixture.h"
+#include "PitchPopup.h"
 #include "SettingsSession.h"
 #include "app/PrintConsole.h"
 #include "device/HexText.h"
@@ -69,22 +70,9 @@ private slots:
         QFETCH(QString, style);
         QApplication::setStyle(QStyleFactory::create(style));
         EditorFixture e;
-        e.main().effetto_cliccato(e.main().lstEffects->item(0));
-        QComboBox* pitch = e.settings().cmbVariableWavePitch;
-        QVERIFY(QTest::qWaitForWindowExposed(&e.settings()));
-        pitch->showPopup();
-        QAbstractItemView* view = pitch->view();
-        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
-        int whole = 0;
-        int seen = 0;
-        for (int row = 0; row < pitch->count(); ++row) {
-            const QRect item = view->visualRect(pitch->model()->index(row, 0));
-            whole += view->viewport()->rect().contains(item) ? 1 : 0;
-            seen += view->viewport()->rect().intersects(item) ? 1 : 0;
-        }
-        pitch->hidePopup();
-        QCOMPARE(whole, 12);
-        QCOMPARE(seen, 12);
+        const test::PopupRows rows = test::pitchPopupRows(e);
+        QCOMPARE(rows.whole, 12);
+        QCOMPARE(rows.seen, 12);
     }
 
     // Every control a user names by its caption carries that caption for assistive technology.
