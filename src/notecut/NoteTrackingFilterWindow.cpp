@@ -69,6 +69,9 @@ TformNoteTrackingFilter::TformNoteTrackingFilter(EditorContext& context, QWidget
     btnGet->setGeometry(16 + 112, 85, 80, 22);
     connectGuarded(btnSave, &QPushButton::clicked, this, m_context.prompts,
                    [this] { btnSaveClick(); });
+    // "Save" sends a message: like the main window's commands it waits while an exchange does.
+    connect(&m_context.connection, &Connection::busyChanged, btnSave,
+            [this](bool busy) { btnSave->setEnabled(!busy); });
 }
 
 std::array<QCheckBox*, 8> TformNoteTrackingFilter::noteBoxes() const

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace gravoc;
 using test::EditorFixture;
@@ -37,6 +38,18 @@ class TestNoteCut : public QObject {
     Q_OBJECT
 
 private slots:
+    // While a Request waits, "Save" is disabled like the main window's commands; it returns after.
+    void saveWaitsWhileAnExchangeDoes()
+    {
+        NoteCutSession s;
+        s.pedal().faults().noAnswer = true;
+        bool enabledDuring = true;
+        QTimer::singleShot(0, [&] { enabledDuring = s.window().btnSave->isEnabled(); });
+        s.e.main().btnRequest->click();
+        QVERIFY(!enabledDuring);
+        QVERIFY(s.window().btnSave->isEnabled());
+    }
+
     void theDesignedWindow()
     {
         EditorFixture e;
