@@ -271,6 +271,14 @@ void TformMain::watchBusyState()
             &BusyCommands::setBusy);
 }
 
+void TformMain::placeBelowOnce(QWidget* window)
+{
+    if (window->property("placed").toBool())
+        return;
+    window->move(frameGeometry().left(), frameGeometry().bottom() + 8);
+    window->setProperty("placed", true);
+}
+
 void TformMain::disableDeviceButtons()
 {
     for (QPushButton* b : {static_cast<QPushButton*>(btnUpload), btnRequest, btnOpenEffect,

@@ -182,6 +182,9 @@ private:
     void createMenus();
     void FormCreate();
     void connectHandlers();
+    // The first time a secondary window opens, it opens below this one rather than over it;
+    // afterwards it keeps wherever the user put it.
+    void placeBelowOnce(QWidget* window);
     // The six buttons that need a pedal: disabled at start-up and by a disconnect.
     void disableDeviceButtons();
     // Disables the commands that talk to the pedal while an exchange waits.

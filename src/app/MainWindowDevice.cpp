@@ -181,12 +181,7 @@ void TformMain::menuStartFirmwareUpgradeClick()
 {
     if (!m_formFirmwareUpgrade)
         return;
-    // The first time, the window opens below the main window rather than over it; afterwards it
-    // keeps wherever the user put it.
-    if (!m_formFirmwareUpgrade->property("placed").toBool()) {
-        m_formFirmwareUpgrade->move(frameGeometry().left(), frameGeometry().bottom() + 8);
-        m_formFirmwareUpgrade->setProperty("placed", true);
-    }
+    placeBelowOnce(m_formFirmwareUpgrade);
     m_formFirmwareUpgrade->show();
     m_formFirmwareUpgrade->raise();
     m_formFirmwareUpgrade->activateWindow();

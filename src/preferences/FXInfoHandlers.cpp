@@ -14,6 +14,7 @@ void TformMain::btnGetFXInfoClick()
     // current effect.
     if (m_formFXInfo->isVisible())
         m_formFXInfo->close();
+    placeBelowOnce(m_formFXInfo);
     m_formFXInfo->show();
     m_formFXInfo->raise();
     m_formFXInfo->activateWindow();
