@@ -3,9 +3,9 @@
 //
 //   QT_QPA_PLATFORM=offscreen ./bench/bench_console [lines]
 
-#include "core/DebugLog.h"
 #include "app/PrintConsole.h"
 #include "app/WidgetPrompts.h"
+#include "core/DebugLog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
