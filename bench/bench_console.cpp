@@ -3,8 +3,9 @@
 //
 //   QT_QPA_PLATFORM=offscreen ./bench/bench_console [lines]
 
-#include "core/DebugLog.h"
 #include "app/PrintConsole.h"
+#include "app/WidgetPrompts.h"
+#include "core/DebugLog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,7 +23,8 @@ int main(int argc, char** argv)
     const int lines = argc > 1 ? std::atoi(argv[1]) : 100'000;
 
     DebugLog log;
-    TformPrint console(log);
+    WidgetPrompts prompts; // "Save Log…" is not pressed here
+    TformPrint console(log, prompts);
     console.show();
     QApplication::processEvents();
 

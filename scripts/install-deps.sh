@@ -27,6 +27,11 @@ packages=(
   sox
   # Tests only: the reference host of the serial bootloader, run against the simulated pedal.
   stm32flash
+  # The Debian package (scripts/package.sh) and its test: dpkg-shlibdeps works out the package's
+  # dependencies; the validators of the desktop entry and the AppStream data.
+  dpkg-dev
+  desktop-file-utils
+  appstream
 )
 
 missing=()

@@ -1,18 +1,21 @@
 #include "app/PrintConsole.h"
 
 #include "core/DebugLog.h"
+#include "core/Prompts.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
 
 namespace gravoc {
 
-TformPrint::TformPrint(DebugLog& log, QWidget* parent) : QWidget(parent, Qt::Window), m_log(log)
+TformPrint::TformPrint(DebugLog& log, Prompts& prompts, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_log(log), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("formPrint"));
     setWindowTitle(QStringLiteral("Debug Console"));
@@ -42,9 +45,17 @@ TformPrint::TformPrint(DebugLog& log, QWidget* parent) : QWidget(parent, Qt::Win
     CheckBox1->setGeometry(184, 6, qMax(89, CheckBox1->sizeHint().width()), 25);
     CheckBox1->setChecked(true);
 
+    // At the right end of the row, clear of "scrollDOWN" however wide the font draws it.
+    btnSaveLog = new QPushButton(QStringLiteral("Save Log\u2026"), this);
+    btnSaveLog->setObjectName(QStringLiteral("btnSaveLog"));
+    const int saveWidth = qMax(80, btnSaveLog->sizeHint().width());
+    const int saveLeft = qMax(CheckBox1->geometry().right() + 9, 394 - saveWidth);
+    btnSaveLog->setGeometry(saveLeft, 6, saveWidth, 25);
+
     connect(btnClear, &QPushButton::clicked, this, &TformPrint::btnClearClick);
     connect(btnScrollTop, &QPushButton::clicked, this, &TformPrint::btnScrollTopClick);
     connect(CheckBox1, &QCheckBox::toggled, this, &TformPrint::CheckBox1Change);
+    connect(btnSaveLog, &QPushButton::clicked, this, &TformPrint::btnSaveLogClick);
     connect(&m_log, &DebugLog::lineAppended, this, &TformPrint::appendLine);
     connect(&m_log, &DebugLog::cleared, this, [this] {
         Memo1->clear();
@@ -93,6 +104,25 @@ void TformPrint::btnScrollTopClick()
 void TformPrint::CheckBox1Change(bool checked)
 {
     ConsoleAutoScroll = checked;
+}
+
+void TformPrint::btnSaveLogClick()
+{
+    const QString fileName = m_prompts.saveFileName(QStringLiteral("Save Log"), QString(),
+                                                    QStringLiteral("Log files (*.log *.txt)"));
+    if (fileName.isEmpty())
+        return;
+    QByteArray text;
+    for (const QString& line : m_log.lines()) {
+        text += line.toUtf8();
+        text += '\n';
+    }
+    // QSaveFile replaces the chosen file only once the whole log is written.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        m_prompts.showMessage(
+            QStringLiteral("Could not save the log to %1: %2").arg(fileName, file.errorString()));
+    }
 }
 
 void TformPrint::showEvent(QShowEvent* event)

@@ -9,18 +9,20 @@ class QPushButton;
 namespace gravoc {
 
 class DebugLog;
+class Prompts;
 
 // The "Debug Console": shows the debug log and follows each line appended to it. Closing it only
 // hides it; logging goes on while it is hidden.
 class TformPrint : public QWidget {
     Q_OBJECT
 public:
-    explicit TformPrint(DebugLog& log, QWidget* parent = nullptr);
+    TformPrint(DebugLog& log, Prompts& prompts, QWidget* parent = nullptr);
 
     QPlainTextEdit* Memo1 = nullptr;
     QPushButton* btnClear = nullptr;
     QPushButton* btnScrollTop = nullptr;
     QCheckBox* CheckBox1 = nullptr;
+    QPushButton* btnSaveLog = nullptr;
 
     // While set, every line logged through PrintToConsole brings the end of the log into view.
     bool ConsoleAutoScroll = false;
@@ -28,6 +30,8 @@ public:
     void btnClearClick();
     void btnScrollTopClick();
     void CheckBox1Change(bool checked);
+    // "Save Log…": writes the whole log, one line each, to a file the user chooses.
+    void btnSaveLogClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -37,6 +41,7 @@ private:
     void appendLine(const QString& text, bool scrollToEnd);
 
     DebugLog& m_log;
+    Prompts& m_prompts;
     bool m_memoEmpty = true;
 };
 

@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/WidgetPrompts.h"
 #include "core/DebugLog.h"
+#include "core/LogFile.h"
 #include "device/Connection.h"
 #include "device/D2xxDriver.h"
 #include "device/DeviceLink.h"
@@ -49,11 +50,16 @@ int main(int argc, char* argv[])
     WidgetPrompts prompts;
     app.setPrompts(&prompts);
     DebugLog log;
+    // The log also goes to editor.log in the application's data folder (the run before:
+    // editor.1.log).
+    LogFile logFile(log);
     const auto* d2xx = dynamic_cast<const D2xxDriver*>(choice.driver.get());
     for (const QString& line :
          driverReport(choice.driver->backendName(), d2xx ? d2xx->libraryFileName() : QString(),
                       options, choice.d2xxUnavailable))
         log.PrintToConsole(line);
+    if (!logFile.isOpen())
+        log.PrintToConsole(QStringLiteral("Log file not kept: %1").arg(logFile.errorString()));
     DeviceLink link(*choice.driver, prompts);
     RealPacer pacer;
     Connection connection(link, log, pacer, prompts);

@@ -1,10 +1,14 @@
+#include "RecordingPrompts.h"
 #include "app/PrintConsole.h"
 #include "core/DebugLog.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace gravoc;
@@ -22,11 +26,19 @@ QStringList memoLines(const TformPrint& console)
 class TestConsole : public QObject {
     Q_OBJECT
 
+    test::RecordingPrompts m_prompts;
+
 private slots:
+    void init()
+    {
+        m_prompts.messages.clear();
+        m_prompts.fileNames.clear();
+    }
+
     void linesAreKeptExactlyWhileHidden()
     {
         DebugLog log;
-        TformPrint console(log);
+        TformPrint console(log, m_prompts);
         QVERIFY(!console.isVisible());
         log.PrintToConsole(QStringLiteral("FT device count: 1"));
         log.PrintToConsole(QString());
@@ -45,14 +57,14 @@ private slots:
         DebugLog log;
         log.PrintToConsole(QString());
         log.PrintToConsole(QStringLiteral("second"));
-        TformPrint console(log);
+        TformPrint console(log, m_prompts);
         QCOMPARE(memoLines(console), QStringList({"", "second"}));
     }
 
     void autoScrollFollowsOnlyPrintToConsoleWhileChecked()
     {
         DebugLog log;
-        TformPrint console(log);
+        TformPrint console(log, m_prompts);
         console.show();
         QVERIFY(QTest::qWaitForWindowExposed(&console));
         QScrollBar* bar = console.Memo1->verticalScrollBar();
@@ -86,7 +98,7 @@ private slots:
     void clearEmptiesTheLogAndTheNextLineIsLineOne()
     {
         DebugLog log;
-        TformPrint console(log);
+        TformPrint console(log, m_prompts);
         log.PrintToConsole(QStringLiteral("a"));
         log.PrintToConsole(QStringLiteral("b"));
         console.btnClear->click();
@@ -101,12 +113,96 @@ private slots:
     void logDropsItsOldestLinesAtTheCap()
     {
         DebugLog log(5);
-        TformPrint console(log);
+        TformPrint console(log, m_prompts);
         for (int i = 0; i < 8; ++i)
             log.AppendDirect(QString::number(i));
         const QStringList expected{"3", "4", "5", "6", "7"};
         QCOMPARE(log.lines(), expected);
         QCOMPARE(memoLines(console), expected);
+    }
+
+    void saveLogButtonSitsInTheRowBesideTheDesignedOnes()
+    {
+        DebugLog log;
+        TformPrint console(log, m_prompts);
+        console.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&console));
+        QCOMPARE(console.btnSaveLog->text(), QStringLiteral("Save Log\u2026"));
+        QVERIFY(console.btnSaveLog->isVisible());
+        // The designed buttons keep their places; the new one overlaps none of them and stays
+        // inside the window.
+        QCOMPARE(console.btnClear->geometry(), QRect(8, 6, 80, 25));
+        QCOMPARE(console.btnScrollTop->geometry(), QRect(96, 6, 80, 23));
+        QCOMPARE(console.CheckBox1->geometry().topLeft(), QPoint(184, 6));
+        const QRect save = console.btnSaveLog->geometry();
+        for (const QWidget* other :
+             {static_cast<QWidget*>(console.btnClear), static_cast<QWidget*>(console.btnScrollTop),
+              static_cast<QWidget*>(console.CheckBox1), static_cast<QWidget*>(console.Memo1)})
+            QVERIFY2(!save.intersects(other->geometry()), qPrintable(other->objectName()));
+        QVERIFY(save.right() < console.width());
+        QVERIFY(save.width() >= console.btnSaveLog->sizeHint().width());
+    }
+
+    void saveLogWritesTheWholeLog_data()
+    {
+        QTest::addColumn<QString>("target");    // relative to a temporary folder; empty: cancelled
+        QTest::addColumn<QByteArray>("before"); // what the target held before, if anything
+        QTest::addColumn<bool>("saved");
+        const QByteArray old("an older and longer log file\nwith a second line\n"
+                             "and a third line that must not survive\n");
+        QTest::newRow("new file") << "gravoc.log" << QByteArray() << true;
+        QTest::newRow("replaces an older file") << "gravoc.log" << old << true;
+        QTest::newRow("cancelled") << QString() << QByteArray() << false;
+        QTest::newRow("folder missing") << "missing/gravoc.log" << QByteArray() << false;
+    }
+
+    void saveLogWritesTheWholeLog()
+    {
+        QFETCH(QString, target);
+        QFETCH(QByteArray, before);
+        QFETCH(bool, saved);
+        QTemporaryDir dir;
+        const QString path = target.isEmpty() ? QString() : QDir(dir.path()).filePath(target);
+        if (!before.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before);
+        }
+        DebugLog log(4);
+        TformPrint console(log, m_prompts);
+        log.PrintToConsole(QStringLiteral("dropped at the cap"));
+        log.PrintToConsole(QStringLiteral("FT device count: 1"));
+        log.AppendDirect(QString());
+        log.PrintToConsole(QStringLiteral("Ger\u00e4t: 5A 01"));
+        log.AppendDirect(QStringLiteral("  last line  "));
+        if (!path.isEmpty())
+            m_prompts.fileNames.enqueue(path);
+
+        console.btnSaveLog->click();
+
+        QVERIFY(m_prompts.fileNames.isEmpty());
+        // Nothing is left beside the target: no temporary file of the save.
+        QStringList expectedEntries;
+        if (saved || !before.isEmpty())
+            expectedEntries << target;
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), expectedEntries);
+        if (saved) {
+            QVERIFY2(m_prompts.messages.isEmpty(), qPrintable(m_prompts.messages.join('|')));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(),
+                     QByteArray("FT device count: 1\n\nGer\xc3\xa4t: 5A 01\n  last line  \n"));
+        } else if (path.isEmpty()) {
+            QVERIFY(m_prompts.messages.isEmpty());
+        } else {
+            QCOMPARE(m_prompts.messages.size(), 1);
+            QVERIFY2(m_prompts.messages.first().startsWith(
+                         QStringLiteral("Could not save the log to %1: ").arg(path)),
+                     qPrintable(m_prompts.messages.first()));
+        }
+        // Saving changes neither the log nor the console.
+        QCOMPARE(log.lineCount(), 4);
+        QCOMPARE(memoLines(console).size(), 4);
     }
 };
 

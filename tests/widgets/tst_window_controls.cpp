@@ -209,13 +209,16 @@ private slots:
             QStringLiteral("By deafult it's set to max.")));
     }
 
-    // The debug console's check box shows its whole text.
+    // The debug console's check box shows its whole text, and so does "Save Log…" beside it.
     void scrollDownShowsItsWholeText()
     {
         DebugLog log;
-        TformPrint console(log);
+        test::RecordingPrompts prompts;
+        TformPrint console(log, prompts);
         QVERIFY(console.CheckBox1->width() >= console.CheckBox1->sizeHint().width());
         QVERIFY(console.CheckBox1->width() >= 89);
+        QVERIFY(console.btnSaveLog->width() >= console.btnSaveLog->sizeHint().width());
+        QVERIFY(console.btnSaveLog->x() > console.CheckBox1->geometry().right());
     }
 
     // The designed families are served by themselves or a metric-compatible stand-in, so that
