@@ -12,11 +12,6 @@ namespace gravoc {
 
 namespace {
 
-QString hex2(std::uint8_t value)
-{
-    return hexNumber(value, 2);
-}
-
 QString addressText(std::uint32_t address)
 {
     return QStringLiteral("0x") + hexNumber(address, 8);
@@ -217,10 +212,10 @@ BootloaderProtocol::AckReply BootloaderProtocol::ReadAck(int boundMs)
     m_link.PurgeRx();
 
     m_log.AppendDirect(QStringLiteral("received: ") + reply.text);
-    if (reply.text == hex2(Ack)) {
+    if (reply.text == hexNumber(Ack, 2)) {
         m_log.AppendDirect(QStringLiteral("ACK"));
         reply.outcome = AckOutcome::Ack;
-    } else if (reply.text == hex2(Nack)) {
+    } else if (reply.text == hexNumber(Nack, 2)) {
         m_log.AppendDirect(QStringLiteral("NOT ACK"));
         reply.outcome = AckOutcome::Nack;
     } else {
@@ -270,21 +265,28 @@ void BootloaderProtocol::SplitFirmwareImage()
 bool BootloaderProtocol::SendWriteCommand()
 {
     m_log.PrintToConsole(QStringLiteral("SEND WRITE COMMAND"));
-    const QString command = QStringLiteral("the write command");
-    if (!sendPaced(QByteArray(reinterpret_cast<const char*>(WriteMemoryCommand), 2), command))
+    return commandWithAddress(WriteMemoryCommand, QStringLiteral("the write command"),
+                              QStringLiteral("the address"), FramePauseMs);
+}
+
+bool BootloaderProtocol::commandWithAddress(const std::uint8_t (&command)[2],
+                                            const QString& commandWhat, const QString& addressWhat,
+                                            int pauseMs)
+{
+    if (!sendPaced(QByteArray(reinterpret_cast<const char*>(command), 2), commandWhat))
         return false;
-    m_pacer.pause(FramePauseMs);
-    if (!expectAck(command))
+    m_pacer.pause(pauseMs);
+    if (!expectAck(commandWhat))
         return false;
 
     m_log.PrintToConsole(QStringLiteral("SEND ADDRESS + CHECKSUM"));
     m_log.PrintToConsole(QStringLiteral("Address: ") + hexNumber(bootAddress, 8));
-    m_log.PrintToConsole(QStringLiteral("address checksum: ") + hex2(AddressChecksum(bootAddress)));
-    const QString address = QStringLiteral("the address");
-    if (!sendPaced(addressFrame(bootAddress), address))
+    m_log.PrintToConsole(QStringLiteral("address checksum: ") +
+                         hexNumber(AddressChecksum(bootAddress), 2));
+    if (!sendPaced(addressFrame(bootAddress), addressWhat))
         return false;
-    m_pacer.pause(FramePauseMs);
-    return expectAck(address);
+    m_pacer.pause(pauseMs);
+    return expectAck(addressWhat);
 }
 
 bool BootloaderProtocol::EraseFlash()
@@ -327,14 +329,14 @@ bool BootloaderProtocol::WriteAllChunks()
 
         m_log.PrintToConsole(QStringLiteral("SEND N BYTE + DATA + CHECKSUM"));
         const auto n = std::uint8_t(chunkByteCount(i) - 1);
-        m_log.PrintToConsole(QStringLiteral("N_byte: ") + hex2(n));
+        m_log.PrintToConsole(QStringLiteral("N_byte: ") + hexNumber(n, 2));
         if (!sendPaced(QByteArray(1, char(n)), QStringLiteral("the byte count")))
             return false;
         m_log.PrintToConsole(QStringLiteral("chunk size: %1").arg(int(n) + 1));
         if (!sendDataBytes(i, int(n) + 1))
             return false;
         const std::uint8_t c = DataChecksum(i, n);
-        m_log.PrintToConsole(QStringLiteral("data checksum: ") + hex2(c));
+        m_log.PrintToConsole(QStringLiteral("data checksum: ") + hexNumber(c, 2));
         if (!sendPaced(QByteArray(1, char(c)), QStringLiteral("the data checksum")) ||
             !expectAck(QStringLiteral("the data")))
             return false;
@@ -364,22 +366,8 @@ bool BootloaderProtocol::SendGoCommand()
     m_log.PrintToConsole(QString());
     m_log.PrintToConsole(QStringLiteral("SEND GO COMMAND"));
     bootAddress = FlashStart;
-
-    const QString command = QStringLiteral("the Go command");
-    if (!sendPaced(QByteArray(reinterpret_cast<const char*>(GoCommand), 2), command))
-        return false;
-    m_pacer.pause(GoPauseMs);
-    if (!expectAck(command))
-        return false;
-
-    m_log.PrintToConsole(QStringLiteral("SEND ADDRESS + CHECKSUM"));
-    m_log.PrintToConsole(QStringLiteral("Address: ") + hexNumber(bootAddress, 8));
-    m_log.PrintToConsole(QStringLiteral("address checksum: ") + hex2(AddressChecksum(bootAddress)));
-    const QString address = QStringLiteral("the Go address");
-    if (!sendPaced(addressFrame(bootAddress), address))
-        return false;
-    m_pacer.pause(GoPauseMs);
-    return expectAck(address);
+    return commandWithAddress(GoCommand, QStringLiteral("the Go command"),
+                              QStringLiteral("the Go address"), GoPauseMs);
 }
 
 } // namespace gravoc

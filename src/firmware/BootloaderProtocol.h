@@ -135,6 +135,10 @@ private:
     bool sendPaced(const QByteArray& bytes, const QString& frame);
     // Sends the data bytes of a chunk on the DataBytePauseMs schedule.
     bool sendDataBytes(int chunk, int count);
+    // A command (its two bytes) and then bootAddress, each paced, followed by `pauseMs` and
+    // acknowledged; the address lines are logged before the address goes out.
+    bool commandWithAddress(const std::uint8_t (&command)[2], const QString& commandWhat,
+                            const QString& addressWhat, int pauseMs);
     // Reads one acknowledgement of the frame; records the failure when it is not an ACK.
     bool expectAck(const QString& frame, int boundMs = AckTimeoutMs);
     void setStep(BootloaderStep step, int chunk = -1);
