@@ -29,17 +29,11 @@ std::uint32_t TformFXsettings::SendDialValue(ArcDial* dial, std::uint16_t addres
 
 void TformFXsettings::sendLive(std::uint16_t address, std::uint32_t value)
 {
-    // With no pedal connected there is no device to write to: the message is dropped with one
-    // short line, not a driver failure box per degree of a turn.
-    if (!m_context.connection.isConnected) {
-        m_context.log.PrintToConsole(QStringLiteral("Not sent, no pedal connected: ") +
-                                     liveParameterMessage(address, value));
-        return;
-    }
-    // Until an effect's header has given the addresses they are placeholders, or those of an
-    // earlier effect: a message to one of them would set whatever the pedal keeps there.
-    if (!m_context.parameters.addressesRead) {
-        m_context.log.PrintToConsole(QStringLiteral("Not sent, no effect's addresses known: ") +
+    // A message that may not go out is dropped with one short line, never a driver failure box
+    // per degree of a turn.
+    if (const std::optional<QString> why =
+            liveMessagesBlocked(m_context.connection, m_context.parameters)) {
+        m_context.log.PrintToConsole(QStringLiteral("Not sent, ") + *why + QStringLiteral(": ") +
                                      liveParameterMessage(address, value));
         return;
     }

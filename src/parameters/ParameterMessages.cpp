@@ -1,5 +1,6 @@
 #include "parameters/ParameterMessages.h"
 
+#include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
 
@@ -89,6 +90,18 @@ std::array<std::uint32_t, ParameterCount> reportedParameterValues(const QByteArr
         values[n] = v;
     }
     return values;
+}
+
+std::optional<QString> liveMessagesBlocked(const Connection& connection,
+                                           const ParameterSet& parameters)
+{
+    if (!connection.isConnected)
+        return QStringLiteral("no pedal connected");
+    if (connection.firmwareUpgradeMode)
+        return QStringLiteral("the pedal is connected in upgrade mode");
+    if (!parameters.addressesRead)
+        return QStringLiteral("no effect's addresses known");
+    return std::nullopt;
 }
 
 } // namespace gravoc

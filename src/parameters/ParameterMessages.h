@@ -11,6 +11,7 @@
 
 namespace gravoc {
 
+class Connection;
 class DeviceLink;
 
 // The messages that carry effect settings to the pedal, as hex text: every number is written in
@@ -31,6 +32,15 @@ inline constexpr int FootswitchMessageBytes = 3;
 QString liveParameterMessage(std::uint16_t address, std::uint32_t value);
 // Writes the live parameter message to the pedal: no purge, no wait, no answer.
 void sendLiveParameter(DeviceLink& link, std::uint16_t address, std::uint32_t value);
+
+// Why live parameter messages may not go out now, or nothing when they may:
+// - "no pedal connected": there is no device to write to;
+// - "the pedal is connected in upgrade mode": its bootloader, not the effect, would read them;
+// - "no effect's addresses known": until an effect's header has given the addresses they are
+//   placeholders, or those of an earlier effect, and a message would set whatever the pedal
+//   keeps there.
+std::optional<QString> liveMessagesBlocked(const Connection& connection,
+                                           const ParameterSet& parameters);
 
 // 03 and the values of the four assignable parameters: the pedal stores them.
 QString storeSettingsMessage(const ParameterSet& parameters);

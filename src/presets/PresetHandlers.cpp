@@ -148,21 +148,9 @@ void TformMain::ApplyPresetValues(const std::array<std::uint32_t, 15>& values)
     }
     if (unsent.isEmpty())
         return;
-    if (!m_context.connection.isConnected) {
-        m_context.log.PrintToConsole(QStringLiteral("Preset not sent, no pedal connected: ") +
-                                     unsent.join(QStringLiteral(", ")));
-        return;
-    }
-    if (m_context.connection.firmwareUpgradeMode) {
-        m_context.log.PrintToConsole(
-            QStringLiteral("Preset not sent, the pedal is connected in upgrade mode: ") +
-            unsent.join(QStringLiteral(", ")));
-        return;
-    }
-    if (!p.addressesRead) {
-        m_context.log.PrintToConsole(
-            QStringLiteral("Preset not sent, no effect's addresses known: ") +
-            unsent.join(QStringLiteral(", ")));
+    if (const std::optional<QString> why = liveMessagesBlocked(m_context.connection, p)) {
+        m_context.log.PrintToConsole(QStringLiteral("Preset not sent, ") + *why +
+                                     QStringLiteral(": ") + unsent.join(QStringLiteral(", ")));
         return;
     }
     for (int n = 0; n < ParameterCount; ++n) {

@@ -250,6 +250,27 @@ private slots:
         QCOMPARE(hexNumber(t.e.parameters.value(index), 8), unsent.last().right(8));
     }
 
+    // Connected to the pedal's bootloader, a turn sends nothing: the bootloader would take the
+    // message for a command.
+    void noLiveMessageReachesTheBootloader()
+    {
+        Session t(false);
+        t.e.main().menuFirmwareUpgradeModeClick();
+        t.connect();
+        t.openEffect(0);
+        QCOMPARE(t.e.prompts.messages,
+                 QStringList{"Connection to bootloader succeeded, ready for firmware upgrade"});
+        t.e.prompts.messages.clear();
+        t.e.log.clear();
+        t.pedal().clearReceived();
+        dialNamed(t.s(), QStringLiteral("dialInputLevel"))->setAngle(-90 - 135);
+        QVERIFY(t.pedal().received().isEmpty());
+        QVERIFY(t.e.prompts.messages.isEmpty());
+        QCOMPARE(t.e.log.lines().size(), 1);
+        QVERIFY(t.e.log.lines().first().startsWith(
+            QStringLiteral("Not sent, the pedal is connected in upgrade mode: 01000A")));
+    }
+
     void aHeaderThatCannotBeReadStopsLiveMessages_data()
     {
         QTest::addColumn<QString>("effect");
