@@ -73,6 +73,7 @@ void TformMain::btnUploadClick()
     case WaitOutcome::Received:
         break;
     case WaitOutcome::TimedOut:
+    case WaitOutcome::Disconnected: // the pedal went away; the disconnection is told on its own
         lblStatus->setText(UploadFailed);
         UploadCheckTimer->stop();
         return;

@@ -5,6 +5,7 @@
 #include "app/ErrorHandler.h"
 #include "app/PrintConsole.h"
 #include "device/Connection.h"
+#include "device/PedalWatch.h"
 #include "parameters/FXsettingsWindow.h"
 #include "widgets/WrapButton.h"
 
@@ -71,6 +72,7 @@ TformMain::TformMain(EditorContext& context, QWidget* parent)
         label->setTextFormat(Qt::PlainText);
     connectHandlers();
     qApp->installEventFilter(this);
+    watchPedal();
 
     FormCreate();
     watchBusyState();
@@ -240,6 +242,8 @@ void TformMain::FormCreate()
         m_context.connection.SetUartDefaults();
         disableDeviceButtons();
     });
+    // From here on a pedal plugged in or pulled out is noticed without a Scan.
+    pedalWatch->start();
     runGuarded(m_context.prompts, [this] {
         lstEffects->clear();
         m_context.effects.LoadResourceLines(QLatin1String(EffectLibrary::EffectListResource));
@@ -269,6 +273,20 @@ void TformMain::watchBusyState()
         m_busyCommands->addCommand(w);
     connect(&m_context.connection, &Connection::busyChanged, m_busyCommands,
             &BusyCommands::setBusy);
+}
+
+void TformMain::watchPedal()
+{
+    pedalWatch = new PedalWatch(m_context.link, m_context.connection, this);
+    connect(&m_context.connection, &Connection::pedalDisconnected, this,
+            [this](const QString& reason, bool alreadyTold) {
+                runGuarded(m_context.prompts,
+                           [&] { pedalDisconnected(reason, alreadyTold); });
+            });
+    connect(pedalWatch, &PedalWatch::devicesChanged, this,
+            [this](const QList<FtDeviceEntry>& devices) {
+                runGuarded(m_context.prompts, [&] { attachedDevicesChanged(devices); });
+            });
 }
 
 void TformMain::placeBelowOnce(QWidget* window)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/EditorContext.h"
+#include "device/FtdiDriver.h"
 
 #include <QWidget>
 
@@ -20,6 +21,7 @@ class QTimer;
 namespace gravoc {
 
 class BusyCommands;
+class PedalWatch;
 class TformFirmwareUpgrade;
 class TformFXsettings;
 class TformNoteTrackingFilter;
@@ -53,6 +55,15 @@ public:
     bool ConnectDevice();
     void ConnectOnClick();
     void menuDisconnectClick();
+    // The pedal went away while connected (cable pulled): one message, unless the exchange it
+    // interrupted has given its own, and the window as after Disconnect.
+    void pedalDisconnected(const QString& reason, bool alreadyTold);
+    // The attached devices changed while no pedal is connected: the device label follows, and
+    // Connect opens the pedal found.
+    void attachedDevicesChanged(const QList<FtDeviceEntry>& devices);
+    // Looks for the pedal every two seconds: for its loss while connected, for its return while
+    // not.
+    PedalWatch* pedalWatch = nullptr;
     void menuFirmwareUpgradeModeClick();
     // The hidden "Firmware Upgrade Mode" check box: sets the mode to its state.
     void chkFirmwareUpgradeModeChange();
@@ -187,8 +198,12 @@ private:
     void placeBelowOnce(QWidget* window);
     // The six buttons that need a pedal: disabled at start-up and by a disconnect.
     void disableDeviceButtons();
+    // The window with no pedal connected, after Disconnect or the pedal's loss.
+    void showDisconnected();
     // Disables the commands that talk to the pedal while an exchange waits.
     void watchBusyState();
+    // Creates the pedal watch and takes what it and the connection report.
+    void watchPedal();
 
     EditorContext& m_context;
     TformPrint* m_formPrint = nullptr;

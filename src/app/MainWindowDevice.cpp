@@ -8,6 +8,7 @@
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
+#include "device/PedalWatch.h"
 #include "firmware/FirmwareUpgradeWindow.h"
 #include "parameters/FXsettingsWindow.h"
 #include "widgets/WrapButton.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 
 namespace gravoc {
 
@@ -111,7 +113,8 @@ bool TformMain::ConnectDevice()
         link.TxBuffer()[0] = BootloaderSync;
         link.WriteToDevice(1);
         const Connection::ReplyText reply = connection.ReadReplyText();
-        if (reply.outcome == WaitOutcome::TimedOut || reply.outcome == WaitOutcome::Cancelled) {
+        if (reply.outcome == WaitOutcome::TimedOut || reply.outcome == WaitOutcome::Cancelled ||
+            reply.outcome == WaitOutcome::Disconnected) {
             connection.reportWaitFailure(reply.outcome,
                                          QStringLiteral("the bootloader synchronisation"));
             return connected;
@@ -149,13 +152,63 @@ void TformMain::menuDisconnectClick()
     if (m_context.link.CloseDevice() != FT_OK)
         return;
     lblDeviceName->setText(lblDeviceName->text().remove(QStringLiteral("connected")));
+    showDisconnected();
+    // The pedal is still there; the watch takes the devices it finds next as known.
+    pedalWatch->forgetKnownDevices();
+}
+
+void TformMain::showDisconnected()
+{
     menuScan->setEnabled(true);
     menuConnect->setEnabled(true);
     menuDisconnect->setEnabled(false);
     menuNoteCut->setEnabled(false);
+    // The bootloader is reached through the connection: without one there is nothing to upgrade.
+    menuStartFirmwareUpgrade->setEnabled(false);
+    if (m_formFirmwareUpgrade)
+        m_formFirmwareUpgrade->hide();
     disableDeviceButtons();
     m_context.connection.isConnected = false;
     SetSettingsControlsEnabled(false);
+}
+
+void TformMain::pedalDisconnected(const QString& reason, bool alreadyTold)
+{
+    Q_UNUSED(reason); // logged by the connection when the loss was noticed
+    // What is left of the handle is released, so that the pedal can be opened again when it
+    // comes back. The link keeps quiet about a lost handle.
+    m_context.link.CloseDevice();
+    UploadCheckTimer->stop();
+    showDisconnected();
+    lblDeviceName->setText(QStringLiteral("No device found"));
+    // Whatever is attached at the watch's next look is news, the pedal above all.
+    pedalWatch->setKnownDevices({});
+    const QString text = QStringLiteral("The pedal was disconnected.\n\nCheck its USB cable. When "
+                                        "the pedal is plugged back in, the editor finds it and "
+                                        "Connect works again.");
+    m_context.log.PrintToConsole(QString(text).replace(QStringLiteral("\n\n"), QStringLiteral(" ")));
+    if (!alreadyTold)
+        m_context.prompts.showMessage(text);
+}
+
+void TformMain::attachedDevicesChanged(const QList<FtDeviceEntry>& devices)
+{
+    if (m_context.connection.isConnected)
+        return;
+    if (devices.isEmpty()) {
+        lblDeviceName->setText(QStringLiteral("No device found"));
+        return;
+    }
+    // As at start-up, Connect opens the last device listed.
+    const FtDeviceEntry& pedal = devices.constLast();
+    const QString serial = QString::fromLocal8Bit(pedal.serialNumber);
+    m_context.connection.deviceSerialNumber = serial;
+    const QString name = pedal.description == BridgeDescription
+                             ? QStringLiteral("Gravoc MK3")
+                             : QString::fromLocal8Bit(pedal.description);
+    lblDeviceName->setText(name);
+    m_context.log.PrintToConsole(
+        QStringLiteral("Found %1 (serial number %2): click Connect").arg(name, serial));
 }
 
 void TformMain::menuFirmwareUpgradeModeClick()

@@ -15,6 +15,39 @@ Connection::Connection(DeviceLink& link, DebugLog& log, Pacer& pacer, Prompts& p
                        QObject* parent)
     : QObject(parent), m_link(link), m_log(log), m_pacer(pacer), m_prompts(prompts)
 {
+    connect(&m_link, &DeviceLink::deviceLost, this, &Connection::onLinkLost);
+}
+
+bool Connection::pedalLost() const
+{
+    return m_link.isLost();
+}
+
+void Connection::onLinkLost(const QString& reason)
+{
+    m_log.PrintToConsole(QStringLiteral("The pedal was disconnected: ") + reason);
+    m_lossReason = reason;
+    m_lossPending = true;
+    if (!m_busy)
+        announceLoss();
+    // Otherwise the wait under way ends at its next look, and the exchange's end announces it.
+}
+
+void Connection::announceLoss()
+{
+    // Queued: the loss may have been noticed deep inside a driver call, and whoever listens shows
+    // a box and closes the device.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_lossPending || m_busy)
+                return;
+            m_lossPending = false;
+            const bool told = m_lossTold;
+            m_lossTold = false;
+            emit pedalDisconnected(m_lossReason, told);
+        },
+        Qt::QueuedConnection);
 }
 
 void Connection::SetUartDefaults()
@@ -38,6 +71,8 @@ Connection::Exchange::~Exchange()
     if (m_started) {
         m_connection.m_busy = false;
         emit m_connection.busyChanged(false);
+        if (m_connection.m_lossPending)
+            m_connection.announceLoss();
     }
 }
 
@@ -48,8 +83,10 @@ WaitOutcome Connection::waitForFirstByte(int timeoutMs)
         m_pacer.idle();
         if (m_cancelled)
             return WaitOutcome::Cancelled;
+        if (m_link.isLost())
+            return WaitOutcome::Disconnected;
         if (m_link.GetRxQueueCount() != 0)
-            return WaitOutcome::QueueFailed;
+            return m_link.isLost() ? WaitOutcome::Disconnected : WaitOutcome::QueueFailed;
         if (m_link.rxQueueCount() > 0)
             return WaitOutcome::Received;
         if (m_pacer.nowMs() >= deadline)
@@ -75,7 +112,8 @@ void Connection::reportWaitFailure(WaitOutcome outcome, const QString& what)
         m_log.PrintToConsole(text);
         m_prompts.showMessage(text);
     }
-    // A failed queue query has been shown by the device link; a cancelled wait needs no word.
+    // A failed queue query has been shown by the device link, a lost pedal is announced once by
+    // pedalDisconnected, and a cancelled wait needs no word.
 }
 
 std::uint32_t

@@ -20,6 +20,7 @@ enum class WaitOutcome {
     QueueFailed, // the driver could not say how much was waiting (already shown to the user)
     TimedOut,    // nothing arrived within the bound
     Cancelled,   // the editor is closing
+    Disconnected, // the pedal went away (announced once by pedalDisconnected, not per wait)
 };
 
 // The connection to the pedal: which device to open, whether it is open, whether the editor is
@@ -28,6 +29,10 @@ enum class WaitOutcome {
 // Every wait is a poll that lets the user interface process its events and sleeps about a
 // millisecond between polls; every wait is bounded. While one exchange with the pedal is under
 // way no second one may start (see Exchange), so the buffers are never shared by two.
+//
+// When the pedal goes away (cable pulled) every wait ends at once with Disconnected, and
+// pedalDisconnected is emitted once: at once when the editor is idle, or when the exchange under
+// way has ended, so that whatever shows it never does so from inside a wait.
 class Connection : public QObject {
     Q_OBJECT
 public:
@@ -105,6 +110,12 @@ public:
     // unasked) and must not pass for its answer. Says in the log how much was dropped.
     void purgeStaleBytes();
 
+    // The pedal went away and has not been opened again since.
+    bool pedalLost() const;
+    // The exchange under way has told the user that the pedal went away in its own words (the
+    // firmware upgrade does), so pedalDisconnected need not say it again.
+    void markLossTold() { m_lossTold = true; }
+
     // Tells the user that a wait ended without an answer.
     void reportWaitFailure(WaitOutcome outcome, const QString& what);
 
@@ -122,6 +133,9 @@ public:
 signals:
     // An exchange with the pedal started (true) or ended (false).
     void busyChanged(bool busy);
+    // The pedal went away while open. Emitted once per loss, from the event loop and never during
+    // an exchange; alreadyTold: the exchange it interrupted has told the user.
+    void pedalDisconnected(const QString& reason, bool alreadyTold);
 
 private:
     DeviceLink& m_link;
@@ -132,6 +146,13 @@ private:
     int m_lastFieldCount = 0;
     bool m_busy = false;
     bool m_cancelled = false;
+    // A loss waits here for the end of the exchange it interrupted.
+    bool m_lossPending = false;
+    bool m_lossTold = false;
+    QString m_lossReason;
+
+    void onLinkLost(const QString& reason);
+    void announceLoss();
 };
 
 } // namespace gravoc

@@ -67,7 +67,8 @@ QString DeviceLink::statusText(FtStatus status)
 
 void DeviceLink::ReportFtError(const QString& label, FtStatus status)
 {
-    if (status == FT_OK)
+    // After a loss the failures of the calls on the lost handle are its echo, already told.
+    if (status == FT_OK || m_lost)
         return;
     m_prompts.showMessage(label + statusText(status));
 }
@@ -114,12 +115,16 @@ FtStatus DeviceLink::Open_USB_Device_By_Serial_Number(const QString& serialNumbe
     std::memcpy(m_openArea.data(), local.constData(), static_cast<size_t>(length));
     const FtStatus status =
         m_driver.openEx(m_openArea.data(), FT_OPEN_BY_SERIAL_NUMBER, &m_ftHandle);
+    if (status == FT_OK)
+        m_lost = false;
     ReportFtError(QStringLiteral("Open_USB_Device_By_Serial_Number"), status);
     return status;
 }
 
 FtStatus DeviceLink::SetDeviceBaudRate()
 {
+    if (m_lost)
+        return FT_IO_ERROR;
     const FtStatus status = m_driver.setBaudRate(m_ftHandle, m_uart.uartBaudRate);
     ReportFtError(QStringLiteral("FT_SetBaudRate"), status);
     return status;
@@ -127,6 +132,8 @@ FtStatus DeviceLink::SetDeviceBaudRate()
 
 FtStatus DeviceLink::SetDeviceDataCharacteristics()
 {
+    if (m_lost)
+        return FT_IO_ERROR;
     const FtStatus status = m_driver.setDataCharacteristics(m_ftHandle, m_uart.uartWordLength,
                                                             m_uart.uartStopBits, m_uart.uartParity);
     ReportFtError(QStringLiteral("FT_SetDataCharacteristics"), status);
@@ -135,6 +142,8 @@ FtStatus DeviceLink::SetDeviceDataCharacteristics()
 
 FtStatus DeviceLink::PurgeTx()
 {
+    if (m_lost)
+        return FT_IO_ERROR;
     const FtStatus status = m_driver.purge(m_ftHandle, FT_PURGE_TX);
     ReportFtError(QStringLiteral("FT_Purge TX"), status);
     return status;
@@ -142,6 +151,8 @@ FtStatus DeviceLink::PurgeTx()
 
 FtStatus DeviceLink::PurgeRx()
 {
+    if (m_lost)
+        return FT_IO_ERROR;
     const FtStatus status = m_driver.purge(m_ftHandle, FT_PURGE_RX);
     ReportFtError(QStringLiteral("FT_Purge RX"), status);
     return status;
@@ -150,7 +161,7 @@ FtStatus DeviceLink::PurgeRx()
 FtStatus DeviceLink::PurgeRx(std::uint32_t* dropped)
 {
     std::uint32_t waiting = 0;
-    if (m_driver.getQueueStatus(m_ftHandle, &waiting) != FT_OK)
+    if (m_lost || m_driver.getQueueStatus(m_ftHandle, &waiting) != FT_OK)
         waiting = 0;
     const FtStatus status = PurgeRx();
     if (dropped != nullptr)
@@ -160,6 +171,8 @@ FtStatus DeviceLink::PurgeRx(std::uint32_t* dropped)
 
 std::uint32_t DeviceLink::WriteToDevice(std::uint32_t n)
 {
+    if (m_lost)
+        return 0;
     n = std::min<std::uint32_t>(n, BufferSize);
     std::uint32_t written = 0;
     const FtStatus status = m_driver.write(m_ftHandle, m_txBuffer->data(), n, &written);
@@ -169,6 +182,10 @@ std::uint32_t DeviceLink::WriteToDevice(std::uint32_t n)
 
 FtStatus DeviceLink::GetRxQueueCount()
 {
+    if (m_lost) {
+        m_rxQueueCount = 0;
+        return FT_IO_ERROR;
+    }
     const FtStatus status = m_driver.getQueueStatus(m_ftHandle, &m_rxQueueCount);
     ReportFtError(QStringLiteral("FT_GetQueueStatus"), status);
     return status;
@@ -176,8 +193,8 @@ FtStatus DeviceLink::GetRxQueueCount()
 
 std::uint32_t DeviceLink::ReadFromDevice(std::uint32_t /*requestedCount*/, std::uint32_t offset)
 {
-    if (offset >= std::uint32_t(BufferSize))
-        return 0; // the buffer is full: what is waiting stays for later
+    if (offset >= std::uint32_t(BufferSize) || m_lost)
+        return 0; // the buffer is full (what is waiting stays for later), or the pedal is gone
     // What is waiting decides the count, not the caller. When the driver cannot say how much is
     // waiting, nothing is read and the failure is shown as the read's own.
     std::uint32_t waiting = 0;
@@ -219,10 +236,11 @@ void DeviceLink::onDriverLostDevice(FtHandle handle, const QString& reason)
 {
     if (handle != m_ftHandle)
         return;
-    m_prompts.showMessage(QStringLiteral("The pedal is no longer reachable (%1). Check the USB "
-                                         "cable, then use Disconnect and Connect.")
-                              .arg(reason));
-    emit deviceLost();
+    if (m_lost)
+        return;
+    m_lost = true;
+    m_rxQueueCount = 0;
+    emit deviceLost(reason);
 }
 
 } // namespace gravoc

@@ -19,6 +19,11 @@ class Prompts;
 // (the operation's label followed by the status text) and returns the driver's status, or for
 // reads and writes the byte count. Nothing is retried and nothing is logged here: the caller
 // decides what follows.
+//
+// When the driver reports the open device gone (cable pulled), the link takes note once and says
+// so through deviceLost. From then on until a device is opened again, every call on the lost
+// handle fails with FT_IO_ERROR without reaching the driver and without a box: the loss is told
+// once, by whoever listens, not once per call.
 class DeviceLink : public QObject {
     Q_OBJECT
 public:
@@ -78,10 +83,13 @@ public:
     UartSettings& uart() { return m_uart; }
     const UartSettings& uart() const { return m_uart; }
     FtdiDriver& driver() { return m_driver; }
+    // The open device went away and has not been opened again since.
+    bool isLost() const { return m_lost; }
 
 signals:
-    // The open device went away while open; the user has been told once.
-    void deviceLost();
+    // The open device went away while open; reason is the driver's account of it. Emitted once
+    // per loss, possibly from inside a call of this link.
+    void deviceLost(const QString& reason);
 
 private:
     FtStatus listText(std::uint32_t index, std::uint32_t flags,
@@ -100,6 +108,7 @@ private:
     std::array<char, FT_LIST_AREA_SIZE> m_descriptionListArea{};
     std::array<char, OpenAreaSize> m_openArea{};
     UartSettings m_uart;
+    bool m_lost = false;
 };
 
 } // namespace gravoc

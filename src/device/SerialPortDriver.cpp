@@ -94,6 +94,10 @@ void SerialPortDriver::refreshListing()
     });
 
     for (const QString& path : std::as_const(m_extraPorts)) {
+        // A port that is not there now (its device unplugged, a pseudo-terminal closed) is not
+        // listed, so that the list tells which pedals can be reached.
+        if (!QFileInfo::exists(path))
+            continue;
         const bool alreadyListed =
             std::any_of(listed.cbegin(), listed.cend(),
                         [&](const ListedPort& p) { return p.location == path; });

@@ -21,7 +21,8 @@ namespace gravoc {
 // device link's open area (FT_OPEN_SERIAL_NUMBER_MAX characters); a longer path, such as the
 // stable names under /dev/serial/by-id/, is listed under its file name, or when that does not fit
 // or is taken, under "PORT-" and a digest of the path. Either opens the port, and so does the
-// full path itself.
+// full path itself. A --port path is listed only while something is there (a symbolic link is
+// followed), so a pedal behind it is seen to come and go.
 //
 // What the pedal sends while nobody reads is held up to ReadBufferBytes; the rest waits in the
 // operating system, so bytes the pedal sends unasked cannot make the editor grow.

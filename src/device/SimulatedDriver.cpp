@@ -19,18 +19,41 @@ PedalSimulator& SimulatedDriver::addDevice(const QByteArray& serialNumber,
     return *m_devices.back().pedal;
 }
 
-void SimulatedDriver::removeDevice(const QByteArray& serialNumber)
+void SimulatedDriver::unplugDevice(const QByteArray& serialNumber)
 {
     const auto it = std::find_if(m_devices.begin(), m_devices.end(), [&](const Device& d) {
         return d.entry.serialNumber == serialNumber;
     });
     if (it == m_devices.end())
         return;
+    m_unplugged.push_back(std::move(*it));
     m_devices.erase(it);
-    for (auto open = m_open.cbegin(); open != m_open.cend(); ++open) {
-        if (open.value() == serialNumber)
-            emit deviceLost(open.key(), QStringLiteral("device removed"));
+    // A lost handle stays open, tied to no device, until it is closed: it fails with
+    // FT_IO_ERROR even after the device comes back, and does not keep the device from being
+    // opened anew.
+    QList<FtHandle> lost;
+    for (auto h = m_open.begin(); h != m_open.end(); ++h) {
+        if (h.value() == serialNumber) {
+            h.value().clear();
+            lost.append(h.key());
+        }
     }
+    // A receiver may close its handle, which changes m_open.
+    for (const FtHandle handle : lost)
+        emit deviceLost(handle, QStringLiteral("device removed"));
+}
+
+bool SimulatedDriver::plugDeviceBack(const QByteArray& serialNumber)
+{
+    const auto it = std::find_if(m_unplugged.begin(), m_unplugged.end(), [&](const Device& d) {
+        return d.entry.serialNumber == serialNumber;
+    });
+    if (it == m_unplugged.end())
+        return false;
+    it->pedal->powerCycle();
+    m_devices.push_back(std::move(*it));
+    m_unplugged.erase(it);
+    return true;
 }
 
 PedalSimulator* SimulatedDriver::pedal(const QByteArray& serialNumber)

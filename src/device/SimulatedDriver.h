@@ -39,8 +39,12 @@ public:
 
     // Attaches a simulated pedal; devices are listed in the order they were attached.
     PedalSimulator& addDevice(const QByteArray& serialNumber, const QByteArray& description);
-    // Detaches a device as if its cable were pulled; an open handle on it reports the loss.
-    void removeDevice(const QByteArray& serialNumber);
+    // Pulls a device's cable: it is no longer listed, an open handle on it reports the loss (and
+    // fails with FT_IO_ERROR until closed), and its pedal, switched off, waits to be plugged back.
+    void unplugDevice(const QByteArray& serialNumber);
+    // Plugs an unplugged device back in: its pedal starts afresh with what it had stored, and the
+    // device is listed last. False when no unplugged device has that serial number.
+    bool plugDeviceBack(const QByteArray& serialNumber);
     PedalSimulator* pedal(const QByteArray& serialNumber);
 
     // The next call of that kind fails with the status, once.
@@ -81,6 +85,7 @@ private:
 
     PedalSimulator::Clock m_clock;
     std::vector<Device> m_devices;
+    std::vector<Device> m_unplugged;
     QHash<Call, FtStatus> m_failures;
     // Open handles and the serial number each was opened on; a handle whose device was removed
     // stays here, lost, until it is closed.

@@ -42,6 +42,8 @@ QString ackOutcomeName(AckOutcome outcome)
         return QStringLiteral("write failed");
     case AckOutcome::Cancelled:
         return QStringLiteral("cancelled");
+    case AckOutcome::Disconnected:
+        return QStringLiteral("disconnected");
     }
     return {};
 }
@@ -90,6 +92,9 @@ QString BootloaderFailure::description() const
         break;
     case AckOutcome::Cancelled:
         what = QStringLiteral("the editor is closing");
+        break;
+    case AckOutcome::Disconnected:
+        what = QStringLiteral("the pedal was disconnected");
         break;
     }
     return where + QStringLiteral(": ") + what;
@@ -150,6 +155,9 @@ void BootloaderProtocol::setStep(BootloaderStep step, int chunk)
 void BootloaderProtocol::fail(const QString& frame, AckOutcome outcome, const QString& reply,
                               int boundMs)
 {
+    // A write or a queue query that failed because the cable was pulled says so.
+    if (outcome != AckOutcome::Cancelled && m_connection.pedalLost())
+        outcome = AckOutcome::Disconnected;
     m_failure = {m_step, frame, m_chunk, bootAddress, outcome, reply, boundMs};
 }
 
@@ -192,6 +200,10 @@ BootloaderProtocol::AckReply BootloaderProtocol::ReadAck(int boundMs)
     if (waited == WaitOutcome::TimedOut || waited == WaitOutcome::Cancelled) {
         reply.outcome =
             waited == WaitOutcome::TimedOut ? AckOutcome::TimedOut : AckOutcome::Cancelled;
+        return reply;
+    }
+    if (waited == WaitOutcome::Disconnected) {
+        reply.outcome = AckOutcome::Disconnected;
         return reply;
     }
     if (waited == WaitOutcome::QueueFailed) {

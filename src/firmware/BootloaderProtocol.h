@@ -25,6 +25,7 @@ enum class AckOutcome {
     QueueFailed, // the driver could not say what was waiting (already shown by the device link)
     WriteFailed, // a byte of the frame could not be sent (already shown by the device link)
     Cancelled,   // the editor is closing
+    Disconnected, // the pedal went away (cable pulled)
 };
 
 // The steps of an upgrade, in their order.

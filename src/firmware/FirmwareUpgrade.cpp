@@ -92,10 +92,20 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::stop()
         return finish(outcome);
     }
     outcome.result = Result::Failed;
-    outcome.message = QStringLiteral("The firmware upgrade stopped at %1.\n\nThe pedal was not "
-                                     "restarted: it stays in its bootloader, and the upgrade can "
-                                     "be run again.")
-                          .arg(outcome.failure.description());
+    if (outcome.failure.outcome == AckOutcome::Disconnected) {
+        // This message is the one the user gets about the unplugged pedal.
+        m_connection.markLossTold();
+        outcome.message =
+            QStringLiteral("The firmware upgrade stopped at %1.\n\nThe pedal was not restarted: "
+                           "it stays in its bootloader. Plug it back in, connect to it with "
+                           "Upgrade Mode on, and run the upgrade again.")
+                .arg(outcome.failure.description());
+    } else {
+        outcome.message =
+            QStringLiteral("The firmware upgrade stopped at %1.\n\nThe pedal was not restarted: "
+                           "it stays in its bootloader, and the upgrade can be run again.")
+                .arg(outcome.failure.description());
+    }
     m_log.PrintToConsole(outcome.message);
     m_prompts.showMessage(outcome.message);
     return finish(outcome);

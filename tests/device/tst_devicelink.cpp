@@ -285,17 +285,36 @@ private slots:
         QCOMPARE(f.prompts.messages, QStringList{"FT_Write - Invalid handle..."});
     }
 
-    void lostDeviceIsReportedOnce()
+    void lostDeviceIsToldOnceAndItsCallsKeepQuiet()
     {
         Fixture f;
         f.open();
         QSignalSpy lost(&f.link, &DeviceLink::deviceLost);
-        f.driver.removeDevice("SER1");
+        f.driver.unplugDevice("SER1");
         QCOMPARE(lost.count(), 1);
-        QCOMPARE(f.prompts.messages.size(), 1);
-        QVERIFY(f.prompts.messages.first().contains(QLatin1String("no longer reachable")));
+        QVERIFY(!lost.first().at(0).toString().isEmpty());
+        QVERIFY(f.link.isLost());
+
+        // Every call on the lost handle fails, none shows a box, none says the loss again.
+        f.link.putHexText(u"0200", 2);
+        QCOMPARE(f.link.WriteToDevice(2), 0u);
         QCOMPARE(f.link.GetRxQueueCount(), FT_IO_ERROR);
+        QCOMPARE(f.link.rxQueueCount(), 0u);
+        QCOMPARE(f.link.ReadFromDevice(10), 0u);
+        QCOMPARE(f.link.PurgeRx(), FT_IO_ERROR);
+        QCOMPARE(f.link.PurgeTx(), FT_IO_ERROR);
+        QCOMPARE(f.link.SetDeviceBaudRate(), FT_IO_ERROR);
+        QVERIFY(f.prompts.messages.isEmpty());
+        QCOMPARE(lost.count(), 1);
         QCOMPARE(f.link.CloseDevice(), FT_OK);
+
+        // Plugged back in, the pedal opens again and the link talks to it as before.
+        QVERIFY(f.driver.plugDeviceBack("SER1"));
+        QCOMPARE(f.link.Open_USB_Device_By_Serial_Number(QStringLiteral("SER1")), FT_OK);
+        QVERIFY(!f.link.isLost());
+        QCOMPARE(f.link.WriteToDevice(2), 2u);
+        QCOMPARE(f.driver.pedal("SER1")->received().right(2), QByteArray("\x02\x00", 2));
+        QVERIFY(f.prompts.messages.isEmpty());
     }
 };
 

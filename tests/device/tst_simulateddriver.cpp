@@ -165,19 +165,37 @@ private slots:
         QCOMPARE(pedal->messages().last(), QByteArray(live, sizeof live));
     }
 
-    void removedDeviceReportsLossOnceThenFailsWithIoError()
+    void unpluggedDeviceReportsLossOnceAndComesBackAsNew()
     {
         SimulatedDriver driver;
-        driver.addDevice("SN1", "d");
+        PedalSimulator& pedal = driver.addDevice("SN1", "d");
+        pedal.state().firmwareVersion = 7;
         FtHandle handle = 0;
         QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
         QSignalSpy lost(&driver, &FtdiDriver::deviceLost);
-        driver.removeDevice("SN1");
+        driver.unplugDevice("SN1");
         QCOMPARE(lost.count(), 1);
         QCOMPARE(lost.first().at(0).value<FtHandle>(), handle);
+        std::uint32_t count = 99;
+        QCOMPARE(driver.listDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+        QCOMPARE(count, 0u);
         std::uint32_t waiting = 0;
         QCOMPARE(driver.getQueueStatus(handle, &waiting), FT_IO_ERROR);
+        FtHandle again = 0;
+        QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &again), FT_DEVICE_NOT_FOUND);
+
+        // Back in: listed, opened anew with what it had stored, while the old handle stays dead
+        // until it is closed.
+        QVERIFY(driver.plugDeviceBack("SN1"));
+        QVERIFY(!driver.plugDeviceBack("SN1"));
+        QCOMPARE(driver.listDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+        QCOMPARE(count, 1u);
+        QCOMPARE(driver.getQueueStatus(handle, &waiting), FT_IO_ERROR);
+        QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &again), FT_OK);
+        QCOMPARE(driver.getQueueStatus(again, &waiting), FT_OK);
+        QCOMPARE(driver.pedal("SN1")->state().firmwareVersion, 7);
         QCOMPARE(driver.close(handle), FT_OK);
+        QCOMPARE(lost.count(), 1);
     }
 };
 

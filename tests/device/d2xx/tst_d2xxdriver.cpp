@@ -1,7 +1,13 @@
 // The D2XX backend against the fake D2XX library: loading, and each call reaching the library and
 // its answer coming back.
 
+#include "ManualPacer.h"
+#include "RecordingPrompts.h"
+#include "core/DebugLog.h"
+#include "device/Connection.h"
 #include "device/D2xxDriver.h"
+#include "device/DeviceLink.h"
+#include "device/PedalWatch.h"
 
 #include <QLibrary>
 #include <QSignalSpy>
@@ -93,6 +99,7 @@ private slots:
     void passesInjectedFailureOn();
     void reportsLostDeviceOnce_data();
     void reportsLostDeviceOnce();
+    void theWatchFindsAnIdleLossAndTheDeviceList();
 
 private:
     void attachPedals();
@@ -484,3 +491,44 @@ void TestD2xxDriver::reportsLostDeviceOnce()
 
 QTEST_GUILESS_MAIN(TestD2xxDriver)
 #include "tst_d2xxdriver.moc"
+
+// The library tells of a pulled cable only when called: the watch's look at the queue of the
+// idle, connected pedal is that call. Once disconnected, the watch reads the library's device
+// list.
+void TestD2xxDriver::theWatchFindsAnIdleLossAndTheDeviceList()
+{
+    attachPedals();
+    test::RecordingPrompts prompts;
+    DeviceLink link(*m_driver, prompts);
+    DebugLog log;
+    test::ManualPacer pacer;
+    Connection connection(link, log, pacer, prompts);
+    PedalWatch watch(link, connection);
+    QSignalSpy changed(&watch, &PedalWatch::devicesChanged);
+    watch.start();
+    QCOMPARE(link.Open_USB_Device_By_Serial_Number(QString::fromLatin1(kSerialA)), FT_OK);
+    connection.isConnected = true;
+
+    QSignalSpy disconnected(&connection, &Connection::pedalDisconnected);
+    watch.look();
+    QCOMPARE(m_fake.openCount(), 1u); // a pedal that is there stays open
+    m_fake.failNext("FT_GetQueueStatus", FT_IO_ERROR);
+    watch.look();
+    QVERIFY(link.isLost());
+    QTRY_COMPARE(disconnected.count(), 1);
+    QVERIFY(prompts.messages.isEmpty()); // the window says it, once
+    watch.look();
+    QCOMPARE(disconnected.count(), 1);
+    QCOMPARE(link.CloseDevice(), FT_OK);
+    connection.isConnected = false;
+
+    // The device list as the library gives it; a change is announced, sameness is not.
+    watch.setKnownDevices({});
+    watch.look();
+    QCOMPARE(changed.count(), 1);
+    const auto devices = changed.first().at(0).value<QList<FtDeviceEntry>>();
+    QCOMPARE(devices.size(), 3);
+    QCOMPARE(devices.first().serialNumber, QByteArray(kSerialA));
+    watch.look();
+    QCOMPARE(changed.count(), 1);
+}

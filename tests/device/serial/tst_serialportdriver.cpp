@@ -150,7 +150,7 @@ void TestSerialPortDriver::listsExtraPortsLast()
 {
     std::uint32_t count = 0;
     QCOMPARE(m_driver->listDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
-    QVERIFY(count >= 2);
+    QVERIFY(count >= 1);
 
     auto text = [&](std::uint32_t index, std::uint32_t by) {
         char area[FT_LIST_AREA_SIZE];
@@ -159,13 +159,20 @@ void TestSerialPortDriver::listsExtraPortsLast()
             reinterpret_cast<void*>(std::uintptr_t{index}), area, FT_LIST_BY_INDEX | by);
         return status == FT_OK ? QByteArray(area, qstrnlen(area, sizeof area)) : QByteArray("?");
     };
-    // The --port entries come after any FTDI port the machine has, in the order given.
-    QCOMPARE(text(count - 2, FT_OPEN_BY_SERIAL_NUMBER), m_pty->slavePath().toUtf8());
-    QCOMPARE(text(count - 2, FT_OPEN_BY_DESCRIPTION), QByteArray("FT230X Basic UART"));
-    QCOMPARE(text(count - 1, FT_OPEN_BY_SERIAL_NUMBER), QByteArray(MissingPort));
+    // The --port entries come after any FTDI port the machine has, in the order given; one whose
+    // path leads nowhere is left out.
+    QCOMPARE(text(count - 1, FT_OPEN_BY_SERIAL_NUMBER), m_pty->slavePath().toUtf8());
     QCOMPARE(text(count - 1, FT_OPEN_BY_DESCRIPTION), QByteArray("FT230X Basic UART"));
-    for (std::uint32_t i = 0; i + 2 < count; ++i)
+    for (std::uint32_t i = 0; i < count; ++i)
+        QVERIFY(text(i, FT_OPEN_BY_SERIAL_NUMBER) != QByteArray(MissingPort));
+    for (std::uint32_t i = 0; i + 1 < count; ++i)
         QVERIFY(text(i, FT_OPEN_BY_DESCRIPTION) != "?");
+
+    // The pseudo-terminal goes away: so does its entry.
+    m_pty.reset();
+    std::uint32_t without = 0;
+    QCOMPARE(m_driver->listDevices(&without, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+    QCOMPARE(without, count - 1);
 }
 
 void TestSerialPortDriver::openEx_data()

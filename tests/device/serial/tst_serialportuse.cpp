@@ -20,7 +20,6 @@ using namespace gravoc;
 
 namespace {
 
-constexpr const char* MissingPort = "/dev/gravoc-test-no-such-port";
 
 using test::waitForQueue;
 
@@ -72,8 +71,11 @@ void TestSerialPortUse::anyPortPathOpens()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString path = m_pty->slavePath();
-    // A second port whose path differs from the pedal's only at its end.
-    QString other = QString::fromLatin1(MissingPort);
+    // A second port, on a pseudo-terminal of its own, whose path differs from the pedal's only
+    // at its end (only ports that are there are listed).
+    PseudoTerminal otherPty;
+    QVERIFY2(otherPty.isOpen(), qPrintable(otherPty.errorString()));
+    QString other = otherPty.slavePath();
     if (length > 0) {
         // Links named like /dev/serial/by-id/usb-FTDI_FT230X_Basic_UART_DK0AB1CD-if00-port0.
         const QString start = dir.path() + QStringLiteral("/usb-FTDI_");
@@ -83,6 +85,7 @@ void TestSerialPortUse::anyPortPathOpens()
         path = start + QString(length - start.size() - end.size(), QLatin1Char('x')) + end;
         other = path.chopped(1) + QLatin1Char('1');
         QVERIFY(QFile::link(m_pty->slavePath(), path));
+        QVERIFY(QFile::link(otherPty.slavePath(), other));
         QCOMPARE(path.size(), length);
     }
     SerialPortDriver driver({other, path});

@@ -1,0 +1,204 @@
+// The pedal's cable pulled while the editor is connected, and the pedal plugged back in: the
+// whole editor over the simulated driver.
+
+#include "EditorFixture.h"
+#include "device/PedalWatch.h"
+#include "firmware/FirmwareUpgradeWindow.h"
+#include "widgets/WrapButton.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <ctime>
+
+using namespace gravoc;
+using test::EditorFixture;
+
+namespace {
+
+const FtDeviceEntry Pedal{"GVA001", "FT230X Basic UART"};
+
+const QString Disconnected = QStringLiteral(
+    "The pedal was disconnected.\n\nCheck its USB cable. When the pedal is plugged back in, the "
+    "editor finds it and Connect works again.");
+
+// Scan, Connect, Disconnect, Start Upgrade | Upload, Request, Open FX, Assign, Save, Footswitch
+QString deviceControls(TformMain& m)
+{
+    QString s;
+    const auto bit = [&s](bool on) { s += on ? QLatin1Char('1') : QLatin1Char('0'); };
+    for (QAction* a : {m.menuScan, m.menuConnect, m.menuDisconnect, m.menuStartFirmwareUpgrade})
+        bit(a->isEnabled());
+    s += QLatin1Char(' ');
+    for (QWidget* w : std::initializer_list<QWidget*>{m.btnUpload, m.btnRequest, m.btnOpenEffect,
+                                                      m.btnAssign, m.btnSaveParameters,
+                                                      m.btnSetFootswitchMode})
+        bit(w->isEnabled());
+    return s;
+}
+const QString NotConnected = QStringLiteral("1100 000000");
+
+double processCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+class TestUnplug : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Wherever the editor is when the cable is pulled, it ends up as after Disconnect, with one
+    // message, a few log lines and an idle processor.
+    void anUnplugEndsInTheDisconnectedWindow_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::newRow("idle") << QStringLiteral("idle");
+        QTest::newRow("a Request") << QStringLiteral("request");
+        QTest::newRow("an upload") << QStringLiteral("upload");
+        QTest::newRow("a firmware upgrade") << QStringLiteral("firmware");
+    }
+    void anUnplugEndsInTheDisconnectedWindow()
+    {
+        QFETCH(QString, during);
+        EditorFixture e({Pedal});
+        TformMain& m = e.main();
+        TformFirmwareUpgrade& firmware = *e.windows->formFirmwareUpgrade;
+        m.TimerCheckWebVersion->stop(); // its line would fall into the quiet second
+        const bool upgrade = during == QLatin1String("firmware");
+        if (upgrade)
+            m.menuFirmwareUpgradeMode->trigger();
+        m.menuConnect->trigger();
+        QVERIFY(e.connection.isConnected);
+        if (upgrade) {
+            m.menuStartFirmwareUpgrade->trigger();
+            firmware.cmbFirmwareChoose->setCurrentIndex(0);
+        }
+        e.effects.selectedEffectName = QStringLiteral("Gravoc MK3 0004");
+        // The pedal takes its time to answer, so that the cable goes while the editor waits.
+        e.pedal(Pedal.serialNumber).faults().replyDelayMs = 1500;
+        e.prompts.messages.clear();
+
+        // Out goes the cable: at once when idle, else at the 40th look of the wait (well into
+        // the chunks, in an upgrade).
+        int idlesWhileBusy = 0;
+        bool unplugged = false;
+        qsizetype logAtUnplug = 0;
+        e.pacer.onIdle = [&] {
+            if (!unplugged && e.connection.isBusy() && ++idlesWhileBusy == 40) {
+                unplugged = true;
+                logAtUnplug = e.log.lineCount();
+                e.driver.unplugDevice(Pedal.serialNumber);
+            }
+        };
+        const double clockBefore = e.pacer.clock;
+        if (during == QLatin1String("idle")) {
+            unplugged = true;
+            logAtUnplug = e.log.lineCount();
+            e.driver.unplugDevice(Pedal.serialNumber);
+        } else if (during == QLatin1String("request")) {
+            m.btnRequest->click();
+        } else if (during == QLatin1String("upload")) {
+            e.prompts.answers.enqueue(true);
+            m.btnUpload->click();
+            QCOMPARE(m.lblStatus->text(), QStringLiteral("Upload Failed"));
+            QVERIFY(!m.UploadCheckTimer->isActive());
+        } else {
+            firmware.btnUpgradeFirmware->click();
+        }
+        QVERIFY(unplugged);
+        // The wait ended at the next look: no bound ran out.
+        QVERIFY2(e.pacer.clock - clockBefore < 1000 || upgrade,
+                 qPrintable(QString::number(e.pacer.clock - clockBefore)));
+        QVERIFY(!e.connection.isBusy());
+        QTRY_VERIFY(!e.connection.isConnected);
+
+        QCOMPARE(deviceControls(m), NotConnected);
+        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("No device found"));
+        QVERIFY(!firmware.isVisible());
+        QCOMPARE(e.prompts.messages.size(), 1);
+        if (upgrade) {
+            // The upgrade's own failure is the one message, and it says what happened.
+            const QString failure = e.prompts.messages.first();
+            QVERIFY2(failure.contains(QStringLiteral("stopped at chunk")), qPrintable(failure));
+            QVERIFY(failure.contains(QStringLiteral("the pedal was disconnected")));
+            QVERIFY(failure.contains(QStringLiteral("stays in its bootloader")));
+            QVERIFY(!failure.contains(QStringLiteral("Complete")));
+        } else {
+            QCOMPARE(e.prompts.messages.first(), Disconnected);
+        }
+        // From the unplug on, a handful of lines: no line per failed call.
+        const QStringList newLines = e.log.lines().mid(logAtUnplug);
+        QVERIFY2(newLines.size() <= 8, qPrintable(newLines.join(u'\n')));
+        QCOMPARE(newLines.filter(QStringLiteral("The pedal was disconnected")).size(), 2);
+
+        // The second after: nothing more is said, and the processor idles.
+        const qsizetype settled = e.log.lineCount();
+        const double cpuBefore = processCpuMs();
+        QTest::qWait(1000);
+        const double cpuMs = processCpuMs() - cpuBefore;
+        QVERIFY2(cpuMs < 200, qPrintable(QStringLiteral("%1 ms of CPU in a second").arg(cpuMs)));
+        QCOMPARE(e.prompts.messages.size(), 1);
+        QVERIFY2(e.log.lineCount() == settled,
+                 qPrintable(e.log.lines().mid(settled).join(u'\n')));
+    }
+
+    // Plugged back in, the pedal is found at the watch's next look, the label says so, and
+    // Connect and Request work as before.
+    void aPedalPluggedBackInIsFoundAndConnects()
+    {
+        EditorFixture e({Pedal});
+        TformMain& m = e.main();
+        QCOMPARE(m.pedalWatch->timer().interval(), 2000);
+        QVERIFY(m.pedalWatch->timer().isActive());
+        m.menuConnect->trigger();
+        e.driver.unplugDevice(Pedal.serialNumber);
+        QTRY_VERIFY(!e.connection.isConnected);
+        m.pedalWatch->look();
+        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("No device found"));
+
+        e.prompts.messages.clear();
+        QVERIFY(e.driver.plugDeviceBack(Pedal.serialNumber));
+        m.pedalWatch->look();
+        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3"));
+        QCOMPARE(e.log.lines().last(),
+                 QStringLiteral("Found Gravoc MK3 (serial number GVA001): click Connect"));
+        m.pedalWatch->look(); // nothing new: nothing said again
+        QCOMPARE(e.log.lines().last(),
+                 QStringLiteral("Found Gravoc MK3 (serial number GVA001): click Connect"));
+
+        m.menuConnect->trigger();
+        QVERIFY(e.connection.isConnected);
+        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3 connected"));
+        m.btnRequest->click();
+        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
+        QVERIFY(e.prompts.messages.isEmpty());
+    }
+
+    // A pedal plugged in after start-up is found without a Scan; one pulled out while not
+    // connected takes the label with it.
+    void theWatchFollowsPedalsWhileDisconnected()
+    {
+        EditorFixture e;
+        TformMain& m = e.main();
+        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("No device found"));
+        e.driver.addDevice(Pedal.serialNumber, Pedal.description);
+        m.pedalWatch->look();
+        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3"));
+        QCOMPARE(e.connection.deviceSerialNumber, QStringLiteral("GVA001"));
+        e.driver.unplugDevice(Pedal.serialNumber);
+        m.pedalWatch->look();
+        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("No device found"));
+        QVERIFY(e.prompts.messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestUnplug)
+#include "tst_unplug.moc"
