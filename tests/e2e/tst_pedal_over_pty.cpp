@@ -30,6 +30,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <csignal>
+#include <ctime>
 #include <memory>
 
 using namespace gravoc;
@@ -42,10 +47,10 @@ struct PedalProcess {
     QString port;
     QStringList received; // "rx ..." lines, in order
 
-    bool start()
+    bool start(const QStringList& extra = {})
     {
         process.start(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
-                      {QStringLiteral("--delay"), QStringLiteral("20")});
+                      QStringList{QStringLiteral("--delay"), QStringLiteral("20")} + extra);
         if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
             return false;
         port = QString::fromLocal8Bit(process.readLine()).trimmed();
@@ -60,6 +65,23 @@ struct PedalProcess {
                 received.append(QString::fromLocal8Bit(process.readLine()).trimmed());
         }
         return received;
+    }
+    // Signals the tool (SIGUSR1 pulls the cable, SIGUSR2 plugs it back in) and waits for the
+    // line it prints when done.
+    bool signalAndWait(int signal, const QString& lineStart)
+    {
+        if (signal != 0) // 0: the signal was sent already, only the line is awaited
+            ::kill(pid_t(process.processId()), signal);
+        for (int i = 0; i < 50; ++i) {
+            while (process.canReadLine()) {
+                const QString line = QString::fromLocal8Bit(process.readLine()).trimmed();
+                if (line.startsWith(lineStart))
+                    return true;
+                received.append(line);
+            }
+            process.waitForReadyRead(100);
+        }
+        return false;
     }
     ~PedalProcess()
     {
@@ -142,6 +164,75 @@ private slots:
         QVERIFY2(e.prompts.messages.isEmpty(), qPrintable(e.prompts.messages.join('\n')));
 
         QCOMPARE(pedal.messages(2), QStringList({"rx 0200", "rx 070A"}));
+    }
+
+    // The cable pulled while idle and while a Request waits, and the pedal plugged back in on a
+    // new pseudo-terminal behind the same path, as /dev/serial/by-id keeps its names.
+    void unplugAndPlugBackThroughAPathThatComesBack()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("usb-FTDI_FT230X_Basic_UART_GV1-if00"));
+        PedalProcess pedal;
+        QVERIFY(pedal.start({QStringLiteral("--link"), path, QStringLiteral("--delay"),
+                             QStringLiteral("1500")}));
+        Editor e(path);
+        TformMain& m = e.main();
+        m.TimerCheckWebVersion->stop();
+        const QString unpluggedText = QStringLiteral(
+            "The pedal was disconnected.\n\nCheck its USB cable. When the pedal is plugged back "
+            "in, the editor finds it and Connect works again.");
+        const auto cpuMs = [] {
+            timespec t{};
+            ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+        };
+        const auto connectAndRequest = [&] {
+            m.menuConnect->trigger();
+            QVERIFY(e.connection->isConnected);
+            m.btnRequest->click();
+            QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
+            QVERIFY2(e.prompts.messages.isEmpty(), qPrintable(e.prompts.messages.join('\n')));
+        };
+        const auto plugBackIn = [&] {
+            QVERIFY(pedal.signalAndWait(SIGUSR2, QStringLiteral("plugged")));
+            // Found at the watch's next look, at most two seconds on.
+            QTRY_COMPARE_WITH_TIMEOUT(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3"), 3000);
+        };
+        connectAndRequest();
+
+        // Idle: the serial port tells the event loop.
+        QVERIFY(pedal.signalAndWait(SIGUSR1, QStringLiteral("unplugged")));
+        QTRY_VERIFY_WITH_TIMEOUT(!e.connection->isConnected, 2000);
+        QCOMPARE(e.prompts.messages, QStringList{unpluggedText});
+        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("No device found"));
+        QVERIFY(!m.menuDisconnect->isEnabled());
+        QVERIFY(!m.btnRequest->isEnabled());
+        const double cpuBefore = cpuMs();
+        const qsizetype linesBefore = e.log.lineCount();
+        QTest::qWait(1000);
+        const double cpu = cpuMs() - cpuBefore;
+        QVERIFY2(cpu < 200, qPrintable(QStringLiteral("%1 ms of CPU in a second").arg(cpu)));
+        QCOMPARE(e.log.lineCount(), linesBefore);
+        QCOMPARE(e.prompts.messages.size(), 1);
+        e.prompts.messages.clear();
+        plugBackIn();
+        connectAndRequest();
+
+        // During a Request: the pedal takes 1.5 s to answer, and the cable goes 0.5 s into the
+        // wait. The wait ends then, not at the answer or at its bound.
+        QTimer::singleShot(500, [&] { ::kill(pid_t(pedal.process.processId()), SIGUSR1); });
+        QElapsedTimer waited;
+        waited.start();
+        m.btnRequest->click();
+        QVERIFY2(waited.elapsed() < 1300, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY(pedal.signalAndWait(0, QStringLiteral("unplugged")));
+        QTRY_VERIFY_WITH_TIMEOUT(!e.connection->isConnected, 2000);
+        QCOMPARE(e.prompts.messages, QStringList{unpluggedText});
+        QVERIFY(!m.lblStatus->text().contains(QStringLiteral("waiting")));
+        e.prompts.messages.clear();
+        plugBackIn();
+        connectAndRequest();
     }
 
     // The whole round of an effect's settings: what the editor sent, the pedal holds and shows

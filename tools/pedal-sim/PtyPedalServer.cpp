@@ -52,15 +52,43 @@ PtyPedalServer::PtyPedalServer(QObject* parent) : QObject(parent)
 
 PtyPedalServer::~PtyPedalServer()
 {
+    closePty();
+}
+
+void PtyPedalServer::closePty()
+{
     m_readable.reset();
     m_writable.reset();
     m_watchNotifier.reset();
-    if (m_watch >= 0)
-        ::close(m_watch);
-    if (m_master >= 0)
-        ::close(m_master);
-    if (m_slave >= 0)
-        ::close(m_slave);
+    for (int* fd : {&m_watch, &m_master, &m_slave}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    m_otherOpens = 0;
+    m_slavePath.clear();
+}
+
+void PtyPedalServer::unplug()
+{
+    if (!isPluggedIn())
+        return;
+    readFromEditor();
+    m_answerTimer.stop();
+    m_unwritten.clear();
+    closePty();
+    // Off with the power: whatever it was sending is gone, and it starts afresh when plugged in.
+    m_pedal.powerCycle();
+}
+
+bool PtyPedalServer::plugIn()
+{
+    if (isPluggedIn())
+        return true;
+    if (open())
+        return true;
+    closePty();
+    return false;
 }
 
 bool PtyPedalServer::open()

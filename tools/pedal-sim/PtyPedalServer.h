@@ -39,8 +39,17 @@ public:
     // made; errorString() tells why.
     bool open();
     QString errorString() const { return m_error; }
-    // Where the editor finds the pedal, such as /dev/pts/3. Empty until open() succeeds.
+    // Where the editor finds the pedal, such as /dev/pts/3. Empty until open() succeeds, and
+    // while unplugged.
     QString slavePath() const { return m_slavePath; }
+
+    // Pulls the cable: the pseudo-terminal is closed, so the editor's side of it hangs up and its
+    // node goes away, and the pedal loses its power. What the editor sent before reached it.
+    void unplug();
+    // Plugs the cable back in: a new pseudo-terminal (its path may differ), and the pedal starts
+    // afresh with what it had stored. False when it could not be made; errorString() tells why.
+    bool plugIn();
+    bool isPluggedIn() const { return m_master >= 0; }
 
     // The pedal being served; set its state and faults before the editor starts talking.
     PedalSimulator& pedal() { return m_pedal; }
@@ -73,6 +82,8 @@ private:
     // Arms the answer timer for the next byte on its way, or stops it when none is.
     void scheduleNextAnswer();
     void fail(const QString& reason);
+    // Closes both ends of the pseudo-terminal and stops watching it.
+    void closePty();
     // Starts watching the slave's device node for opens and closes. False when it cannot.
     bool watchSlave();
     void readSlaveEvents();

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
@@ -25,16 +26,18 @@ namespace {
 // The write end of the pipe the signal handler wakes the event loop through.
 int g_signalPipe[2] = {-1, -1};
 
-extern "C" void onQuitSignal(int)
+// Hands the signal's number to the event loop.
+extern "C" void onSignal(int signal)
 {
     const int savedErrno = errno;
-    const char byte = 1;
+    const char byte = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
     errno = savedErrno;
 }
 
-// Routes SIGINT and SIGTERM into the event loop through a pipe. False on failure.
-bool catchQuitSignals()
+// Routes SIGINT and SIGTERM (quit), SIGUSR1 (unplug) and SIGUSR2 (plug back in) into the event
+// loop through a pipe. False on failure.
+bool catchSignals()
 {
     if (::pipe(g_signalPipe) != 0)
         return false;
@@ -43,13 +46,28 @@ bool catchQuitSignals()
         ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
     }
     struct sigaction action {};
-    action.sa_handler = onQuitSignal;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     // Whoever reads our stdout may go first; the pedal carries on without its log.
     std::signal(SIGPIPE, SIG_IGN);
     return ::sigaction(SIGINT, &action, nullptr) == 0 &&
-           ::sigaction(SIGTERM, &action, nullptr) == 0;
+           ::sigaction(SIGTERM, &action, nullptr) == 0 &&
+           ::sigaction(SIGUSR1, &action, nullptr) == 0 &&
+           ::sigaction(SIGUSR2, &action, nullptr) == 0;
+}
+
+// Points the symbolic link at `target`, replacing what was there in one step, as udev keeps the
+// names under /dev/serial/by-id. Empty on success, else what went wrong.
+QString pointLink(const QString& link, const QString& target)
+{
+    const QByteArray temporary = (link + QStringLiteral(".new")).toLocal8Bit();
+    ::unlink(temporary.constData());
+    if (::symlink(target.toLocal8Bit().constData(), temporary.constData()) != 0 ||
+        ::rename(temporary.constData(), link.toLocal8Bit().constData()) != 0)
+        return QStringLiteral("cannot link %1 to %2: %3")
+            .arg(link, target, QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
 }
 
 // One line on stdout, out at once: the reader acts on each line as it comes.
@@ -120,6 +138,9 @@ int main(int argc, char* argv[])
         "that opened the port closes it, the pedal is switched off and on (Linux); \"power\n"
         "cycle\" is printed when that ends its bootloader.\n"
         "Bootloader frames are counted from 0 (the first synchronisation byte) for the faults.\n"
+        "SIGUSR1 pulls the pedal's cable: the pseudo-terminal is closed, \"unplugged\" is\n"
+        "printed. SIGUSR2 plugs it back in on a new pseudo-terminal: \"plugged <PORT>\" is\n"
+        "printed. With --link the port also has a name that stays, as under /dev/serial/by-id.\n"
         "Ends on SIGINT or SIGTERM."));
     parser.addHelpOption();
     constexpr int MaxMs = 600000;
@@ -184,9 +205,14 @@ int main(int argc, char* argv[])
         QStringLiteral("dump-flash"),
         QStringLiteral("Write the 128 KiB flash (from 0x08000000) to this file on the way out."),
         QStringLiteral("file"));
+    const QCommandLineOption link(
+        QStringLiteral("link"),
+        QStringLiteral("Keep a symbolic link at this path to the port while the pedal is plugged "
+                       "in; it goes while unplugged and on the way out."),
+        QStringLiteral("path"));
     parser.addOptions({noAnswer, delay, split, splitGap, garbage, recordFields, wireSpeed,
                        firmwareVersion, exitOnStdinEof, bootloader, nackAtFrame, silentFromFrame,
-                       garbageAtFrame, eraseMs, dumpFlashTo});
+                       garbageAtFrame, eraseMs, dumpFlashTo, link});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         fail(QStringLiteral("unexpected argument \"%1\"")
@@ -222,13 +248,54 @@ int main(int argc, char* argv[])
     if (parser.isSet(bootloader))
         server.pedal().setBootPinHeld(true);
 
+    const QString linkPath = parser.value(link);
     if (!server.open())
         fail(server.errorString());
+    if (!linkPath.isEmpty()) {
+        const QString error = pointLink(linkPath, server.slavePath());
+        if (!error.isEmpty())
+            fail(error);
+    }
     // Before the port is announced: whoever reads it may signal us as soon as it has.
-    if (!catchQuitSignals())
+    if (!catchSignals())
         fail(QStringLiteral("cannot catch signals: %1").arg(qt_error_string(errno)));
-    QSocketNotifier quitSignal(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&quitSignal, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    int exitCode = 0;
+    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
+        char caught[64];
+        const ssize_t n = ::read(g_signalPipe[0], caught, sizeof caught);
+        for (ssize_t i = 0; i < n; ++i) {
+            switch (caught[i]) {
+            case SIGUSR1:
+                if (!server.isPluggedIn())
+                    break;
+                if (!linkPath.isEmpty())
+                    ::unlink(linkPath.toLocal8Bit().constData());
+                server.unplug();
+                printLine("unplugged");
+                break;
+            case SIGUSR2: {
+                if (server.isPluggedIn())
+                    break;
+                if (!server.plugIn()) {
+                    std::fprintf(stderr, "gravoc-pedal-sim: %s\n", qPrintable(server.errorString()));
+                    exitCode = 1;
+                    app.quit();
+                    return;
+                }
+                const QString error =
+                    linkPath.isEmpty() ? QString() : pointLink(linkPath, server.slavePath());
+                if (!error.isEmpty())
+                    std::fprintf(stderr, "gravoc-pedal-sim: %s\n", qPrintable(error));
+                printLine("plugged " + server.slavePath().toLocal8Bit());
+                break;
+            }
+            default:
+                app.quit();
+                break;
+            }
+        }
+    });
 
     std::optional<QSocketNotifier> stdinNotifier;
     if (parser.isSet(exitOnStdinEof)) {
@@ -253,7 +320,6 @@ int main(int argc, char* argv[])
         if (wasInBootloader)
             printLine("power cycle");
     });
-    int exitCode = 0;
     QObject::connect(&server, &PtyPedalServer::failed, &app, [&](const QString& reason) {
         std::fprintf(stderr, "gravoc-pedal-sim: %s\n", qPrintable(reason));
         exitCode = 1;
@@ -262,6 +328,8 @@ int main(int argc, char* argv[])
 
     printLine(server.slavePath().toLocal8Bit());
     app.exec();
+    if (!linkPath.isEmpty() && server.isPluggedIn())
+        ::unlink(linkPath.toLocal8Bit().constData());
     if (parser.isSet(dumpFlashTo)) {
         const QString error =
             dumpFlash(parser.value(dumpFlashTo), server.pedal().bootloader().flash());
