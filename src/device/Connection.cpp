@@ -25,7 +25,7 @@ bool Connection::pedalLost() const
 
 void Connection::onLinkLost(const QString& reason)
 {
-    m_log.PrintToConsole(QStringLiteral("The pedal was disconnected: ") + reason);
+    m_log.PrintToConsole(QStringLiteral("Connection lost: ") + reason);
     m_lossReason = reason;
     m_lossPending = true;
     if (!m_busy)

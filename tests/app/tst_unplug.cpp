@@ -137,7 +137,8 @@ private slots:
         // From the unplug on, a handful of lines: no line per failed call.
         const QStringList newLines = e.log.lines().mid(logAtUnplug);
         QVERIFY2(newLines.size() <= 8, qPrintable(newLines.join(u'\n')));
-        QCOMPARE(newLines.filter(QStringLiteral("The pedal was disconnected")).size(), 2);
+        QCOMPARE(newLines.filter(QStringLiteral("Connection lost: ")).size(), 1);
+        QCOMPARE(newLines.filter(QStringLiteral("The pedal was disconnected")).size(), 1);
 
         // The second after: nothing more is said, and the processor idles.
         const qsizetype settled = e.log.lineCount();
