@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <limits>
 
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
+
 namespace gravoc {
 
 namespace {
@@ -77,8 +81,34 @@ QString SerialPortDriver::backendName() const
     return QStringLiteral("serial");
 }
 
-void SerialPortDriver::refreshListing()
+QByteArray SerialPortDriver::portsSignature()
 {
+#ifdef Q_OS_LINUX
+    // A USB serial port's node comes and goes in /dev itself, and udev puts its stable names in
+    // /dev/serial/by-id once it has read the device's details. Their times of change tell when
+    // the ports may differ; anything else on the machine leaves them alone.
+    QByteArray signature;
+    for (const char* folder : {"/dev", "/dev/serial/by-id"}) {
+        struct stat info {};
+        if (::stat(folder, &info) == 0)
+            signature += QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.' +
+                         QByteArray::number(qint64(info.st_mtim.tv_nsec));
+        signature += '/';
+    }
+    return signature;
+#else
+    return {};
+#endif
+}
+
+QList<SerialPortDriver::ListedPort> SerialPortDriver::ftdiPorts()
+{
+    // Going through the system's serial ports takes some milliseconds; the watch that looks for
+    // a pedal every two seconds would spend them again and again on an unchanged machine.
+    const QByteArray signature = portsSignature();
+    if (!signature.isEmpty() && signature == m_systemSignature)
+        return m_systemPorts;
+
     QList<ListedPort> listed;
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo& info : ports) {
@@ -92,6 +122,14 @@ void SerialPortDriver::refreshListing()
     std::stable_sort(listed.begin(), listed.end(), [](const ListedPort& a, const ListedPort& b) {
         return a.location < b.location;
     });
+    m_systemSignature = signature;
+    m_systemPorts = listed;
+    return listed;
+}
+
+void SerialPortDriver::refreshListing()
+{
+    QList<ListedPort> listed = ftdiPorts();
 
     for (const QString& path : std::as_const(m_extraPorts)) {
         // A port that is not there now (its device unplugged, a pseudo-terminal closed) is not

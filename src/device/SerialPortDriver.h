@@ -87,6 +87,12 @@ private:
     };
 
     void refreshListing();
+    // The FTDI ports the system has, sorted by location; gone through again only when
+    // portsSignature() says the ports may have changed.
+    QList<ListedPort> ftdiPorts();
+    // Changes whenever a serial port may have come or gone; empty where that cannot be told, and
+    // then the ports are gone through every time.
+    static QByteArray portsSignature();
     std::optional<ListedPort> findListed(const QByteArray& key, bool bySerialNumber) const;
     bool isLocationOpen(const QString& location) const;
 
@@ -101,6 +107,8 @@ private:
 
     QStringList m_extraPorts;
     QList<ListedPort> m_listed;
+    QByteArray m_systemSignature;
+    QList<ListedPort> m_systemPorts;
     bool m_listedOnce = false;
     std::map<FtHandle, OpenPort> m_open;
     FtHandle m_nextHandle = 1;
