@@ -280,8 +280,7 @@ void TformMain::watchPedal()
     pedalWatch = new PedalWatch(m_context.link, m_context.connection, this);
     connect(&m_context.connection, &Connection::pedalDisconnected, this,
             [this](const QString& reason, bool alreadyTold) {
-                runGuarded(m_context.prompts,
-                           [&] { pedalDisconnected(reason, alreadyTold); });
+                runGuarded(m_context.prompts, [&] { pedalDisconnected(reason, alreadyTold); });
             });
     connect(pedalWatch, &PedalWatch::devicesChanged, this,
             [this](const QList<FtDeviceEntry>& devices) {

@@ -186,7 +186,8 @@ void TformMain::pedalDisconnected(const QString& reason, bool alreadyTold)
     const QString text = QStringLiteral("The pedal was disconnected.\n\nCheck its USB cable. When "
                                         "the pedal is plugged back in, the editor finds it and "
                                         "Connect works again.");
-    m_context.log.PrintToConsole(QString(text).replace(QStringLiteral("\n\n"), QStringLiteral(" ")));
+    m_context.log.PrintToConsole(
+        QString(text).replace(QStringLiteral("\n\n"), QStringLiteral(" ")));
     if (!alreadyTold)
         m_context.prompts.showMessage(text);
 }

@@ -16,10 +16,10 @@ class Prompts;
 
 // How a wait for the pedal's answer ended.
 enum class WaitOutcome {
-    Received,    // bytes arrived and were read
-    QueueFailed, // the driver could not say how much was waiting (already shown to the user)
-    TimedOut,    // nothing arrived within the bound
-    Cancelled,   // the editor is closing
+    Received,     // bytes arrived and were read
+    QueueFailed,  // the driver could not say how much was waiting (already shown to the user)
+    TimedOut,     // nothing arrived within the bound
+    Cancelled,    // the editor is closing
     Disconnected, // the pedal went away (announced once by pedalDisconnected, not per wait)
 };
 

@@ -14,8 +14,7 @@ bool sameDevices(const QList<FtDeviceEntry>& a, const QList<FtDeviceEntry>& b)
 {
     return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
                       [](const FtDeviceEntry& x, const FtDeviceEntry& y) {
-                          return x.serialNumber == y.serialNumber &&
-                                 x.description == y.description;
+                          return x.serialNumber == y.serialNumber && x.description == y.description;
                       });
 }
 

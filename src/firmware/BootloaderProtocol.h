@@ -18,13 +18,13 @@ class Pacer;
 
 // How the wait for one acknowledgement of the bootloader ended.
 enum class AckOutcome {
-    Ack,         // 0x79
-    Nack,        // 0x1F
-    OtherByte,   // any other byte
-    TimedOut,    // nothing arrived within the bound
-    QueueFailed, // the driver could not say what was waiting (already shown by the device link)
-    WriteFailed, // a byte of the frame could not be sent (already shown by the device link)
-    Cancelled,   // the editor is closing
+    Ack,          // 0x79
+    Nack,         // 0x1F
+    OtherByte,    // any other byte
+    TimedOut,     // nothing arrived within the bound
+    QueueFailed,  // the driver could not say what was waiting (already shown by the device link)
+    WriteFailed,  // a byte of the frame could not be sent (already shown by the device link)
+    Cancelled,    // the editor is closing
     Disconnected, // the pedal went away (cable pulled)
 };
 

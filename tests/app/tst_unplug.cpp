@@ -34,9 +34,9 @@ QString deviceControls(TformMain& m)
     for (QAction* a : {m.menuScan, m.menuConnect, m.menuDisconnect, m.menuStartFirmwareUpgrade})
         bit(a->isEnabled());
     s += QLatin1Char(' ');
-    for (QWidget* w : std::initializer_list<QWidget*>{m.btnUpload, m.btnRequest, m.btnOpenEffect,
-                                                      m.btnAssign, m.btnSaveParameters,
-                                                      m.btnSetFootswitchMode})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m.btnUpload, m.btnRequest, m.btnOpenEffect, m.btnAssign,
+                                         m.btnSaveParameters, m.btnSetFootswitchMode})
         bit(w->isEnabled());
     return s;
 }
@@ -147,8 +147,7 @@ private slots:
         const double cpuMs = processCpuMs() - cpuBefore;
         QVERIFY2(cpuMs < 200, qPrintable(QStringLiteral("%1 ms of CPU in a second").arg(cpuMs)));
         QCOMPARE(e.prompts.messages.size(), 1);
-        QVERIFY2(e.log.lineCount() == settled,
-                 qPrintable(e.log.lines().mid(settled).join(u'\n')));
+        QVERIFY2(e.log.lineCount() == settled, qPrintable(e.log.lines().mid(settled).join(u'\n')));
     }
 
     // Plugged back in, the pedal is found at the watch's next look, the label says so, and

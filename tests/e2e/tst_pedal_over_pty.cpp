@@ -174,8 +174,8 @@ private slots:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("usb-FTDI_FT230X_Basic_UART_GV1-if00"));
         PedalProcess pedal;
-        QVERIFY(pedal.start({QStringLiteral("--link"), path, QStringLiteral("--delay"),
-                             QStringLiteral("1500")}));
+        QVERIFY(pedal.start(
+            {QStringLiteral("--link"), path, QStringLiteral("--delay"), QStringLiteral("1500")}));
         Editor e(path);
         TformMain& m = e.main();
         m.TimerCheckWebVersion->stop();

@@ -278,7 +278,8 @@ int main(int argc, char* argv[])
                 if (server.isPluggedIn())
                     break;
                 if (!server.plugIn()) {
-                    std::fprintf(stderr, "gravoc-pedal-sim: %s\n", qPrintable(server.errorString()));
+                    std::fprintf(stderr, "gravoc-pedal-sim: %s\n",
+                                 qPrintable(server.errorString()));
                     exitCode = 1;
                     app.quit();
                     return;

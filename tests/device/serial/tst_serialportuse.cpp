@@ -20,7 +20,6 @@ using namespace gravoc;
 
 namespace {
 
-
 using test::waitForQueue;
 
 } // namespace
