@@ -10,7 +10,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace gravoc::test;
 
@@ -161,6 +164,112 @@ private slots:
             QVERIFY2(!title.contains(QStringLiteral("Gravoc Editor")) ||
                          title == QStringLiteral("Gravoc Editor"),
                      qPrintable(title));
+    }
+
+    // The real editor on gravoc-pedal-sim's port, reached through a link that stays, as under
+    // /dev/serial/by-id: connected with the mouse and keys, the cable pulled (one box, the log
+    // says so once, the processor idles), plugged back in (found without a Scan) and connected
+    // again.
+    void unplugAndPlugBackWithTheRealProgram()
+    {
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        QVERIFY2(!xdotool.isEmpty(), "xdotool is not installed (scripts/install-deps.sh does)");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString link = dir.filePath(QStringLiteral("usb-FTDI_FT230X_Basic_UART_GV1-if00"));
+        QProcess pedal;
+        pedal.start(QStringLiteral(GRAVOC_PEDAL_SIM_PATH), {QStringLiteral("--link"), link});
+        QVERIFY(pedal.waitForStarted(5000) && pedal.waitForReadyRead(5000));
+        const auto pedalSays = [&](const QByteArray& start) {
+            return waitFor(
+                [&] {
+                    pedal.waitForReadyRead(50);
+                    while (pedal.canReadLine()) {
+                        if (pedal.readLine().startsWith(start))
+                            return true;
+                    }
+                    return false;
+                },
+                5000);
+        };
+
+        QProcess editor;
+        QProcessEnvironment env = editorEnvironment();
+        QTemporaryDir data; // a log file of this run's own
+        QVERIFY(data.isValid());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        editor.setProcessEnvironment(env);
+        editor.start(QStringLiteral(GRAVOC_EDITOR_PATH), {QStringLiteral("--port"), link});
+        QVERIFY(editor.waitForStarted(5000));
+        XDisplay x(m_display);
+        std::optional<unsigned long> main;
+        QVERIFY(waitFor([&] { return (main = x.findViewableWindow("Gravoc Editor")).has_value(); },
+                        20000));
+        const QString id = QString::number(*main);
+        const auto run = [&](const QStringList& arguments) {
+            QProcess tool;
+            tool.setProcessEnvironment(env);
+            tool.start(xdotool, arguments);
+            return tool.waitForFinished(5000) && tool.exitCode() == 0;
+        };
+        QFile log(data.path() + QStringLiteral("/Gravoc/Gravoc Editor/editor.log"));
+        const auto logCount = [&](const QString& text) {
+            if (!log.open(QIODevice::ReadOnly))
+                return -1;
+            const int n = int(QString::fromUtf8(log.readAll()).count(text));
+            log.close();
+            return n;
+        };
+        // Connection > Connect: the menu's second item.
+        const auto connectByMenu = [&] {
+            return run({"mousemove", "--window", id, "78", "9", "click", "1"}) &&
+                   (QThread::msleep(300), run({"key", "Down", "Down", "Return"}));
+        };
+        const QString handleLine = QStringLiteral("FT_HANDLE: ");
+        QVERIFY(connectByMenu());
+        QVERIFY2(waitFor([&] { return logCount(handleLine) == 1; }, 5000),
+                 "the editor did not connect");
+
+        ::kill(pid_t(pedal.processId()), SIGUSR1);
+        QVERIFY(pedalSays("unplugged"));
+        // The message box, titled as the application, beside the main window.
+        QVERIFY2(waitFor([&] { return x.viewableTitles().count("Gravoc Editor") == 2; }, 5000),
+                 qPrintable(x.viewableTitles().join(", ")));
+        const QString told = QStringLiteral("The pedal was disconnected.");
+        QCOMPARE(logCount(told), 1);
+        const pid_t editorPid = pid_t(editor.processId());
+        const auto cpuTicks = [&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(editorPid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return -1LL;
+            // utime and stime, the 14th and 15th fields, after the name in parentheses.
+            const QList<QByteArray> f = stat.readAll().split(')').last().trimmed().split(' ');
+            return f.size() > 12 ? f[11].toLongLong() + f[12].toLongLong() : -1LL;
+        };
+        const long long before = cpuTicks();
+        QThread::msleep(1000);
+        const long long used = cpuTicks() - before;
+        const long long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+        QVERIFY2(before >= 0 && used * 5 < ticksPerSecond,
+                 qPrintable(QStringLiteral("%1 of %2 ticks").arg(used).arg(ticksPerSecond)));
+        QCOMPARE(x.viewableTitles().count("Gravoc Editor"), 2); // no second box
+        QCOMPARE(logCount(told), 1);
+        QVERIFY(run({"key", "Return"})); // OK
+        QVERIFY(waitFor([&] { return x.viewableTitles().count("Gravoc Editor") == 1; }, 5000));
+
+        ::kill(pid_t(pedal.processId()), SIGUSR2);
+        QVERIFY(pedalSays("plugged"));
+        QVERIFY2(waitFor([&] { return logCount(QStringLiteral("Found Gravoc MK3")) == 1; }, 5000),
+                 "the pedal was not found again");
+        QVERIFY(connectByMenu());
+        QVERIFY2(waitFor([&] { return logCount(handleLine) == 2; }, 5000),
+                 "the editor did not connect again");
+        QCOMPARE(x.viewableTitles().count("Gravoc Editor"), 1);
+
+        editor.kill();
+        editor.waitForFinished(5000);
+        pedal.terminate();
+        pedal.waitForFinished(5000);
     }
 
     // --help, --version and a mistake answer in a terminal with no display at all.
