@@ -1,3 +1,4 @@
+#include "DeviceControls.h"
 #include "EditorFixture.h"
 #include "app/ErrorHandler.h"
 #include "parameters/FXsettingsWindow.h"
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 using namespace gravoc;
+using test::deviceControls;
 using test::EditorFixture;
 
 namespace {
@@ -25,21 +27,6 @@ QByteArray bytes(std::initializer_list<int> values)
     for (int v : values)
         b.append(char(v));
     return b;
-}
-
-// The enabled state of the main window's device controls, in a fixed order.
-QString deviceControls(TformMain& m)
-{
-    QString s;
-    const auto bit = [&s](bool on) { s += on ? QLatin1Char('1') : QLatin1Char('0'); };
-    for (QAction* a : {m.menuScan, m.menuConnect, m.menuDisconnect, m.menuStartFirmwareUpgrade})
-        bit(a->isEnabled());
-    s += QLatin1Char(' ');
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             m.btnUpload, m.btnRequest, m.btnOpenEffect, m.btnAssign, m.btnSaveParameters,
-             m.btnSetFootswitchMode, m.chkFirmwareUpgradeMode})
-        bit(w->isEnabled());
-    return s;
 }
 
 // Scan, Connect, Disconnect, Start Upgrade | Upload, Request, Open FX, Assign, Save, Footswitch,

@@ -1,7 +1,9 @@
 // The pedal's cable pulled while the editor is connected, and the pedal plugged back in: the
 // whole editor over the simulated driver.
 
+#include "DeviceControls.h"
 #include "EditorFixture.h"
+#include "ProcessCpu.h"
 #include "device/PedalWatch.h"
 #include "firmware/FirmwareUpgradeWindow.h"
 #include "widgets/WrapButton.h"
@@ -13,9 +15,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include <ctime>
-
 using namespace gravoc;
+using test::cpuMsWhileIdle;
+using test::deviceControls;
 using test::EditorFixture;
 
 namespace {
@@ -26,28 +28,8 @@ const QString Disconnected = QStringLiteral(
     "The pedal was disconnected.\n\nCheck its USB cable. When the pedal is plugged back in, the "
     "editor finds it and Connect works again.");
 
-// Scan, Connect, Disconnect, Start Upgrade | Upload, Request, Open FX, Assign, Save, Footswitch
-QString deviceControls(TformMain& m)
-{
-    QString s;
-    const auto bit = [&s](bool on) { s += on ? QLatin1Char('1') : QLatin1Char('0'); };
-    for (QAction* a : {m.menuScan, m.menuConnect, m.menuDisconnect, m.menuStartFirmwareUpgrade})
-        bit(a->isEnabled());
-    s += QLatin1Char(' ');
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m.btnUpload, m.btnRequest, m.btnOpenEffect, m.btnAssign,
-                                         m.btnSaveParameters, m.btnSetFootswitchMode})
-        bit(w->isEnabled());
-    return s;
-}
-const QString NotConnected = QStringLiteral("1100 000000");
-
-double processCpuMs()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
-}
+// As after Disconnect: Scan and Connect only (the upgrade-mode box stays as Connect left it).
+const QString NotConnected = QStringLiteral("1100 0000000");
 
 } // namespace
 
@@ -142,9 +124,7 @@ private slots:
 
         // The second after: nothing more is said, and the processor idles.
         const qsizetype settled = e.log.lineCount();
-        const double cpuBefore = processCpuMs();
-        QTest::qWait(1000);
-        const double cpuMs = processCpuMs() - cpuBefore;
+        const double cpuMs = cpuMsWhileIdle(1000);
         QVERIFY2(cpuMs < 200, qPrintable(QStringLiteral("%1 ms of CPU in a second").arg(cpuMs)));
         QCOMPARE(e.prompts.messages.size(), 1);
         QVERIFY2(e.log.lineCount() == settled, qPrintable(e.log.lines().mid(settled).join(u'\n')));

@@ -2,6 +2,7 @@
 // simulated pedal on a pseudo-terminal, and the editor, started with --port on it, goes through
 // the serial driver. The pedal's side reports every message it received.
 
+#include "ProcessCpu.h"
 #include "RecordingPrompts.h"
 #include "SettingsWindowReset.h"
 #include "algorithms/EffectLibrary.h"
@@ -34,7 +35,6 @@
 #include <QTimer>
 
 #include <csignal>
-#include <ctime>
 #include <memory>
 
 using namespace gravoc;
@@ -66,12 +66,9 @@ struct PedalProcess {
         }
         return received;
     }
-    // Signals the tool (SIGUSR1 pulls the cable, SIGUSR2 plugs it back in) and waits for the
-    // line it prints when done.
-    bool signalAndWait(int signal, const QString& lineStart)
+    // Waits for a line of the tool that starts so; the lines before it are kept as received.
+    bool waitForLine(const QString& lineStart)
     {
-        if (signal != 0) // 0: the signal was sent already, only the line is awaited
-            ::kill(pid_t(process.processId()), signal);
         for (int i = 0; i < 50; ++i) {
             while (process.canReadLine()) {
                 const QString line = QString::fromLocal8Bit(process.readLine()).trimmed();
@@ -82,6 +79,13 @@ struct PedalProcess {
             process.waitForReadyRead(100);
         }
         return false;
+    }
+    // Signals the tool (SIGUSR1 pulls the cable, SIGUSR2 plugs it back in) and waits for the
+    // line it prints when done.
+    bool signalAndWait(int signal, const QString& lineStart)
+    {
+        ::kill(pid_t(process.processId()), signal);
+        return waitForLine(lineStart);
     }
     ~PedalProcess()
     {
@@ -182,11 +186,6 @@ private slots:
         const QString unpluggedText = QStringLiteral(
             "The pedal was disconnected.\n\nCheck its USB cable. When the pedal is plugged back "
             "in, the editor finds it and Connect works again.");
-        const auto cpuMs = [] {
-            timespec t{};
-            ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-            return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
-        };
         const auto connectAndRequest = [&] {
             m.menuConnect->trigger();
             QVERIFY(e.connection->isConnected);
@@ -208,10 +207,8 @@ private slots:
         QCOMPARE(m.lblDeviceName->text(), QStringLiteral("No device found"));
         QVERIFY(!m.menuDisconnect->isEnabled());
         QVERIFY(!m.btnRequest->isEnabled());
-        const double cpuBefore = cpuMs();
         const qsizetype linesBefore = e.log.lineCount();
-        QTest::qWait(1000);
-        const double cpu = cpuMs() - cpuBefore;
+        const double cpu = test::cpuMsWhileIdle(1000);
         QVERIFY2(cpu < 200, qPrintable(QStringLiteral("%1 ms of CPU in a second").arg(cpu)));
         QCOMPARE(e.log.lineCount(), linesBefore);
         QCOMPARE(e.prompts.messages.size(), 1);
@@ -226,7 +223,7 @@ private slots:
         waited.start();
         m.btnRequest->click();
         QVERIFY2(waited.elapsed() < 1300, qPrintable(QString::number(waited.elapsed())));
-        QVERIFY(pedal.signalAndWait(0, QStringLiteral("unplugged")));
+        QVERIFY(pedal.waitForLine(QStringLiteral("unplugged")));
         QTRY_VERIFY_WITH_TIMEOUT(!e.connection->isConnected, 2000);
         QCOMPARE(e.prompts.messages, QStringList{unpluggedText});
         QVERIFY(!m.lblStatus->text().contains(QStringLiteral("waiting")));
