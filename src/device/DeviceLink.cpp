@@ -85,11 +85,8 @@ FtStatus DeviceLink::listText(std::uint32_t index, std::uint32_t flags,
 {
     void* byIndex = reinterpret_cast<void*>(static_cast<std::uintptr_t>(index));
     const FtStatus status = m_driver.listDevices(byIndex, area.data(), flags);
-    if (status == FT_OK) {
-        // The text ends at the first zero byte; a full area without one is taken whole.
-        const auto end = std::find(area.begin(), area.end(), '\0');
-        m_deviceString = QByteArray(area.data(), std::distance(area.begin(), end));
-    }
+    if (status == FT_OK)
+        m_deviceString = listAreaText(area.data());
     ReportFtError(label, status);
     return status;
 }

@@ -5,6 +5,11 @@
 
 namespace gravoc {
 
+QByteArray listAreaText(const char* area)
+{
+    return QByteArray(area, qstrnlen(area, FT_LIST_AREA_SIZE));
+}
+
 FtStatus listDevicesFromEntries(const QList<FtDeviceEntry>& devices, void* arg1, void* arg2,
                                 std::uint32_t flags)
 {

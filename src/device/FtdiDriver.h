@@ -53,6 +53,8 @@ inline constexpr int FT_OPEN_SERIAL_NUMBER_MAX = 49;
 struct FtDeviceEntry {
     QByteArray serialNumber;
     QByteArray description;
+
+    friend bool operator==(const FtDeviceEntry&, const FtDeviceEntry&) = default;
 };
 
 // The device driver, shaped like the nine D2XX calls the editor makes. Every call returns a D2XX
@@ -91,6 +93,10 @@ signals:
     // side, and later calls on the handle fail with FT_IO_ERROR until it is closed.
     void deviceLost(gravoc::FtHandle handle, const QString& reason);
 };
+
+// The text FT_ListDevices wrote into a 64-byte area: up to its first zero, or the whole area when
+// the text fills it.
+QByteArray listAreaText(const char* area);
 
 // Answers FT_ListDevices from a fixed list of devices; backends that know their devices as a list
 // use it so that every backend treats the flags and the 64-byte areas alike.

@@ -3,29 +3,9 @@
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 
-#include <algorithm>
 #include <array>
 
 namespace gravoc {
-
-namespace {
-
-bool sameDevices(const QList<FtDeviceEntry>& a, const QList<FtDeviceEntry>& b)
-{
-    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
-                      [](const FtDeviceEntry& x, const FtDeviceEntry& y) {
-                          return x.serialNumber == y.serialNumber && x.description == y.description;
-                      });
-}
-
-// The text a by-index listing wrote: up to its first zero, or the whole area.
-QByteArray listedText(const std::array<char, FT_LIST_AREA_SIZE>& area)
-{
-    const auto end = std::find(area.cbegin(), area.cend(), '\0');
-    return QByteArray(area.data(), std::distance(area.cbegin(), end));
-}
-
-} // namespace
 
 PedalWatch::PedalWatch(DeviceLink& link, Connection& connection, QObject* parent)
     : QObject(parent), m_link(link), m_connection(connection)
@@ -58,7 +38,7 @@ std::optional<QList<FtDeviceEntry>> PedalWatch::listAttached()
             driver.listDevices(byIndex, description.data(),
                                FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION) != FT_OK)
             return std::nullopt;
-        devices.append({listedText(serial), listedText(description)});
+        devices.append({listAreaText(serial.data()), listAreaText(description.data())});
     }
     return devices;
 }
@@ -77,7 +57,7 @@ void PedalWatch::look()
     const std::optional<QList<FtDeviceEntry>> devices = listAttached();
     if (!devices)
         return;
-    const bool changed = m_known && !sameDevices(*m_known, *devices);
+    const bool changed = m_known && *m_known != *devices;
     m_known = devices;
     if (changed)
         emit devicesChanged(*devices);
