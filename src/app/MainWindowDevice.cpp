@@ -26,6 +26,13 @@ namespace {
 // The bridge chip's own default description: the pedal as it leaves the factory.
 const QByteArray BridgeDescription = "FT230X Basic UART";
 
+// What the device label calls a device: the pedal, when its bridge has its factory description.
+QString deviceName(const QByteArray& description)
+{
+    return description == BridgeDescription ? QStringLiteral("Gravoc MK3")
+                                            : QString::fromLocal8Bit(description);
+}
+
 constexpr std::uint8_t BootloaderSync = 0x7F;
 
 // Where the parts of the device-information record start.
@@ -46,9 +53,7 @@ void TformMain::DetectDevicesAtStart()
         m_context.connection.deviceSerialNumber = serial;
 
         link.GetFTDeviceDescription(i);
-        lblDeviceName->setText(link.FT_Device_String() == BridgeDescription
-                                   ? QStringLiteral("Gravoc MK3")
-                                   : QString::fromLocal8Bit(link.FT_Device_String()));
+        lblDeviceName->setText(deviceName(link.FT_Device_String()));
     }
 }
 
@@ -204,9 +209,7 @@ void TformMain::attachedDevicesChanged(const QList<FtDeviceEntry>& devices)
     const FtDeviceEntry& pedal = devices.constLast();
     const QString serial = QString::fromLocal8Bit(pedal.serialNumber);
     m_context.connection.deviceSerialNumber = serial;
-    const QString name = pedal.description == BridgeDescription
-                             ? QStringLiteral("Gravoc MK3")
-                             : QString::fromLocal8Bit(pedal.description);
+    const QString name = deviceName(pedal.description);
     lblDeviceName->setText(name);
     m_context.log.PrintToConsole(
         QStringLiteral("Found %1 (serial number %2): click Connect").arg(name, serial));

@@ -19,15 +19,23 @@ PedalSimulator& SimulatedDriver::addDevice(const QByteArray& serialNumber,
     return *m_devices.back().pedal;
 }
 
-void SimulatedDriver::unplugDevice(const QByteArray& serialNumber)
+bool SimulatedDriver::moveDevice(std::vector<Device>& from, std::vector<Device>& to,
+                                 const QByteArray& serialNumber)
 {
-    const auto it = std::find_if(m_devices.begin(), m_devices.end(), [&](const Device& d) {
+    const auto it = std::find_if(from.begin(), from.end(), [&](const Device& d) {
         return d.entry.serialNumber == serialNumber;
     });
-    if (it == m_devices.end())
+    if (it == from.end())
+        return false;
+    to.push_back(std::move(*it));
+    from.erase(it);
+    return true;
+}
+
+void SimulatedDriver::unplugDevice(const QByteArray& serialNumber)
+{
+    if (!moveDevice(m_devices, m_unplugged, serialNumber))
         return;
-    m_unplugged.push_back(std::move(*it));
-    m_devices.erase(it);
     // A lost handle stays open, tied to no device, until it is closed: it fails with
     // FT_IO_ERROR even after the device comes back, and does not keep the device from being
     // opened anew.
@@ -45,14 +53,9 @@ void SimulatedDriver::unplugDevice(const QByteArray& serialNumber)
 
 bool SimulatedDriver::plugDeviceBack(const QByteArray& serialNumber)
 {
-    const auto it = std::find_if(m_unplugged.begin(), m_unplugged.end(), [&](const Device& d) {
-        return d.entry.serialNumber == serialNumber;
-    });
-    if (it == m_unplugged.end())
+    if (!moveDevice(m_unplugged, m_devices, serialNumber))
         return false;
-    it->pedal->powerCycle();
-    m_devices.push_back(std::move(*it));
-    m_unplugged.erase(it);
+    m_devices.back().pedal->powerCycle();
     return true;
 }
 

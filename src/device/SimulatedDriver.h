@@ -79,6 +79,9 @@ private:
         std::unique_ptr<PedalSimulator> pedal;
     };
 
+    // Moves the device with that serial number to the end of `to`; false when `from` has none.
+    static bool moveDevice(std::vector<Device>& from, std::vector<Device>& to,
+                           const QByteArray& serialNumber);
     bool injectedFailure(Call call, FtStatus* status);
     // The pedal behind an open handle, or the status that the call fails with.
     PedalSimulator* pedalFor(FtHandle handle, FtStatus* status);
