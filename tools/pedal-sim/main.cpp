@@ -78,9 +78,15 @@ void printLine(const QByteArray& line)
     std::fflush(stdout);
 }
 
-[[noreturn]] void fail(const QString& message)
+// One line on stderr, under the tool's name.
+void warn(const QString& message)
 {
     std::fprintf(stderr, "gravoc-pedal-sim: %s\n", qPrintable(message));
+}
+
+[[noreturn]] void fail(const QString& message)
+{
+    warn(message);
     std::exit(1);
 }
 
@@ -278,8 +284,7 @@ int main(int argc, char* argv[])
                 if (server.isPluggedIn())
                     break;
                 if (!server.plugIn()) {
-                    std::fprintf(stderr, "gravoc-pedal-sim: %s\n",
-                                 qPrintable(server.errorString()));
+                    warn(server.errorString());
                     exitCode = 1;
                     app.quit();
                     return;
@@ -287,7 +292,7 @@ int main(int argc, char* argv[])
                 const QString error =
                     linkPath.isEmpty() ? QString() : pointLink(linkPath, server.slavePath());
                 if (!error.isEmpty())
-                    std::fprintf(stderr, "gravoc-pedal-sim: %s\n", qPrintable(error));
+                    warn(error);
                 printLine("plugged " + server.slavePath().toLocal8Bit());
                 break;
             }
@@ -322,7 +327,7 @@ int main(int argc, char* argv[])
             printLine("power cycle");
     });
     QObject::connect(&server, &PtyPedalServer::failed, &app, [&](const QString& reason) {
-        std::fprintf(stderr, "gravoc-pedal-sim: %s\n", qPrintable(reason));
+        warn(reason);
         exitCode = 1;
         app.quit();
     });
@@ -335,7 +340,7 @@ int main(int argc, char* argv[])
         const QString error =
             dumpFlash(parser.value(dumpFlashTo), server.pedal().bootloader().flash());
         if (!error.isEmpty()) {
-            std::fprintf(stderr, "gravoc-pedal-sim: %s\n", qPrintable(error));
+            warn(error);
             exitCode = 1;
         }
     }
