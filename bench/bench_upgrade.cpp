@@ -6,7 +6,7 @@
 // writing the same image to the same kind of pedal. The processor time the editor used meanwhile
 // is given as a share of the wall time.
 //
-//   ./bench/bench_upgrade
+//   ./bench/bench_upgrade [runs]      (BENCH_NO_STM32FLASH=1 leaves stm32flash out)
 
 #include "PedalSimProcess.h"
 #include "SilentPrompts.h"
@@ -28,6 +28,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
+
+#include <sys/resource.h>
 
 using namespace gravoc;
 
@@ -88,26 +91,34 @@ double cpuMs()
     return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
 }
 
+// The processor time of the process so far in the kernel, in milliseconds.
+double systemCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_stime.tv_sec) * 1000.0 + double(usage.ru_stime.tv_usec) / 1000.0;
+}
+
 [[noreturn]] void fail(const char* what)
 {
     std::fprintf(stderr, "bench_upgrade: %s\n", what);
     std::exit(1);
 }
 
-} // namespace
+struct EditorRun {
+    double upgradeMs = 0; // start to completion message
+    double runMs = 0;     // start to the end of run()
+    double cpuMs = 0;
+    double systemMs = 0; // of cpuMs, in the kernel
+    double chunkMs = 0;  // a full chunk, on average
+    QByteArray image;
+};
 
-int main(int argc, char** argv)
+// One upgrade by the editor, on a pedal of its own.
+EditorRun editorUpgrade(const QString& logPath)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        fail("no temporary folder");
-    const QStringList throttled{QStringLiteral("--wire-speed")};
-
-    // The editor's upgrade.
-    test::PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
-                                dir.filePath(QStringLiteral("editor-pedal.log")));
-    if (!pedal.start(throttled))
+    test::PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH), logPath);
+    if (!pedal.start({QStringLiteral("--wire-speed")}))
         fail("gravoc-pedal-sim did not start");
     SerialPortDriver driver(QStringList{pedal.port()});
     TimingPrompts prompts;
@@ -128,29 +139,63 @@ int main(int argc, char** argv)
         fail("the pedal's bootloader did not answer the synchronisation");
     upgrade.FirmwareSelect(QStringLiteral("Firmware_2"));
     upgrade.LoadFirmwareImage();
-    const QByteArray image = upgrade.image();
 
-    const double pause1Ms = meanPauseMs(pacer, 1, 200);
-    const double pause20Ms = meanPauseMs(pacer, 20, 20);
+    EditorRun run;
+    run.image = upgrade.image();
     // When each chunk started, to give the mean time of a whole chunk.
     QList<qint64> chunkStartNs;
-    QObject::connect(&upgrade, &FirmwareUpgrade::progressChanged, &app,
+    QObject::connect(&upgrade, &FirmwareUpgrade::progressChanged, &upgrade,
                      [&](int) { chunkStartNs.append(prompts.clock.nsecsElapsed()); });
 
     prompts.clock.start();
     const double cpuStart = cpuMs();
+    const double systemStart = systemCpuMs();
     const FirmwareUpgrade::Outcome outcome = upgrade.run();
-    const double cpuAtEnd = cpuMs();
-    const double runMs = double(prompts.clock.nsecsElapsed()) / 1e6;
+    run.cpuMs = cpuMs() - cpuStart;
+    run.systemMs = systemCpuMs() - systemStart;
+    run.runMs = double(prompts.clock.nsecsElapsed()) / 1e6;
     if (outcome.result != FirmwareUpgrade::Result::Completed || prompts.completedAtNs < 0)
         fail("the upgrade did not complete");
-    const double upgradeMs = double(prompts.completedAtNs) / 1e6;
+    run.upgradeMs = double(prompts.completedAtNs) / 1e6;
+    if (chunkStartNs.size() > 2)
+        run.chunkMs = double(chunkStartNs.last() - chunkStartNs.first()) / 1e6 /
+                      double(chunkStartNs.size() - 1);
     link.CloseDevice();
     pedal.stop();
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        fail("no temporary folder");
+    const QStringList throttled{QStringLiteral("--wire-speed")};
+
+    // The editor's upgrade, three times (or as often as the first argument says); the median
+    // run counts.
+    const int Runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    std::vector<EditorRun> runs;
+    for (int i = 0; i < Runs; ++i)
+        runs.push_back(editorUpgrade(dir.filePath(QStringLiteral("editor-pedal-%1.log").arg(i))));
+    std::sort(runs.begin(), runs.end(),
+              [](const EditorRun& a, const EditorRun& b) { return a.upgradeMs < b.upgradeMs; });
+    const EditorRun& median = runs[Runs / 2];
+    const QByteArray image = median.image;
+    const double upgradeMs = median.upgradeMs;
+
+    RealPacer pacer;
+    const double pause1Ms = meanPauseMs(pacer, 1, 200);
+    const double pause20Ms = meanPauseMs(pacer, 20, 20);
 
     // stm32flash writing the same image and starting it.
     double hostMs = -1;
-    const QString stm32flash = QStandardPaths::findExecutable(QStringLiteral("stm32flash"));
+    const QString stm32flash = qEnvironmentVariableIsSet("BENCH_NO_STM32FLASH")
+                                   ? QString()
+                                   : QStandardPaths::findExecutable(QStringLiteral("stm32flash"));
     if (!stm32flash.isEmpty()) {
         QFile file(dir.filePath(QStringLiteral("image.bin")));
         if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size())
@@ -177,25 +222,27 @@ int main(int argc, char** argv)
     const double floorMs = modelFloorMs(int(image.size()));
     std::printf("image:                      %lld bytes, %lld chunks\n", qint64(image.size()),
                 qint64((image.size() + 255) / 256));
-    std::printf("editor, start to completion message: %.0f ms\n", upgradeMs);
+    std::printf("editor, start to completion message: %.0f ms (median of %d:", upgradeMs, Runs);
+    for (const EditorRun& r : runs)
+        std::printf(" %.0f", r.upgradeMs);
+    std::printf(")\n");
     std::printf("model floor:                %.0f ms (editor / floor = %.3f)\n", floorMs,
                 upgradeMs / floorMs);
     if (hostMs >= 0)
         std::printf("stm32flash -w -g:           %.0f ms\n", hostMs);
     else
         std::printf("stm32flash:                 not installed\n");
-    if (chunkStartNs.size() > 2) {
+    {
         const double floorChunkMs =
             7 * BootloaderProtocol::BytePauseMs + 2 * BootloaderProtocol::FramePauseMs +
             2 * BootloaderProtocol::BytePauseMs + (2 + 5 + 1 + 256 + 1 + 3) * WireMsPerByte;
         std::printf("a full chunk:               %.1f ms on average (floor %.1f ms)\n",
-                    double(chunkStartNs.last() - chunkStartNs.first()) / 1e6 /
-                        double(chunkStartNs.size() - 1),
-                    floorChunkMs);
+                    median.chunkMs, floorChunkMs);
     }
     std::printf("a pause of 1 ms / 20 ms:    %.3f ms / %.3f ms on this machine\n", pause1Ms,
                 pause20Ms);
-    std::printf("editor CPU during the run:  %.0f ms of %.0f ms wall (%.2f %%)\n",
-                cpuAtEnd - cpuStart, runMs, 100.0 * (cpuAtEnd - cpuStart) / runMs);
+    std::printf("editor CPU during the run:  %.0f ms of %.0f ms wall (%.2f %%), %.0f ms of it in "
+                "the kernel\n",
+                median.cpuMs, median.runMs, 100.0 * median.cpuMs / median.runMs, median.systemMs);
     return 0;
 }

@@ -8,11 +8,30 @@
 #include "parameters/FXsettingsWindow.h"
 #include "preferences/FXInfoWindow.h"
 
+#include <QTimer>
+
 namespace gravoc {
 
-EditorWindows::EditorWindows(EditorContext& context)
+EditorWindows::EditorWindows(EditorContext& context, Creation creation) : m_context(context)
 {
     formMain = std::make_unique<TformMain>(context);
+    if (creation == Creation::AllAtOnce)
+        createOtherWindows();
+}
+
+void EditorWindows::showMainWindow()
+{
+    formMain->show();
+    // A zero timer runs before the input events that queue behind it.
+    QTimer::singleShot(0, formMain.get(), [this] {
+        if (!formPrint)
+            createOtherWindows();
+    });
+}
+
+void EditorWindows::createOtherWindows()
+{
+    EditorContext& context = m_context;
     formFirmwareUpgrade = std::make_unique<TformFirmwareUpgrade>(context);
     formPrint = std::make_unique<TformPrint>(context.log, context.prompts);
     formFXInfo = std::make_unique<tformFXInfo>(context);

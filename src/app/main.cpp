@@ -74,7 +74,8 @@ int main(int argc, char* argv[])
                           parameters, standInAllowed, commandLine.webHost,
                           QString()};
 
-    EditorWindows windows(context);
-    windows.formMain->show();
+    // The main window comes first and is shown at once; the other windows follow it.
+    EditorWindows windows(context, EditorWindows::Creation::MainWindowFirst);
+    windows.showMainWindow();
     return app.exec();
 }

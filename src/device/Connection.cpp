@@ -16,6 +16,14 @@ Connection::Connection(DeviceLink& link, DebugLog& log, Pacer& pacer, Prompts& p
     : QObject(parent), m_link(link), m_log(log), m_pacer(pacer), m_prompts(prompts)
 {
     connect(&m_link, &DeviceLink::deviceLost, this, &Connection::onLinkLost);
+    // A wait sleeps until bytes come: the driver's news of them ends the sleep.
+    connect(&m_link.driver(), &FtdiDriver::bytesArrived, this, [this] { m_pacer.wake(); });
+}
+
+void Connection::cancelWaits()
+{
+    m_cancelled = true;
+    m_pacer.wake();
 }
 
 bool Connection::pedalLost() const
@@ -28,6 +36,7 @@ void Connection::onLinkLost(const QString& reason)
     m_log.PrintToConsole(QStringLiteral("Connection lost: ") + reason);
     m_lossReason = reason;
     m_lossPending = true;
+    m_pacer.wake();
     if (!m_busy)
         announceLoss();
     // Otherwise the wait under way ends at its next look, and the exchange's end announces it.
@@ -78,9 +87,17 @@ Connection::Exchange::~Exchange()
 
 WaitOutcome Connection::waitForFirstByte(int timeoutMs)
 {
-    const double deadline = m_pacer.nowMs() + timeoutMs;
+    return waitForBytes(timeoutMs);
+}
+
+WaitOutcome Connection::waitForBytes(double boundMs)
+{
+    const double deadline = m_pacer.nowMs() + boundMs;
+    FtdiDriver& driver = m_link.driver();
+    // A driver that does not announce its bytes is looked at again after 1 ms, then 2, 4, 8 and
+    // 16 ms while nothing comes: quick to see an answer, and next to no processor in a long wait.
+    double pollMs = MinPollMs;
     for (;;) {
-        m_pacer.idle();
         if (m_cancelled)
             return WaitOutcome::Cancelled;
         if (m_link.isLost())
@@ -89,8 +106,19 @@ WaitOutcome Connection::waitForFirstByte(int timeoutMs)
             return m_link.isLost() ? WaitOutcome::Disconnected : WaitOutcome::QueueFailed;
         if (m_link.rxQueueCount() > 0)
             return WaitOutcome::Received;
-        if (m_pacer.nowMs() >= deadline)
+        const double left = deadline - m_pacer.nowMs();
+        if (left <= 0)
             return WaitOutcome::TimedOut;
+
+        double sleepMs = std::min(left, MaxSleepMs);
+        if (!driver.announcesArrivals()) {
+            sleepMs = std::min(sleepMs, pollMs);
+            pollMs = std::min(pollMs * 2, MaxPollMs);
+        }
+        const double due = driver.msUntilNextByte(m_link.ftHandle());
+        if (due >= 0)
+            sleepMs = std::min(sleepMs, due);
+        m_pacer.waitForWake(sleepMs);
     }
 }
 
@@ -121,19 +149,24 @@ Connection::readUntilQuiet(int pauseMs,
                            const std::function<void(std::uint32_t offset, std::uint32_t n)>& onRead)
 {
     const double deadline = m_pacer.nowMs() + ReadTimeoutMs;
+    // In upgrade mode only the first byte of an answer counts, and the bootloader's next frame
+    // waits for it: what is waiting is read at once. Otherwise the answer is over once the line
+    // has been quiet for the pause and QuietMs more.
+    const double quietMs = firmwareUpgradeMode ? 0 : double(pauseMs) + QuietMs;
     std::uint32_t total = 0;
-    std::uint32_t n = 0;
-    do {
-        m_pacer.idle();
-        n = m_link.ReadFromDevice(DeviceLink::BufferSize, total);
-        if (!firmwareUpgradeMode && pauseMs > 0)
-            m_pacer.pause(pauseMs);
+    for (;;) {
+        const std::uint32_t n = m_link.ReadFromDevice(DeviceLink::BufferSize, total);
         if (n > 0) {
             onRead(total, n);
             total += n;
         }
-    } while (n > 0 && total < std::uint32_t(DeviceLink::BufferSize) && !m_cancelled &&
-             m_pacer.nowMs() < deadline);
+        if (n == 0 || total >= std::uint32_t(DeviceLink::BufferSize) || m_cancelled ||
+            m_pacer.nowMs() >= deadline)
+            break;
+        if (quietMs > 0 &&
+            waitForBytes(std::min(quietMs, deadline - m_pacer.nowMs())) != WaitOutcome::Received)
+            break;
+    }
     return total;
 }
 

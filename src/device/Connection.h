@@ -26,9 +26,11 @@ enum class WaitOutcome {
 // The connection to the pedal: which device to open, whether it is open, whether the editor is
 // in firmware-upgrade mode, and the reading of the pedal's answers.
 //
-// Every wait is a poll that lets the user interface process its events and sleeps about a
-// millisecond between polls; every wait is bounded. While one exchange with the pedal is under
-// way no second one may start (see Exchange), so the buffers are never shared by two.
+// Every wait lets the user interface process its events and otherwise sleeps until the driver
+// has bytes (or, for a driver that cannot say, until its next look on a widening interval); it
+// returns as soon as the bytes it needs are there. Every wait is bounded. While one exchange with
+// the pedal is under way no second one may start (see Exchange), so the buffers are never shared by
+// two.
 //
 // When the pedal goes away (cable pulled) every wait ends at once with Disconnected, and
 // pedalDisconnected is emitted once: at once when the editor is idle, or when the exchange under
@@ -44,6 +46,14 @@ public:
     static constexpr int RequestPauseMs = 200;
     static constexpr int ReceivePauseMs = 10;
     static constexpr int ReplyTextPauseMs = 100;
+    // The longest sleep of a wait between two looks at the receive queue, and the first and
+    // longest interval of a driver that does not announce its bytes.
+    static constexpr double MaxSleepMs = 50;
+    static constexpr double MinPollMs = 1;
+    static constexpr double MaxPollMs = 16;
+    // An answer outside upgrade mode is over once the line has been quiet for the reader's pause
+    // and this long more (about 23 characters at 115200 baud).
+    static constexpr int QuietMs = 2;
     // Fields of a complete device-information record.
     static constexpr int DeviceInfoFieldCount = 77;
 
@@ -102,7 +112,7 @@ public:
     bool isBusy() const { return m_busy; }
 
     // The editor is closing: every wait under way ends at once.
-    void cancelWaits() { m_cancelled = true; }
+    void cancelWaits();
     bool waitsCancelled() const { return m_cancelled; }
 
     // Empties the receive queue before a message whose answer will be read: what waits there came
@@ -121,8 +131,12 @@ public:
 
     // Waits until the first byte of an answer is waiting, at most timeoutMs.
     WaitOutcome waitForFirstByte(int timeoutMs = FirstByteTimeoutMs);
-    // Reads one answer until a read finds nothing waiting, the receive buffer is full or the read
-    // bound passes, pausing pauseMs between reads outside upgrade mode (0: no pause). Each read
+    // Waits until bytes are waiting in the receive queue, at most boundMs; returns as soon as they
+    // are, and as soon as the pedal goes away or the editor closes.
+    WaitOutcome waitForBytes(double boundMs);
+    // Reads one answer until the receive buffer is full or the read bound passes, or, in upgrade
+    // mode, until a read finds nothing waiting; outside it, until the line has been quiet for
+    // pauseMs and QuietMs more after the last read. Each read
     // lands in the receive buffer behind the ones before it, so the answer stands whole from
     // offset 0. onRead sees each non-empty read: the offset it landed at and its byte count.
     // Returns the number of bytes of the answer.

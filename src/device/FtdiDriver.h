@@ -88,7 +88,22 @@ public:
                           std::uint32_t* bytesRead) = 0;
     virtual FtStatus close(FtHandle handle) = 0;
 
+    // Whether bytesArrived is emitted whenever bytes for an open device come in, so that a wait
+    // may sleep until then. A backend that cannot tell (D2XX) is looked at on a widening interval.
+    virtual bool announcesArrivals() const { return false; }
+    // Milliseconds until the next byte for the device is due, where the backend knows it in
+    // advance (the simulated pedal); -1 when it does not, or when nothing is on its way.
+    virtual double msUntilNextByte(FtHandle handle) const
+    {
+        Q_UNUSED(handle);
+        return -1;
+    }
+
 signals:
+    // Bytes for an open device came in (see announcesArrivals). May be emitted from inside a call
+    // of this driver as well as from the event loop.
+    void bytesArrived();
+
     // The open device went away (cable pulled). Emitted once per loss; the backend has closed its
     // side, and later calls on the handle fail with FT_IO_ERROR until it is closed.
     void deviceLost(gravoc::FtHandle handle, const QString& reason);

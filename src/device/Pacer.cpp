@@ -1,7 +1,9 @@
 #include "device/Pacer.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <cmath>
@@ -35,10 +37,33 @@ void RealPacer::pause(int ms)
         QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-void RealPacer::idle()
+void RealPacer::waitForWake(double maxMs)
 {
+    // Events already posted (a wake among them) are handled first; a wake that came before the
+    // wait began ends it at once.
+    m_woken = false;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QThread::msleep(1);
+    if (m_woken || maxMs <= 0)
+        return;
+
+    QEventLoop loop;
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bound.start(int(std::ceil(maxMs)));
+    QEventLoop* const outer = m_loop;
+    m_loop = &loop;
+    loop.exec();
+    m_loop = outer;
+    m_woken = false;
+}
+
+void RealPacer::wake()
+{
+    m_woken = true;
+    if (m_loop != nullptr)
+        m_loop->quit();
 }
 
 double RealPacer::nowMs() const

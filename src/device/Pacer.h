@@ -1,19 +1,24 @@
 #pragma once
 
+class QEventLoop;
+
 namespace gravoc {
 
-// Time as the exchanges with the pedal see it: fixed pauses, the short idle between two polls of
-// a wait, and a clock to bound the waits. Tests hand in one whose clock they advance themselves,
-// so that waits and pauses cost no real time and can be asserted.
+// Time as the exchanges with the pedal see it: fixed pauses, the sleep of a wait between two looks
+// at the receive queue, and a clock to bound the waits. Tests hand in one whose clock they advance
+// themselves, so that waits and pauses cost no real time and can be asserted.
 class Pacer {
 public:
     virtual ~Pacer() = default;
 
     // A fixed pause; the user interface is not serviced while it lasts.
     virtual void pause(int ms) = 0;
-    // Between two polls of a wait: let the user interface process its pending events, then sleep
-    // about a millisecond so the wait does not spin a core.
-    virtual void idle() = 0;
+    // Between two looks of a wait: the user interface processes its events, and otherwise the
+    // editor sleeps until wake() is called (the driver has bytes, the pedal went away, the editor
+    // is closing) or maxMs have passed, whichever comes first. Costs no processor meanwhile.
+    virtual void waitForWake(double maxMs) = 0;
+    // Ends the waitForWake under way, if any, at once.
+    virtual void wake() = 0;
     // Milliseconds on a steady clock.
     virtual double nowMs() const = 0;
     // A pause that ends when nowMs() reaches dueMs, to a fraction of a millisecond; returns at
@@ -28,12 +33,17 @@ class RealPacer : public Pacer {
 public:
     RealPacer();
     void pause(int ms) override;
-    void idle() override;
+    void waitForWake(double maxMs) override;
+    void wake() override;
     double nowMs() const override;
     void pauseUntil(double dueMs) override;
 
 private:
     long long m_start;
+    // The local event loop of the waitForWake under way (waits nest when a handler that runs
+    // inside one starts another).
+    QEventLoop* m_loop = nullptr;
+    bool m_woken = false;
 };
 
 } // namespace gravoc

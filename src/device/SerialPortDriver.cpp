@@ -245,6 +245,7 @@ FtStatus SerialPortDriver::openEx(const char* arg, std::uint32_t flags, FtHandle
     const FtHandle opened = m_nextHandle++;
     connect(port.get(), &QSerialPort::errorOccurred, this,
             [this, opened](QSerialPort::SerialPortError error) { onPortError(opened, error); });
+    connect(port.get(), &QSerialPort::readyRead, this, &FtdiDriver::bytesArrived);
     OpenPort& entry = m_open[opened];
     entry.port = std::move(port);
     entry.location = listed->location;
@@ -462,6 +463,8 @@ FtStatus SerialPortDriver::write(FtHandle handle, const void* buffer, std::uint3
     // twice what the bytes need on the wire.
     const qint64 baud = std::max<qint64>(port.baudRate(), 1);
     const qint64 budgetMs = WriteGraceMs + (2 * queued * BitsPerByte * 1000 + baud - 1) / baud;
+    // Most writes are a byte or a few: one write to the port, without a poll, takes them.
+    port.flush();
     QElapsedTimer timer;
     timer.start();
     bool failed = false;

@@ -63,6 +63,8 @@ public:
     FtStatus read(FtHandle handle, void* buffer, std::uint32_t count,
                   std::uint32_t* bytesRead) override;
     FtStatus close(FtHandle handle) override;
+    // The port's notifier tells when bytes come.
+    bool announcesArrivals() const override { return true; }
 
 private:
     // One port as listed: what the editor sees, and where the port lives.

@@ -224,6 +224,17 @@ FtStatus SimulatedDriver::read(FtHandle handle, void* buffer, std::uint32_t coun
     return FT_OK;
 }
 
+double SimulatedDriver::msUntilNextByte(FtHandle handle) const
+{
+    const auto it = m_open.constFind(handle);
+    if (it == m_open.cend())
+        return -1;
+    for (const Device& d : m_devices)
+        if (d.entry.serialNumber == it.value())
+            return d.pedal->msUntilNextByte();
+    return -1;
+}
+
 FtStatus SimulatedDriver::close(FtHandle handle)
 {
     FtStatus status = FT_OK;

@@ -72,6 +72,8 @@ public:
     FtStatus read(FtHandle handle, void* buffer, std::uint32_t count,
                   std::uint32_t* bytesRead) override;
     FtStatus close(FtHandle handle) override;
+    // The simulated pedal knows when its next answer byte is due, so a wait sleeps until then.
+    double msUntilNextByte(FtHandle handle) const override;
 
 private:
     struct Device {

@@ -68,23 +68,30 @@ private slots:
         e.pedal(Pedal.serialNumber).faults().replyDelayMs = 1500;
         e.prompts.messages.clear();
 
-        // Out goes the cable: at once when idle, else at the 40th look of the wait (well into
-        // the chunks, in an upgrade).
+        // Out goes the cable: at once when idle, at the 40th look of the wait for an answer, or
+        // as the third chunk of an upgrade starts (the bootloader's answers are waiting by the
+        // time the editor looks, so an upgrade's waits hardly sleep).
         int idlesWhileBusy = 0;
         bool unplugged = false;
         qsizetype logAtUnplug = 0;
-        e.pacer.onIdle = [&] {
-            if (!unplugged && e.connection.isBusy() && ++idlesWhileBusy == 40) {
-                unplugged = true;
-                logAtUnplug = e.log.lineCount();
-                e.driver.unplugDevice(Pedal.serialNumber);
-            }
-        };
-        const double clockBefore = e.pacer.clock;
-        if (during == QLatin1String("idle")) {
+        const auto unplug = [&] {
             unplugged = true;
             logAtUnplug = e.log.lineCount();
             e.driver.unplugDevice(Pedal.serialNumber);
+        };
+        if (upgrade)
+            connect(&firmware.upgrade(), &FirmwareUpgrade::progressChanged, this, [&](int chunk) {
+                if (!unplugged && chunk == 2)
+                    unplug();
+            });
+        else
+            e.pacer.onIdle = [&] {
+                if (!unplugged && e.connection.isBusy() && ++idlesWhileBusy == 40)
+                    unplug();
+            };
+        const double clockBefore = e.pacer.clock;
+        if (during == QLatin1String("idle")) {
+            unplug();
         } else if (during == QLatin1String("request")) {
             m.btnRequest->click();
         } else if (during == QLatin1String("upload")) {

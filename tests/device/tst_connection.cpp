@@ -62,8 +62,8 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("reads");
         QTest::addColumn<QByteArray>("expected"); // ReplyValues afterwards; it held 99 before
         QTest::addColumn<int>("fields");
-        QTest::newRow("four fields") << QList<QByteArray>{"1\r\n2\r\n3\r\n4\r\n"}
-                                     << bytes({1, 2, 3, 4}) << 4;
+        QTest::newRow("four fields")
+            << QList<QByteArray>{"1\r\n2\r\n3\r\n4\r\n"} << bytes({1, 2, 3, 4}) << 4;
         QTest::newRow("300 is 44") << QList<QByteArray>{"300\r\n"} << bytes({44}) << 1;
         QTest::newRow("four digits repeat the previous value")
             << QList<QByteArray>{"7\r\n1234\r\n"} << bytes({7, 7}) << 2;
@@ -145,8 +145,9 @@ private slots:
         QTest::addColumn<int>("fault");
         QTest::addColumn<QString>("message");
         QTest::newRow("short record") << 0 << "incomplete: 5 of 77 fields";
-        QTest::newRow("no answer") << 1 << "No answer from the pedal to the device-information "
-                                           "request within 2 seconds.";
+        QTest::newRow("no answer") << 1
+                                   << "No answer from the pedal to the device-information "
+                                      "request within 2 seconds.";
         QTest::newRow("split: the tail comes after the reads") << 2 << "of 77 fields";
         QTest::newRow("queue query fails") << 3 << "FT_GetQueueStatus - General IO error...";
     }
@@ -161,14 +162,19 @@ private slots:
         const int logLines = int(f.log.lineCount());
         f.pacer.clock = 0;
         switch (fault) {
-        case 0: f.pedal.faults().recordFields = 5; break;
-        case 1: f.pedal.faults().noAnswer = true; break;
+        case 0:
+            f.pedal.faults().recordFields = 5;
+            break;
+        case 1:
+            f.pedal.faults().noAnswer = true;
+            break;
         case 2:
             f.pedal.faults().splitAfter = 100;
             f.pedal.faults().splitGapMs = 400;
             f.pedal.faults().replyDelayMs = 195;
             break;
-        case 3: // the queue query of the wait, after the request went out
+        case 3: // the queue query of the wait, after the request went out and found nothing yet
+            f.pedal.faults().replyDelayMs = Connection::RequestPauseMs + 50;
             f.pacer.onIdle = [&f, armed = false]() mutable {
                 if (!std::exchange(armed, true))
                     f.driver.failNext(SimulatedDriver::Call::QueueStatus, FT_IO_ERROR);
@@ -177,7 +183,8 @@ private slots:
         }
         QVERIFY(!f.connection.RequestDeviceInfo());
         QCOMPARE(f.prompts.messages.size(), 1);
-        QVERIFY2(f.prompts.messages.first().contains(message), qPrintable(f.prompts.messages.first()));
+        QVERIFY2(f.prompts.messages.first().contains(message),
+                 qPrintable(f.prompts.messages.first()));
         QVERIFY(!f.log.lines().mid(logLines).contains(QStringLiteral("Firmware Version: 12")));
         if (fault == 1) // the wait ended at its bound, not before and not much after
             QVERIFY(f.pacer.clock >= 2200 && f.pacer.clock < 2300);

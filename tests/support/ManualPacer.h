@@ -19,14 +19,17 @@ public:
         pauses.append(ms);
         clock += ms;
     }
-    void idle() override
+    // A wait's sleep: the user interface runs, and the clock moves by the sleep asked for, at
+    // most a millisecond, so that a test can act in the middle of a wait.
+    void waitForWake(double maxMs) override
     {
         QCoreApplication::processEvents();
         ++idles;
-        clock += 1;
+        clock += std::clamp(maxMs, 0.001, 1.0);
         if (onIdle)
             onIdle();
     }
+    void wake() override { ++wakes; }
     double nowMs() const override { return clock; }
     // A pause until a point of the clock: recorded, and the clock moves there (never back).
     void pauseUntil(double dueMs) override
@@ -39,6 +42,7 @@ public:
     QList<int> pauses;
     QList<double> dueTimes;
     int idles = 0;
+    int wakes = 0;
     // Runs after each idle, once the clock has moved: lets a test act in the middle of a wait.
     std::function<void()> onIdle;
 };
