@@ -135,9 +135,12 @@ void VersionCheck::start(const QUrl& endpoint)
     // The body as sent: a compressed one could grow far beyond its transfer once unpacked.
     request.setRawHeader("Accept-Encoding", "identity");
     m_reply = m_network->get(request);
-    m_reply->setReadBufferSize(MaxAnswerBytes + 1);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
         if (m_reply.isNull())
+            return;
+        // A redirection's page is not the answer: the request goes on to the new address.
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300 && status < 400)
             return;
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > MaxAnswerBytes)
@@ -168,7 +171,8 @@ void VersionCheck::giveUpTooLarge()
     m_tooLarge = true;
     m_body.clear();
     // The reply is dropped rather than aborted (an abort after an error status makes the
-    // network layer warn): its small read buffer holds the transfer until it is deleted.
+    // network layer warn); until it is deleted, a read buffer of one byte holds the transfer.
+    m_reply->setReadBufferSize(1);
     finish();
 }
 

@@ -25,6 +25,7 @@ enum class Framing {
     Promised100, // a Content-Length of 100 bytes, the body, and a close
     Unannounced, // no length: the close ends the body
     ChunkedCut,  // the body as one chunk, then a close before the closing chunk
+    Redirected,  // the endpoint moves the client on (with a page of 2 KB); the body is there
     Silent,      // accepts the request and never answers
 };
 
@@ -59,7 +60,13 @@ private:
         m_pending.clear();
         QByteArray head = "HTTP/1.1 " + m_statusLine + "\r\nContent-Type: text/plain\r\n";
         QByteArray body = m_body;
-        switch (m_framing) {
+        const bool moved = requests.constLast().contains("gravoc-editor-version.php");
+        switch (moved ? m_framing : Framing::Length) {
+        case Framing::Redirected:
+            head = "HTTP/1.1 302 Found\r\nLocation: /latest.txt\r\nContent-Type: text/html\r\n"
+                   "Content-Length: 2000\r\n";
+            body = QByteArray(2000, 'x');
+            break;
         case Framing::Silent:
             return;
         case Framing::Length:
@@ -262,6 +269,8 @@ private slots:
             "New version available: 1.2", notice, {}, {});
         row("closed at its end, no length", ok, "9.9.9", Framing::Unannounced, "1.1",
             "New version available: 9.9.9", notice, {}, {});
+        row("moved elsewhere", ok, "1.2", Framing::Redirected, "1.1", "New version available: 1.2",
+            notice, {}, {});
         // Answers that hold no version change neither the item nor the notice.
         row("empty", ok, "", Framing::Length, "1.1", unchanged, "", {}, noVersion);
         row("a short web page", ok, "<html>2.0</html>", Framing::Length, "1.1", unchanged, "", {},
@@ -311,7 +320,9 @@ private slots:
         e.context.webHost = server.host();
         e.main().currentAppVersion = current;
         QVERIFY(runCheck(e));
-        QCOMPARE(server.requests, QStringList{"GET /download/gravoc-editor-version.php HTTP/1.1"});
+        QCOMPARE(server.requests.value(0),
+                 QStringLiteral("GET /download/gravoc-editor-version.php HTTP/1.1"));
+        QCOMPARE(server.requests.size(), framing == Framing::Redirected ? 2 : 1);
         QVERIFY(!e.main().TimerCheckWebVersion->isActive()); // never repeats
         QCOMPARE(e.main().menuNewAppVersion->text(), item);
         QCOMPARE(e.main().lblShowNewVersion->text(), label);
