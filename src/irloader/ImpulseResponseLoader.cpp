@@ -19,6 +19,17 @@ QString hexText(const QByteArray& bytes)
     return QString::fromLatin1(bytes.toHex().toUpper());
 }
 
+// The first bytes as hex text, and how many of how many they are when there are more: a log
+// line that stays short whatever the file's size.
+QString hexHead(const QByteArray& bytes)
+{
+    const qsizetype limit = ImpulseResponseLoader::LoggedBytes;
+    if (bytes.size() <= limit)
+        return hexText(bytes);
+    return hexText(bytes.left(limit)) +
+           QStringLiteral(" ... (the first %1 of %2 bytes)").arg(limit).arg(bytes.size());
+}
+
 QString irAlgorithmNames()
 {
     QStringList names;
@@ -49,6 +60,20 @@ bool ImpulseResponseLoader::load(const QString& path, QString& irAlgorithmText)
     m_log.PrintToConsole(path);
     m_log.PrintToConsole(fileName);
 
+    // A folder, a device or a pipe is no WAV file (and a pipe would block the reading); an
+    // impulse response is a few kilobytes, so a file of many megabytes is not read at all.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        refuse(fileName, QStringLiteral("It is not a regular file."));
+        return false;
+    }
+    if (info.size() > MaxFileBytes) {
+        refuse(fileName, QStringLiteral("It holds %1 bytes; an impulse-response file holds at "
+                                        "most %2 MiB.")
+                             .arg(info.size())
+                             .arg(MaxFileBytes / (1024 * 1024)));
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EditorError(
@@ -58,7 +83,7 @@ bool ImpulseResponseLoader::load(const QString& path, QString& irAlgorithmText)
         throw EditorError(
             QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
     m_log.PrintToConsole(QString::number(bytes.size()));
-    m_log.PrintToConsole(hexText(bytes));
+    m_log.PrintToConsole(hexHead(bytes));
 
     const WavReadResult read = ReadWavHeader(bytes);
     if (!read.ok) {
@@ -77,17 +102,15 @@ bool ImpulseResponseLoader::load(const QString& path, QString& irAlgorithmText)
     m_log.PrintToConsole(QStringLiteral("Block align: %1").arg(h.blockAlign));
     m_log.PrintToConsole(QStringLiteral("Bits_per_sample: %1").arg(h.bitsPerSample));
     m_log.PrintToConsole(QStringLiteral("subchunk2size: %1").arg(h.dataSize));
-    const QString sampleHex = hexText(h.sampleData);
-    m_log.PrintToConsole(QStringLiteral("Audio data: ") + sampleHex);
+    m_log.PrintToConsole(QStringLiteral("Audio data: ") + hexHead(h.sampleData));
 
-    // What the selected algorithm can take.
-    const int bits = h.bitsPerSample;
-    if (!isIrBitDepth(bits)) {
-        refuse(fileName, QStringLiteral("It has %1 bits per sample; the pedal takes impulse "
-                                        "responses of 24 or 32 bits.")
-                             .arg(bits));
+    // What the pedal can take, and what the selected algorithm can take.
+    const QString formatRefusal = IrFormatRefusal(h);
+    if (!formatRefusal.isEmpty()) {
+        refuse(fileName, formatRefusal);
         return false;
     }
+    const int bits = h.bitsPerSample;
     const QString effectName = m_effects.selectedEffectName;
     const IrAlgorithm* algorithm = findIrAlgorithm(effectName);
     if (!algorithm) {
@@ -105,6 +128,9 @@ bool ImpulseResponseLoader::load(const QString& path, QString& irAlgorithmText)
         return false;
     }
 
+    // Only the samples that the algorithm takes are turned into hex text.
+    const QString sampleHex =
+        hexText(h.sampleData.left(qsizetype(algorithm->samplesTaken) * (bits / 8)));
     m_log.PrintToConsole(QStringLiteral("irdata: ") + IrSamplesTaken(sampleHex, bits, effectName));
     const QString words = ConvertIrSamples(sampleHex, bits, effectName,
                                            [this](const QString& w) { m_log.PrintToConsole(w); });

@@ -13,12 +13,21 @@ class Prompts;
 // pedal's IR words and written over the IR region of the algorithm image. The prepared image is
 // kept; nothing is sent to the pedal.
 //
-// A file that cannot be used (cut short, no "fmt " chunk, a bit depth other than 24 or 32, too
-// few samples), or no IR-loader algorithm chosen, gets a message that names the file and what is
-// wrong; the prepared image stays as it was.
+// The log holds the file's size and its first bytes, not the whole file, and the same for the
+// samples.
+//
+// A file that cannot be used (not a regular file, too large, chunks that cannot be followed, no
+// "fmt " chunk, samples that are not integer PCM, more than one channel, no sample rate, a bit
+// depth other than 24 or 32, too few samples), or no IR-loader algorithm chosen, gets a message
+// that names the file and what is wrong; the prepared image stays as it was.
 class ImpulseResponseLoader {
 public:
     static constexpr const char* DialogFilter = "Wave Files (*.wav)";
+    // How many bytes of the file, and of its samples, the log shows.
+    static constexpr qsizetype LoggedBytes = 96;
+    // The largest file that is read: far more than the longest impulse response the pedal
+    // holds (912 samples) with any header.
+    static constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
 
     ImpulseResponseLoader(DebugLog& log, Prompts& prompts, EffectLibrary& effects);
 

@@ -25,6 +25,43 @@ bool isIrBitDepth(int bitsPerSample)
     return bitsPerSample == 24 || bitsPerSample == 32;
 }
 
+QString IrFormatRefusal(const WavHeader& header)
+{
+    // The sub-format GUIDs of the extensible format: the format code in the first two bytes,
+    // then the same fourteen bytes for every code.
+    static const QByteArray GuidTail = QByteArray::fromHex("000000001000800000AA00389B71");
+    constexpr std::uint16_t Pcm = 1, IeeeFloat = 3, Extensible = 0xFFFE;
+    std::uint16_t format = header.audioFormat;
+    if (format == Extensible) {
+        if (header.subFormat.size() != 16 || header.subFormat.mid(2) != GuidTail)
+            return QStringLiteral("Its audio format is the extensible one with a sub-format "
+                                  "that is not integer PCM; the pedal takes integer PCM "
+                                  "samples.");
+        format = std::uint16_t(std::uint8_t(header.subFormat[0]) | std::uint8_t(header.subFormat[1])
+                                                                       << 8);
+    }
+    if (format == IeeeFloat)
+        return QStringLiteral("It holds floating-point samples; the pedal takes integer PCM "
+                              "samples.");
+    if (format != Pcm)
+        return QStringLiteral("Its audio format is %1, not integer PCM (1); the pedal takes "
+                              "integer PCM samples.")
+            .arg(format);
+    if (header.numChannels == 0)
+        return QStringLiteral("It says it has no channels; an impulse response is one channel.");
+    if (header.numChannels > 1)
+        return QStringLiteral("It has %1 channels; an impulse response is one channel (mono), "
+                              "so save the file as mono first.")
+            .arg(header.numChannels);
+    if (header.sampleRate == 0)
+        return QStringLiteral("It gives a sample rate of 0, which no recording has.");
+    if (!isIrBitDepth(header.bitsPerSample))
+        return QStringLiteral("It has %1 bits per sample; the pedal takes impulse responses of "
+                              "24 or 32 bits.")
+            .arg(header.bitsPerSample);
+    return {};
+}
+
 QString IrSamplesTaken(const QString& sampleHex, int bitsPerSample, const QString& effectName)
 {
     const IrAlgorithm* algorithm = findIrAlgorithm(effectName);

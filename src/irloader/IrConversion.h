@@ -1,5 +1,7 @@
 #pragma once
 
+#include "irloader/WavReader.h"
+
 #include <QString>
 
 #include <array>
@@ -26,6 +28,11 @@ const IrAlgorithm* findIrAlgorithm(const QString& effectName);
 
 // Whether the IR loader can convert samples of that width.
 bool isIrBitDepth(int bitsPerSample);
+
+// Why the samples of a file with that header cannot become an impulse response, as a sentence,
+// or empty when they can: only integer PCM (audio format 1, or the extensible format with the PCM
+// sub-format) of one channel, at a sample rate, with 24 or 32 bits per sample, is converted.
+QString IrFormatRefusal(const WavHeader& header);
 
 // The first samplesTaken samples of the sample data (hex text, two digits per byte), as hex text;
 // empty for another bit depth or another effect.

@@ -22,7 +22,10 @@ constexpr Field FmtFields[] = {
 };
 
 constexpr char DataChunkId[] = "data";
-constexpr qint64 ChunkHeaderBytes = 8;
+constexpr qint64 RiffHeaderBytes = 12; // "RIFF", its size, "WAVE"
+constexpr qint64 ChunkHeaderBytes = 8; // identifier and size
+constexpr std::uint32_t PcmFormatBytes = 16;
+constexpr std::uint32_t ExtensibleFormatBytes = 40;
 
 std::uint32_t littleEndian(const QByteArray& bytes, qsizetype at, int width)
 {
@@ -41,12 +44,63 @@ QString shortFile(const char* field, qsizetype needed, qsizetype size)
         .arg(size);
 }
 
-} // namespace
-
-qsizetype findFmtChunk(const QByteArray& bytes)
+// The format fields of the "fmt " chunk at p, or false with the reason.
+bool readFormat(const QByteArray& bytes, qsizetype p, WavHeader& h, QString* error)
 {
-    return bytes.indexOf(QByteArrayView(FmtChunkId, 4));
+    const qsizetype size = bytes.size();
+    for (const Field& f : FmtFields) {
+        if (p + f.offset + f.width > size) {
+            *error = shortFile(f.name, p + f.offset + f.width, size);
+            return false;
+        }
+    }
+    h.subchunkSize = littleEndian(bytes, p + 4, 4);
+    h.audioFormat = std::uint16_t(littleEndian(bytes, p + 8, 2));
+    h.numChannels = std::uint16_t(littleEndian(bytes, p + 10, 2));
+    h.sampleRate = littleEndian(bytes, p + 12, 4);
+    h.byteRate = littleEndian(bytes, p + 16, 4);
+    h.blockAlign = std::uint16_t(littleEndian(bytes, p + 20, 2));
+    h.bitsPerSample = std::uint16_t(littleEndian(bytes, p + 22, 2));
+    if (h.subchunkSize < PcmFormatBytes) {
+        *error = QStringLiteral("Its \"fmt \" chunk holds %1 bytes, fewer than the %2 of its "
+                                "fields.")
+                     .arg(h.subchunkSize)
+                     .arg(PcmFormatBytes);
+        return false;
+    }
+    // The extensible format: behind the 16 bytes, the extension size, the valid bits, the
+    // channel mask and the sub-format GUID.
+    if (h.subchunkSize >= ExtensibleFormatBytes &&
+        p + ChunkHeaderBytes + ExtensibleFormatBytes <= size)
+        h.subFormat = bytes.mid(p + ChunkHeaderBytes + 24, 16);
+    return true;
 }
+
+// A chunk identifier is four printable ASCII characters ("fmt ", "LIST").
+bool isChunkId(const QByteArray& bytes, qsizetype at)
+{
+    for (qsizetype i = at; i < at + 4; ++i) {
+        if (std::uint8_t(bytes[i]) < 0x20 || std::uint8_t(bytes[i]) > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+QString noChunkAt(qint64 at, const QByteArray& previousId, std::uint32_t previousSize)
+{
+    QString where = previousId.isEmpty() ? QStringLiteral("behind the RIFF header")
+                                         : QStringLiteral("where the \"%1\" chunk before it ends")
+                                               .arg(QString::fromLatin1(previousId));
+    if (previousSize & 1)
+        where += QStringLiteral(" (its odd size of %1 bytes is followed by a pad byte)")
+                     .arg(previousSize);
+    return QStringLiteral("No chunk starts at byte %1, %2, so the file's chunks cannot be "
+                          "followed.")
+        .arg(at)
+        .arg(where);
+}
+
+} // namespace
 
 WavReadResult ReadWavHeader(const QByteArray& bytes)
 {
@@ -61,35 +115,33 @@ WavReadResult ReadWavHeader(const QByteArray& bytes)
     }
     h.riffId = bytes.left(4);
     h.chunkSize = littleEndian(bytes, 4, 4);
-
-    h.fmtPosition = findFmtChunk(bytes);
-    if (h.fmtPosition < 0) {
-        result.error = QStringLiteral("The file has no \"fmt \" chunk, so it is no WAV file.");
-        return result;
-    }
-    const qsizetype p = h.fmtPosition;
     h.subchunkId = bytes.mid(12, 4);
 
-    for (const Field& f : FmtFields) {
-        if (p + f.offset + f.width > size) {
-            result.error = shortFile(f.name, p + f.offset + f.width, size);
+    // The chunks from byte 12, up to the "data" chunk behind the format chunk.
+    QByteArray previousId;
+    std::uint32_t previousSize = 0;
+    for (qint64 chunk = RiffHeaderBytes; chunk + 4 <= size;) {
+        if (!isChunkId(bytes, chunk)) {
+            result.error = noChunkAt(chunk, previousId, previousSize);
             return result;
         }
-    }
-    h.subchunkSize = littleEndian(bytes, p + 4, 4);
-    h.audioFormat = std::uint16_t(littleEndian(bytes, p + 8, 2));
-    h.numChannels = std::uint16_t(littleEndian(bytes, p + 10, 2));
-    h.sampleRate = littleEndian(bytes, p + 12, 4);
-    h.byteRate = littleEndian(bytes, p + 16, 4);
-    h.blockAlign = std::uint16_t(littleEndian(bytes, p + 20, 2));
-    h.bitsPerSample = std::uint16_t(littleEndian(bytes, p + 22, 2));
-
-    // The chunks behind the format chunk, each an identifier, a size and its body padded to an
-    // even length, up to the "data" chunk.
-    qint64 chunk = qint64(p) + ChunkHeaderBytes + h.subchunkSize + (h.subchunkSize & 1);
-    while (chunk + ChunkHeaderBytes <= size) {
+        const QByteArray id = bytes.mid(chunk, 4);
+        if (chunk + ChunkHeaderBytes > size) {
+            if (id == QByteArrayView(FmtChunkId, 4) && h.fmtPosition < 0)
+                result.error = shortFile(FmtFields[0].name, chunk + ChunkHeaderBytes, size);
+            break;
+        }
         const std::uint32_t chunkSize = littleEndian(bytes, chunk + 4, 4);
-        if (bytes.mid(chunk, 4) == QByteArrayView(DataChunkId, 4)) {
+        if (id == QByteArrayView(FmtChunkId, 4) && h.fmtPosition < 0) {
+            h.fmtPosition = chunk;
+            if (!readFormat(bytes, chunk, h, &result.error))
+                return result;
+        } else if (id == QByteArrayView(DataChunkId, 4)) {
+            if (h.fmtPosition < 0) {
+                result.error = QStringLiteral("The file has no \"fmt \" chunk before its "
+                                              "\"data\" chunk, so it is no WAV file.");
+                return result;
+            }
             h.dataSize = chunkSize;
             h.dataOffset = chunk + ChunkHeaderBytes;
             h.sampleData =
@@ -97,10 +149,15 @@ WavReadResult ReadWavHeader(const QByteArray& bytes)
             result.ok = true;
             return result;
         }
-        chunk += ChunkHeaderBytes + chunkSize + (chunkSize & 1);
+        previousId = id;
+        previousSize = chunkSize;
+        chunk += ChunkHeaderBytes + qint64(chunkSize) + (chunkSize & 1);
     }
-    result.error = QStringLiteral("The file has no \"data\" chunk behind its \"fmt \" chunk, "
-                                  "so it holds no samples.");
+    if (result.error.isEmpty())
+        result.error = h.fmtPosition < 0
+                           ? QStringLiteral("The file has no \"fmt \" chunk, so it is no WAV file.")
+                           : QStringLiteral("The file has no \"data\" chunk behind its \"fmt \" "
+                                            "chunk, so it holds no samples.");
     return result;
 }
 

@@ -7,11 +7,11 @@
 
 namespace gravoc {
 
-// The header fields of a WAV file as the IR loader reads them. The format fields are found
-// relative to the first "fmt " chunk identifier. The samples are those of the "data" chunk, found
-// by walking the chunks that follow the format chunk: a longer format chunk (as in
-// WAVE_FORMAT_EXTENSIBLE files) or a chunk between it and the data ("fact", "LIST") is stepped
-// over, and a chunk behind the data is not taken for samples.
+// The header fields of a WAV file as the IR loader reads them. The file is read as RIFF chunks,
+// one behind the other from byte 12: each an identifier, a size and a body that a pad byte
+// follows when its size is odd. The format fields are those of the first "fmt " chunk; the
+// samples are those of the first "data" chunk behind it. Other chunks ("JUNK", "LIST", "fact")
+// are stepped over, whatever their bodies hold, and nothing behind the data chunk is read.
 struct WavHeader {
     QByteArray riffId;           // bytes 0 to 3
     std::uint32_t chunkSize = 0; // byte 4
@@ -24,6 +24,9 @@ struct WavHeader {
     std::uint32_t byteRate = 0;
     std::uint16_t blockAlign = 0;
     std::uint16_t bitsPerSample = 0;
+    // The sub-format GUID of a WAVE_FORMAT_EXTENSIBLE format chunk (16 bytes as they stand in
+    // the file); empty when the format chunk is shorter than the extensible one.
+    QByteArray subFormat;
     std::uint32_t dataSize = 0; // as the data chunk gives it
     qsizetype dataOffset = 0;   // where the samples start: P + 32 in the usual 44-byte header
     // The samples: dataSize bytes from dataOffset, or up to the end of a file cut short.
@@ -39,11 +42,10 @@ struct WavReadResult {
     WavHeader header;
 };
 
-// The first position of the "fmt " chunk identifier, or -1.
-qsizetype findFmtChunk(const QByteArray& bytes);
-
-// Reads the header fields. A file without a "fmt " chunk, one that ends inside the format
-// fields, or one without a "data" chunk behind the format chunk is refused with the reason.
+// Reads the header fields. A file whose chunks cannot be followed (no chunk where one should
+// start, as behind an odd-sized chunk that lacks its pad byte), one without a "fmt " chunk, one
+// that ends inside the format fields or whose format chunk is shorter than them, or one without
+// a "data" chunk behind the format chunk is refused with the reason.
 WavReadResult ReadWavHeader(const QByteArray& bytes);
 
 } // namespace gravoc

@@ -43,6 +43,15 @@ bool isNewerVersion(const QString& webVersion, const QString& currentVersion)
     return QString::compare(webVersion, currentVersion, Qt::CaseSensitive) > 0;
 }
 
+QString versionInAnswer(const QByteArray& body)
+{
+    // Checked on the bytes as Latin-1, so that only the ASCII digits 0 to 9 count as digits.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("[ \\t\\r\\n]*([0-9]+(?:\\.[0-9]+)*)[ \\t\\r\\n]*")));
+    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(body));
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
 MakerSite makerSite(const QString& hostSetting)
 {
     MakerSite site;
@@ -120,10 +129,51 @@ void VersionCheck::start(const QUrl& endpoint)
     if (isRunning())
         return;
     m_timedOut = false;
+    m_tooLarge = false;
+    m_body.clear();
     QNetworkRequest request(endpoint);
+    // The body as sent: a compressed one could grow far beyond its transfer once unpacked.
+    request.setRawHeader("Accept-Encoding", "identity");
     m_reply = m_network->get(request);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        if (m_reply.isNull())
+            return;
+        // A redirection's page is not the answer: the request goes on to the new address.
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300 && status < 400)
+            return;
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > MaxAnswerBytes)
+            giveUpTooLarge();
+    });
+    connect(m_reply, &QNetworkReply::readyRead, this, &VersionCheck::readBody);
     connect(m_reply, &QNetworkReply::finished, this, &VersionCheck::finish);
     m_bound->start(m_timeoutMs);
+}
+
+void VersionCheck::readBody()
+{
+    if (m_reply.isNull() || m_tooLarge)
+        return;
+    if (!keepBody(m_reply))
+        giveUpTooLarge();
+}
+
+bool VersionCheck::keepBody(QNetworkReply* reply)
+{
+    // One byte more than the bound tells a body that is too long from one that fills it.
+    m_body += reply->read(MaxAnswerBytes + 1 - m_body.size());
+    return m_body.size() <= MaxAnswerBytes;
+}
+
+void VersionCheck::giveUpTooLarge()
+{
+    m_tooLarge = true;
+    m_body.clear();
+    // The reply is dropped rather than aborted (an abort after an error status makes the
+    // network layer warn); until it is deleted, a read buffer of one byte holds the transfer.
+    m_reply->setReadBufferSize(1);
+    finish();
 }
 
 void VersionCheck::finish()
@@ -133,6 +183,7 @@ void VersionCheck::finish()
     m_reply.clear();
     if (!reply)
         return;
+    reply->disconnect(this);
     reply->deleteLater();
 
     VersionAnswer answer;
@@ -146,7 +197,19 @@ void VersionCheck::finish()
         answer.answered = true;
         answer.statusCode = status.toInt();
         answer.statusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        answer.body = reply->readAll();
+        if (m_tooLarge) {
+            answer.tooLarge = true;
+        } else if (answer.statusCode == 200 && reply->error() != QNetworkReply::NoError) {
+            // A status of 200 and then a body cut off: what came is no answer.
+            answer = VersionAnswer();
+            answer.failure = QStringLiteral("The version check's answer from %1 broke off before "
+                                            "its end.")
+                                 .arg(reply->url().host());
+        } else if (!keepBody(reply)) {
+            answer.tooLarge = true;
+        } else {
+            answer.body = m_body;
+        }
     } else {
         answer.failure = QStringLiteral("The version check could not reach %1: %2")
                              .arg(reply->url().host(), reply->errorString());

@@ -25,6 +25,11 @@ QString GetAppVersionText();
 // not newer than 1.9.
 bool isNewerVersion(const QString& webVersion, const QString& currentVersion);
 
+// The version that an answer of the version endpoint holds: digits in groups joined by single
+// points ("1.2", "10"), with blanks and line breaks around them allowed and dropped. Empty when
+// the answer is anything else (a web page, letters, two versions, nothing at all).
+QString versionInAnswer(const QByteArray& body);
+
 // The maker's web site as the host setting names it: a host name (with an optional port) reached
 // over HTTPS, or an https:// address of a host; an http:// address only for this machine (tests
 // serve the endpoint on a loopback address). An empty setting means no site: no version check,
@@ -44,16 +49,21 @@ struct VersionAnswer {
     int statusCode = 0;
     QString statusText;
     QByteArray body;
-    QString failure; // why no answer came
+    bool tooLarge = false; // the body was longer than a version can be; body is then empty
+    QString failure;       // why no (whole) answer came
 };
 
 // One GET of the version endpoint, asynchronous: the user interface goes on while it runs, and
 // completed() reports the answer, or the failure, once. A request that has no complete answer
-// within the bound is given up.
+// within the bound is given up. At most MaxAnswerBytes of the body are kept: a longer body ends
+// the transfer at once and is reported as too large. A body that breaks off before its announced
+// end (the server closed the connection early) is a failure, whatever the status said.
 class VersionCheck : public QObject {
     Q_OBJECT
 public:
     static constexpr int DefaultTimeoutMs = 5000;
+    // A version is a few bytes; with blanks and a line break around it, well under this.
+    static constexpr qint64 MaxAnswerBytes = 64;
 
     explicit VersionCheck(QObject* parent = nullptr);
     ~VersionCheck() override;
@@ -70,12 +80,17 @@ signals:
 
 private:
     void finish();
+    void readBody();
+    bool keepBody(QNetworkReply* reply); // false once the body is longer than the bound
+    void giveUpTooLarge();
 
     QNetworkAccessManager* m_network;
     QTimer* m_bound;
     QPointer<QNetworkReply> m_reply;
     int m_timeoutMs = DefaultTimeoutMs;
     bool m_timedOut = false;
+    bool m_tooLarge = false;
+    QByteArray m_body;
 };
 
 } // namespace gravoc

@@ -20,17 +20,10 @@ void TformMain::PrepareVersionCheck()
     if (!NetHTTPRequest1) {
         NetHTTPRequest1 = new VersionCheck(this);
         NetHTTPRequest1->setObjectName(QStringLiteral("NetHTTPRequest1"));
-        connect(
-            NetHTTPRequest1, &VersionCheck::completed, this, [this](const VersionAnswer& answer) {
-                runGuarded(m_context.prompts, [this, &answer] {
-                    WebRequestCompleted(answer);
-                    // What the endpoint said, in the Info menu (an empty version leaves
-                    // the item ending in its blank).
-                    menuNewAppVersion->setText(menuNewAppVersion->text() + u' ' + webAppVersion);
-                    if (isNewerVersion(webAppVersion, currentAppVersion))
-                        lblShowNewVersion->setText(QStringLiteral("New version available!"));
+        connect(NetHTTPRequest1, &VersionCheck::completed, this,
+                [this](const VersionAnswer& answer) {
+                    runGuarded(m_context.prompts, [this, &answer] { WebRequestCompleted(answer); });
                 });
-            });
     }
     TimerCheckWebVersion->start();
     currentAppVersion = GetAppVersionText();
@@ -55,15 +48,28 @@ void TformMain::checkmostrecentversiononwebsite()
 void TformMain::WebRequestCompleted(const VersionAnswer& answer)
 {
     // A request that could not be made at all (no connection, unknown host, no answer within the
-    // bound) leaves through the general error handler; the Info menu keeps its text.
+    // bound, an answer that broke off) leaves through the general error handler; the Info menu
+    // keeps its text.
     if (!answer.answered)
         throw EditorError(answer.failure);
     if (answer.statusCode == 200) {
-        webAppVersion = QString::fromUtf8(answer.body);
-        return;
+        // Only a version is shown and compared; anything else (a web page, a long answer) leaves
+        // the Info menu and the notice as they were.
+        const QString version = answer.tooLarge ? QString() : versionInAnswer(answer.body);
+        if (version.isEmpty()) {
+            m_context.log.PrintToConsole(QStringLiteral("no version in the answer"));
+            return;
+        }
+        webAppVersion = version;
+    } else {
+        m_context.prompts.showMessage(QStringLiteral("Error: ") + answer.statusText);
+        m_context.log.PrintToConsole(QStringLiteral("wew"));
     }
-    m_context.prompts.showMessage(QStringLiteral("Error: ") + answer.statusText);
-    m_context.log.PrintToConsole(QStringLiteral("wew"));
+    // What the endpoint said, in the Info menu (after an error status the item ends in its
+    // blank, or in the version of an earlier answer).
+    menuNewAppVersion->setText(menuNewAppVersion->text() + u' ' + webAppVersion);
+    if (isNewerVersion(webAppVersion, currentAppVersion))
+        lblShowNewVersion->setText(QStringLiteral("New version available!"));
 }
 
 void TformMain::menuInfoClick()

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -53,6 +54,52 @@ struct WavFixture {
         f += samples;
         qToLittleEndian(std::uint32_t(f.size() - 8), f.data() + 4);
         return f;
+    }
+
+    // A chunk: its identifier, its size and its body, and a pad byte behind an odd-sized body
+    // unless told to leave it out.
+    static QByteArray chunk(const QByteArray& id, const QByteArray& body, bool pad = true)
+    {
+        QByteArray c = id;
+        put32(c, std::uint32_t(body.size()));
+        c += body;
+        if (pad && body.size() % 2 == 1)
+            c += '\0';
+        return c;
+    }
+
+    // A RIFF WAVE file of the given chunks, in that order.
+    static QByteArray riff(const QList<QByteArray>& chunks)
+    {
+        QByteArray f = "RIFF";
+        put32(f, 0);
+        f += "WAVE";
+        for (const QByteArray& c : chunks)
+            f += c;
+        qToLittleEndian(std::uint32_t(f.size() - 8), f.data() + 4);
+        return f;
+    }
+
+    // The body of a format chunk. With a sub-format format code, it is the 40-byte extensible
+    // one: the format code 0xFFFE, and the sub-format GUID built on that code.
+    static QByteArray fmtBody(std::uint16_t format, std::uint16_t channels, std::uint32_t rate,
+                              std::uint16_t bits, int subFormat = -1)
+    {
+        QByteArray b;
+        put16(b, subFormat >= 0 ? 0xFFFE : format);
+        put16(b, channels);
+        put32(b, rate);
+        put32(b, rate * channels * (bits / 8));
+        put16(b, std::uint16_t(channels * (bits / 8)));
+        put16(b, bits);
+        if (subFormat >= 0) {
+            put16(b, 22);   // the extension's size
+            put16(b, bits); // valid bits
+            put32(b, 4);    // channel mask: front centre
+            put16(b, std::uint16_t(subFormat));
+            b += QByteArray::fromHex("000000001000800000AA00389B71");
+        }
+        return b;
     }
 
     // n samples of the given width, sample i made of the bytes i*3+1, i*3+2, ... so that each

@@ -3,8 +3,13 @@
 #include "core/EditorError.h"
 #include "irloader/ImpulseResponseLoader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace gravoc;
 using test::EditorFixture;
@@ -55,23 +60,25 @@ private slots:
         LoaderSession s(QStringLiteral("Meadow Grit + Cabsim"));
         QVERIFY(s.load(path));
         const QStringList lines = s.log.lines();
-        const QStringList header{path,
-                                 QStringLiteral("ir24.wav"),
-                                 QString::number(file.size()),
-                                 hex,
-                                 QStringLiteral("ID: RIFF"),
-                                 QStringLiteral("chunk size: %1").arg(file.size() - 8),
-                                 QStringLiteral("Subchunk ID: fmt "),
-                                 QStringLiteral("Subchink size: 16"),
-                                 QStringLiteral("Audio format: 1"),
-                                 QStringLiteral("Num_of_channels: 1"),
-                                 QStringLiteral("Sample_Rate: 48000"),
-                                 QStringLiteral("Byte_Rate: 144000"),
-                                 QStringLiteral("Block align: 3"),
-                                 QStringLiteral("Bits_per_sample: 24"),
-                                 QStringLiteral("subchunk2size: %1").arg(file.size() - 44),
-                                 QStringLiteral("Audio data: ") + samples,
-                                 QStringLiteral("irdata: ") + samples.left(773 * 6)};
+        const QStringList header{
+            path,
+            QStringLiteral("ir24.wav"),
+            QString::number(file.size()),
+            hex.left(192) + QStringLiteral(" ... (the first 96 of %1 bytes)").arg(file.size()),
+            QStringLiteral("ID: RIFF"),
+            QStringLiteral("chunk size: %1").arg(file.size() - 8),
+            QStringLiteral("Subchunk ID: fmt "),
+            QStringLiteral("Subchink size: 16"),
+            QStringLiteral("Audio format: 1"),
+            QStringLiteral("Num_of_channels: 1"),
+            QStringLiteral("Sample_Rate: 48000"),
+            QStringLiteral("Byte_Rate: 144000"),
+            QStringLiteral("Block align: 3"),
+            QStringLiteral("Bits_per_sample: 24"),
+            QStringLiteral("subchunk2size: %1").arg(file.size() - 44),
+            QStringLiteral("Audio data: ") + samples.left(192) +
+                QStringLiteral(" ... (the first 96 of %1 bytes)").arg(file.size() - 44),
+            QStringLiteral("irdata: ") + samples.left(773 * 6)};
         QCOMPARE(lines.mid(0, header.size()), header);
         QCOMPARE(lines[16].size(), 8 + 4638);
         // One line per converted word, then all of them, then the prepared image.
@@ -158,6 +165,154 @@ private slots:
                  qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));
         QCOMPARE(s.log.lines().last(), message);
+    }
+
+    // The sample formats: only integer PCM of one channel, at a sample rate, is converted; any
+    // other file is refused with why, and the prepared image stays as it was.
+    void formats_data()
+    {
+        QTest::addColumn<QByteArray>("fmtBody");
+        QTest::addColumn<QByteArray>("sample"); // every sample of the file, file order
+        QTest::addColumn<QString>("word");      // the pedal word of each sample
+        QTest::addColumn<QString>("reason");    // empty: loaded
+        using W = WavFixture;
+        const QByteArray s24 = QByteArray::fromHex("000080");
+        const QByteArray s32 = QByteArray::fromHex("78563412");
+        const QString floatSamples =
+            QStringLiteral("It holds floating-point samples; the pedal takes integer PCM samples.");
+        const QString notPcm = QStringLiteral("Its audio format is the extensible one with a "
+                                              "sub-format that is not integer PCM");
+        const QString mono = QStringLiteral("an impulse response is one channel (mono)");
+        QTest::newRow("PCM, 24 bits") << W::fmtBody(1, 1, 48000, 24) << s24 << "FF800000"
+                                      << "";
+        QTest::newRow("PCM, 32 bits") << W::fmtBody(1, 1, 48000, 32) << s32 << "00123456"
+                                      << "";
+        QTest::newRow("extensible PCM, 24 bits")
+            << W::fmtBody(0, 1, 48000, 24, 1) << s24 << "FF800000"
+            << "";
+        QTest::newRow("extensible PCM, 32 bits")
+            << W::fmtBody(0, 1, 44100, 32, 1) << s32 << "00123456"
+            << "";
+        // 0.5, 0.25, -0.5 ... as 32-bit floats read as integers would be words near full scale.
+        QTest::newRow("float, 32 bits")
+            << W::fmtBody(3, 1, 48000, 32) << QByteArray::fromHex("0000003F") << "" << floatSamples;
+        QTest::newRow("extensible float, 32 bits")
+            << W::fmtBody(0, 1, 48000, 32, 3) << QByteArray::fromHex("0000803E") << ""
+            << floatSamples;
+        QTest::newRow("A-law") << W::fmtBody(6, 1, 48000, 24) << s24 << ""
+                               << "Its audio format is 6, not integer PCM (1)";
+        QByteArray unknownGuid = W::fmtBody(0, 1, 48000, 24, 1);
+        unknownGuid[39] = '\x72';
+        QTest::newRow("extensible, a sub-format of another kind")
+            << unknownGuid << s24 << "" << notPcm;
+        QTest::newRow("extensible without its extension")
+            << W::fmtBody(0xFFFE, 1, 48000, 24) << s24 << "" << notPcm;
+        QTest::newRow("stereo") << W::fmtBody(1, 2, 48000, 24) << s24 << ""
+                                << "It has 2 channels; " + mono;
+        QTest::newRow("extensible stereo") << W::fmtBody(0, 2, 48000, 32, 1) << s32 << ""
+                                           << "It has 2 channels; " + mono;
+        QTest::newRow("no channels") << W::fmtBody(1, 0, 48000, 24) << s24 << ""
+                                     << "It says it has no channels; an impulse response is "
+                                        "one channel.";
+        QTest::newRow("no sample rate") << W::fmtBody(1, 1, 0, 24) << s24 << ""
+                                        << "It gives a sample rate of 0";
+    }
+
+    void formats()
+    {
+        QFETCH(QByteArray, fmtBody);
+        QFETCH(QByteArray, sample);
+        QFETCH(QString, word);
+        QFETCH(QString, reason);
+        WavFixture w;
+        // A fact chunk between the two, as the extensible format's writers put it.
+        const QString path =
+            w.write(QStringLiteral("ir.wav"),
+                    WavFixture::riff({WavFixture::chunk("fmt ", fmtBody),
+                                      WavFixture::chunk("fact", QByteArray::fromHex("A0030000")),
+                                      WavFixture::chunk("data", sample.repeated(1000))}));
+        LoaderSession s(QStringLiteral("Plain Cabsim"));
+        const bool loaded = s.load(path);
+        if (reason.isEmpty()) {
+            QVERIFY2(loaded, qPrintable(s.prompts.messages.value(0)));
+            const QString image = standInImage(QStringLiteral("Plain_Cabsim"));
+            QCOMPARE(s.irAlgorithmText,
+                     image.left(230 * 2) + word.repeated(912) + image.mid(3878 * 2));
+            return;
+        }
+        QVERIFY(!loaded);
+        QCOMPARE(s.irAlgorithmText, QStringLiteral("previous"));
+        QCOMPARE(s.prompts.messages.size(), 1);
+        const QString message = s.prompts.messages.first();
+        QVERIFY2(message.startsWith(QStringLiteral("ir.wav cannot be loaded as an impulse "
+                                                   "response. ")),
+                 qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        QCOMPARE(s.log.lines().last(), message);
+    }
+
+    // A long file: the log shows its size and first bytes, and the same for the samples, and no
+    // line grows with the file.
+    void theLogShowsTheFirstBytes()
+    {
+        WavFixture w;
+        const QByteArray samples = WavFixture::countingSamples(200000, 3);
+        const QByteArray file = WavFixture::pcm(samples);
+        const QString path = w.write(QStringLiteral("long.wav"), file);
+        LoaderSession s(QStringLiteral("Plain Cabsim"));
+        QVERIFY(s.load(path));
+        const QStringList lines = s.log.lines();
+        QCOMPARE(lines[2], QStringLiteral("600044"));
+        QCOMPARE(lines[3], QString::fromLatin1(file.left(96).toHex().toUpper()) +
+                               QStringLiteral(" ... (the first 96 of 600044 bytes)"));
+        QCOMPARE(lines[15], QStringLiteral("Audio data: ") +
+                                QString::fromLatin1(samples.left(96).toHex().toUpper()) +
+                                QStringLiteral(" ... (the first 96 of 600000 bytes)"));
+        // The longest line left is the prepared image of 4,096 bytes.
+        for (const QString& line : lines)
+            QVERIFY2(line.size() <= 4096 * 2, qPrintable(line.left(40)));
+    }
+
+    // What is no WAV file to read: refused before anything is read, with why.
+    void notAFileToRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder") << "folder"
+                                  << "It is not a regular file.";
+#ifdef Q_OS_UNIX
+        QTest::newRow("a pipe") << "pipe"
+                                << "It is not a regular file.";
+#endif
+        QTest::newRow("a file over 64 MiB")
+            << "large"
+            << "It holds 67108865 bytes; an impulse-response file holds at most 64 MiB.";
+    }
+
+    void notAFileToRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        WavFixture w;
+        const QString path = w.dir.filePath(QStringLiteral("x.wav"));
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+        } else if (kind == QLatin1String("pipe")) {
+#ifdef Q_OS_UNIX
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+        } else {
+            QFile f(path); // sparse: no disk is filled
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(64 * 1024 * 1024 + 1));
+        }
+        LoaderSession s(QStringLiteral("Plain Cabsim"));
+        QVERIFY(!s.load(path));
+        const QString message =
+            QStringLiteral("x.wav cannot be loaded as an impulse response. ") + reason;
+        QCOMPARE(s.prompts.messages, QStringList{message});
+        QCOMPARE(s.log.lines(), (QStringList{path, QStringLiteral("x.wav"), message}));
+        QCOMPARE(s.irAlgorithmText, QStringLiteral("previous"));
     }
 
     // An IR algorithm whose image the editor does not hold: the library's error, nothing kept.

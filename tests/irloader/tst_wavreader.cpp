@@ -1,4 +1,5 @@
 #include "WavFixture.h"
+#include "irloader/IrConversion.h"
 #include "irloader/WavReader.h"
 
 #include <QRandomGenerator>
@@ -89,19 +90,91 @@ private slots:
         QCOMPARE(r.header.sampleData, f.mid(44));
     }
 
+    // The chunks are walked one behind the other from byte 12: what a chunk's body holds is never
+    // taken for a chunk, and an odd-sized body is followed by its pad byte.
+    void chunkWalk_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("fmtPosition"); // -1: the file is refused
+        QTest::addColumn<QString>("reason");  // part of the refusal
+        QTest::addColumn<QByteArray>("samples");
+        using W = WavFixture;
+        const QByteArray fmt = W::chunk("fmt ", W::fmtBody(1, 1, 48000, 24));
+        const QByteArray samples = W::countingSamples(5, 3);
+        const QByteArray data = W::chunk("data", samples);
+        // A LIST chunk whose text holds "fmt " and "data", with sizes that point anywhere.
+        const QByteArray listText =
+            W::chunk("LIST", QByteArrayLiteral("INFOICMT\x10\0\0\0fmt data\xff\xff\xff\x7f"));
+        QTest::newRow("\"fmt \" in a chunk before the format chunk")
+            << W::riff({listText, fmt, data}) << 12 + int(listText.size()) << "" << samples;
+        QTest::newRow("\"data\" in a chunk before the data chunk")
+            << W::riff({fmt, listText, data}) << 12 << "" << samples;
+        QTest::newRow("an odd-sized chunk and its pad before the format chunk")
+            << W::riff({W::chunk("JUNK", "abc"), fmt, data}) << 24 << "" << samples;
+        QTest::newRow("an odd-sized chunk and its pad behind the format chunk")
+            << W::riff({fmt, W::chunk("LIST", "abcde"), data}) << 12 << "" << samples;
+        QTest::newRow("an odd-sized chunk without its pad before the format chunk")
+            << W::riff({W::chunk("JUNK", "abc", false), fmt, data}) << -1
+            << "No chunk starts at byte 24, where the \"JUNK\" chunk before it ends (its odd "
+               "size of 3 bytes is followed by a pad byte)"
+            << QByteArray();
+        QTest::newRow("an odd-sized chunk without its pad behind the format chunk")
+            << W::riff({fmt, W::chunk("LIST", "abcde", false), data}) << -1
+            << "No chunk starts at byte 50, where the \"LIST\" chunk before it ends (its odd "
+               "size of 5 bytes is followed by a pad byte)"
+            << QByteArray();
+        QTest::newRow("no chunk at byte 12")
+            << W::riff({QByteArray(8, '\0'), fmt, data}) << -1
+            << "No chunk starts at byte 12, behind the RIFF header" << QByteArray();
+        QTest::newRow("the data chunk before the format chunk")
+            << W::riff({data, fmt}) << -1 << "no \"fmt \" chunk before its \"data\" chunk"
+            << QByteArray();
+        QTest::newRow("a format chunk shorter than its fields")
+            << W::riff({W::chunk("fmt ", W::fmtBody(1, 1, 48000, 24).left(14)),
+                        W::chunk("data", QByteArray(16, '\1'))})
+            << -1 << "holds 14 bytes, fewer than the 16 of its fields" << QByteArray();
+    }
+
+    void chunkWalk()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, fmtPosition);
+        QFETCH(QString, reason);
+        QFETCH(QByteArray, samples);
+        const WavReadResult r = ReadWavHeader(file);
+        if (fmtPosition < 0) {
+            QVERIFY2(!r.ok, "the file was taken");
+            QVERIFY2(r.error.contains(reason), qPrintable(r.error));
+            return;
+        }
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.header.fmtPosition, fmtPosition);
+        QCOMPARE(r.header.subchunkSize, 16u);
+        QCOMPARE(r.header.audioFormat, 1);
+        QCOMPARE(r.header.numChannels, 1);
+        QCOMPARE(r.header.sampleRate, 48000u);
+        QCOMPARE(r.header.bitsPerSample, 24);
+        QCOMPARE(r.header.sampleData, samples);
+    }
+
     void soxFiles_data()
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<int>("bits");
         QTest::addColumn<int>("audioFormat");
+        QTest::addColumn<bool>("integerPcm"); // whether the IR loader converts the samples
         // sox writes WAVE_FORMAT_EXTENSIBLE (a 40-byte format chunk and a fact chunk) by default
-        // for more than 16 bits, and the plain PCM header with -t wavpcm.
+        // for more than 16 bits, and the plain PCM header with -t wavpcm; floats as format 3
+        // with an 18-byte format chunk.
         QTest::newRow("24-bit mono 48 kHz")
-            << QStringList{"-t", "wavpcm", "-r", "48000", "-b", "24", "-c", "1"} << 24 << 1;
+            << QStringList{"-t", "wavpcm", "-r", "48000", "-b", "24", "-c", "1"} << 24 << 1 << true;
         QTest::newRow("32-bit mono 48 kHz")
-            << QStringList{"-t", "wavpcm", "-r", "48000", "-b", "32", "-c", "1"} << 32 << 1;
+            << QStringList{"-t", "wavpcm", "-r", "48000", "-b", "32", "-c", "1"} << 32 << 1 << true;
         QTest::newRow("24-bit extensible")
-            << QStringList{"-r", "48000", "-b", "24", "-c", "1"} << 24 << 0xFFFE;
+            << QStringList{"-r", "48000", "-b", "24", "-c", "1"} << 24 << 0xFFFE << true;
+        QTest::newRow("32-bit float")
+            << QStringList{"-r", "48000", "-e", "floating-point", "-b", "32", "-c", "1"} << 32 << 3
+            << false;
     }
 
     void soxFiles()
@@ -109,6 +182,7 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(int, bits);
         QFETCH(int, audioFormat);
+        QFETCH(bool, integerPcm);
         WavFixture w;
         QString error;
         const QString path = w.sox(QStringLiteral("sine.wav"), options, &error);
@@ -126,6 +200,7 @@ private slots:
         QCOMPARE(r.header.sampleData.size(), 2400 * bits / 8);
         QCOMPARE(r.header.dataSize, std::uint32_t(2400 * bits / 8));
         QCOMPARE(r.header.sampleData, file.right(2400 * bits / 8));
+        QCOMPARE(IrFormatRefusal(r.header).isEmpty(), integerPcm);
     }
 
     // A file cut short anywhere in its header is refused with what it lacks.

@@ -18,12 +18,24 @@ using test::EditorFixture;
 
 namespace {
 
+// How the local server frames its answer.
+enum class Framing {
+    Length,      // a Content-Length of the body's size
+    Promised,    // a Content-Length of 10 bytes more than the body, the body, and a close
+    Promised100, // a Content-Length of 100 bytes, the body, and a close
+    Unannounced, // no length: the close ends the body
+    ChunkedCut,  // the body as one chunk, then a close before the closing chunk
+    Redirected,  // the endpoint moves the client on (with a page of 2 KB); the body is there
+    Silent,      // accepts the request and never answers
+};
+
 // A one-page HTTP server on a loopback port: it answers every request with the status line and
-// body it is given, or, when told to stay silent, accepts and never answers.
+// body it is given, framed as told.
 class LocalServer : public QObject {
 public:
-    explicit LocalServer(const QByteArray& statusLine, const QByteArray& body, bool silent = false)
-        : m_statusLine(statusLine), m_body(body), m_silent(silent)
+    explicit LocalServer(const QByteArray& statusLine, const QByteArray& body,
+                         Framing framing = Framing::Length)
+        : m_statusLine(statusLine), m_body(body), m_framing(framing)
     {
         QVERIFY(m_server.listen(QHostAddress::LocalHost));
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -46,18 +58,41 @@ private:
             return;
         requests << QString::fromLatin1(m_pending.left(m_pending.indexOf("\r\n")));
         m_pending.clear();
-        if (m_silent)
+        QByteArray head = "HTTP/1.1 " + m_statusLine + "\r\nContent-Type: text/plain\r\n";
+        QByteArray body = m_body;
+        const bool moved = requests.constLast().contains("gravoc-editor-version.php");
+        switch (moved ? m_framing : Framing::Length) {
+        case Framing::Redirected:
+            head = "HTTP/1.1 302 Found\r\nLocation: /latest.txt\r\nContent-Type: text/html\r\n"
+                   "Content-Length: 2000\r\n";
+            body = QByteArray(2000, 'x');
+            break;
+        case Framing::Silent:
             return;
-        socket->write("HTTP/1.1 " + m_statusLine + "\r\nContent-Type: text/plain\r\n" +
-                      "Content-Length: " + QByteArray::number(m_body.size()) +
-                      "\r\nConnection: close\r\n\r\n" + m_body);
+        case Framing::Length:
+            head += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
+            break;
+        case Framing::Promised:
+            head += "Content-Length: " + QByteArray::number(m_body.size() + 10) + "\r\n";
+            break;
+        case Framing::Promised100:
+            head += "Content-Length: 100\r\n";
+            break;
+        case Framing::Unannounced:
+            break;
+        case Framing::ChunkedCut:
+            head += "Transfer-Encoding: chunked\r\n";
+            body = QByteArray::number(m_body.size(), 16) + "\r\n" + m_body + "\r\n";
+            break;
+        }
+        socket->write(head + "Connection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
     }
 
     QTcpServer m_server;
     QByteArray m_statusLine;
     QByteArray m_body;
-    bool m_silent;
+    Framing m_framing;
     QByteArray m_pending;
 };
 
@@ -193,48 +228,101 @@ private slots:
         QCOMPARE(m.menuNewAppVersion->text(), QStringLiteral("New version available:"));
     }
 
+    // Answers of the endpoint: the Info item, the notice, the boxes and the log lines. Only a
+    // whole answer that is a version (digits and points, blanks and line breaks around them) is
+    // shown; a longer answer is given up after 64 bytes.
     void answers_data()
     {
         QTest::addColumn<QByteArray>("statusLine");
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<Framing>("framing");
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QStringList>("log");
-        QTest::newRow("1.2 against 1.1")
-            << QByteArray("200 OK") << QByteArray("1.2") << "1.1"
-            << "New version available: 1.2"
-            << "New version available!" << QStringList{} << QStringList{};
-        QTest::newRow("1.1 against 1.1") << QByteArray("200 OK") << QByteArray("1.1") << "1.1"
-                                         << "New version available: 1.1"
-                                         << "" << QStringList{} << QStringList{};
-        QTest::newRow("1.10 against 1.9") << QByteArray("200 OK") << QByteArray("1.10") << "1.9"
-                                          << "New version available: 1.10"
-                                          << "" << QStringList{} << QStringList{};
-        QTest::newRow("a trailing line break")
-            << QByteArray("200 OK") << QByteArray("1.1\n") << "1.1"
-            << "New version available: 1.1\n"
-            << "New version available!" << QStringList{} << QStringList{};
-        QTest::newRow("404") << QByteArray("404 Not Found") << QByteArray("gone") << "1.1"
-                             << "New version available: "
-                             << "" << QStringList{"Error: Not Found"} << QStringList{"wew"};
+        const QString unchanged = QStringLiteral("New version available:");
+        const QString notice = QStringLiteral("New version available!");
+        const QStringList noVersion{QStringLiteral("no version in the answer")};
+        const QStringList brokeOff{
+            QStringLiteral("The version check's answer from 127.0.0.1 broke off before its end.")};
+        const QByteArray ok("200 OK");
+        const auto row = [](const char* name, const QByteArray& status, const QByteArray& body,
+                            Framing framing, const QString& current, const QString& item,
+                            const QString& label, const QStringList& messages,
+                            const QStringList& log) {
+            QTest::newRow(name) << status << body << framing << current << item << label << messages
+                                << log;
+        };
+        row("1.2 against 1.1", ok, "1.2", Framing::Length, "1.1", "New version available: 1.2",
+            notice, {}, {});
+        row("1.1 against 1.1", ok, "1.1", Framing::Length, "1.1", "New version available: 1.1", "",
+            {}, {});
+        row("1.10 against 1.9", ok, "1.10", Framing::Length, "1.9", "New version available: 1.10",
+            "", {}, {});
+        // Blanks and line breaks around the version are dropped before it is shown and compared.
+        row("a trailing line break", ok, "1.1\n", Framing::Length, "1.1",
+            "New version available: 1.1", "", {}, {});
+        row("blanks and line breaks around", ok, "\r\n 1.2\t \r\n", Framing::Length, "1.1",
+            "New version available: 1.2", notice, {}, {});
+        row("64 bytes, at the bound", ok, "1.2" + QByteArray(61, ' '), Framing::Length, "1.1",
+            "New version available: 1.2", notice, {}, {});
+        row("closed at its end, no length", ok, "9.9.9", Framing::Unannounced, "1.1",
+            "New version available: 9.9.9", notice, {}, {});
+        row("moved elsewhere", ok, "1.2", Framing::Redirected, "1.1", "New version available: 1.2",
+            notice, {}, {});
+        // Answers that hold no version change neither the item nor the notice.
+        row("empty", ok, "", Framing::Length, "1.1", unchanged, "", {}, noVersion);
+        row("a short web page", ok, "<html>2.0</html>", Framing::Length, "1.1", unchanged, "", {},
+            noVersion);
+        row("letters behind", ok, "1.2beta", Framing::Length, "1.1", unchanged, "", {}, noVersion);
+        row("two versions", ok, "1.2\n1.3", Framing::Length, "1.1", unchanged, "", {}, noVersion);
+        row("two points in a row", ok, "1..2", Framing::Length, "1.1", unchanged, "", {},
+            noVersion);
+        row("a point first", ok, ".5", Framing::Length, "1.1", unchanged, "", {}, noVersion);
+        row("a point last", ok, "2.", Framing::Length, "1.1", unchanged, "", {}, noVersion);
+        row("digits of another script", ok, "\xd9\xa1.\xd9\xa2", Framing::Length, "1.1", unchanged,
+            "", {}, noVersion);
+        row("65 bytes, over the bound", ok, "1.2" + QByteArray(62, ' '), Framing::Length, "1.1",
+            unchanged, "", {}, noVersion);
+        row("a 2 KB web page", ok, "<html>" + QByteArray(2000, 'x') + "</html>", Framing::Length,
+            "1.1", unchanged, "", {}, noVersion);
+        row("50 KB of digits", ok, QByteArray(50000, '9'), Framing::Length, "1.1", unchanged, "",
+            {}, noVersion);
+        row("50 KB of digits, no length", ok, QByteArray(50000, '9'), Framing::Unannounced, "1.1",
+            unchanged, "", {}, noVersion);
+        // A body that breaks off is no answer: the request failed.
+        row("9.9.9 of a promised 15 bytes", ok, "9.9.9", Framing::Promised, "1.1", unchanged, "",
+            brokeOff, {});
+        // A promise longer than a version can be is not waited for.
+        row("9.9.9 of a promised 100 bytes", ok, "9.9.9", Framing::Promised100, "1.1", unchanged,
+            "", {}, noVersion);
+        row("9.9.9 in chunks cut before the end", ok, "9.9.9", Framing::ChunkedCut, "1.1",
+            unchanged, "", brokeOff, {});
+        // Error statuses keep their box, whatever the body.
+        row("404", "404 Not Found", "gone", Framing::Length, "1.1", "New version available: ", "",
+            {"Error: Not Found"}, {"wew"});
+        row("404 with a 50 KB page", "404 Not Found", QByteArray(50000, 'x'), Framing::Unannounced,
+            "1.1", "New version available: ", "", {"Error: Not Found"}, {"wew"});
     }
     void answers()
     {
         QFETCH(QByteArray, statusLine);
         QFETCH(QByteArray, body);
+        QFETCH(Framing, framing);
         QFETCH(QString, current);
         QFETCH(QString, item);
         QFETCH(QString, label);
         QFETCH(QStringList, messages);
         QFETCH(QStringList, log);
-        LocalServer server(statusLine, body);
+        LocalServer server(statusLine, body, framing);
         EditorFixture e;
         e.context.webHost = server.host();
         e.main().currentAppVersion = current;
         QVERIFY(runCheck(e));
-        QCOMPARE(server.requests, QStringList{"GET /download/gravoc-editor-version.php HTTP/1.1"});
+        QCOMPARE(server.requests.value(0),
+                 QStringLiteral("GET /download/gravoc-editor-version.php HTTP/1.1"));
+        QCOMPARE(server.requests.size(), framing == Framing::Redirected ? 2 : 1);
         QVERIFY(!e.main().TimerCheckWebVersion->isActive()); // never repeats
         QCOMPARE(e.main().menuNewAppVersion->text(), item);
         QCOMPARE(e.main().lblShowNewVersion->text(), label);
@@ -255,7 +343,8 @@ private slots:
         QFETCH(bool, silent);
         QFETCH(QString, says);
         EditorFixture e;
-        std::unique_ptr<LocalServer> server = std::make_unique<LocalServer>("200 OK", "9.9", true);
+        std::unique_ptr<LocalServer> server =
+            std::make_unique<LocalServer>("200 OK", "9.9", Framing::Silent);
         e.context.webHost = server->host();
         if (!silent)
             server.reset(); // the port is closed: the connection is refused
