@@ -8,6 +8,7 @@
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"
 #include "parameters/FXsettingsWindow.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -47,7 +48,9 @@ void TformMain::effetto_cliccato(QListWidgetItem* item)
     // Every click reopens the settings window, so it reloads the effect's algorithm.
     if (m_formFXsettings->isVisible())
         m_formFXsettings->close();
-    m_formFXsettings->move(frameGeometry().left() + frameGeometry().width(), frameGeometry().top());
+    placeWindowOnScreen(
+        m_formFXsettings,
+        QPoint(frameGeometry().left() + frameGeometry().width(), frameGeometry().top()), this);
     m_formFXsettings->show();
     // The effect's algorithm could not be loaded: the error has been shown, and the window does
     // not stay open under the name of an effect it cannot edit.

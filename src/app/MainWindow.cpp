@@ -7,6 +7,7 @@
 #include "device/Connection.h"
 #include "device/PedalWatch.h"
 #include "parameters/FXsettingsWindow.h"
+#include "widgets/WindowPlacement.h"
 #include "widgets/WrapButton.h"
 
 #include <QAction>
@@ -292,7 +293,7 @@ void TformMain::placeBelowOnce(QWidget* window)
 {
     if (window->property("placed").toBool())
         return;
-    window->move(frameGeometry().left(), frameGeometry().bottom() + 8);
+    placeWindowOnScreen(window, QPoint(frameGeometry().left(), frameGeometry().bottom() + 8), this);
     window->setProperty("placed", true);
 }
 

@@ -2,13 +2,12 @@
 
 #include "core/DebugLog.h"
 #include "core/Prompts.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -127,15 +126,9 @@ void TformPrint::btnSaveLogClick()
 
 void TformPrint::showEvent(QShowEvent* event)
 {
-    // The console sits at the right of a wide screen by design; on a smaller one keep it inside.
-    if (const QScreen* s = screen()) {
-        const QRect available = s->availableGeometry();
-        const QRect frame = frameGeometry();
-        const int x = qBound(available.left(), frame.left(), available.right() - frame.width());
-        const int y = qBound(available.top(), frame.top(), available.bottom() - frame.height());
-        if (x != frame.left() || y != frame.top())
-            move(qMax(available.left(), x), qMax(available.top(), y));
-    }
+    // The console sits at the right of a wide screen by design; on a smaller one keep it inside,
+    // title bar included.
+    placeWindowOnScreen(this, frameGeometry().topLeft());
     QWidget::showEvent(event);
 }
 

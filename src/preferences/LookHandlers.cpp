@@ -10,7 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 
 namespace gravoc {
@@ -63,24 +63,18 @@ void TformMain::menuLookClickItem(QAction* sender)
 
 void TformMain::ApplySavedLook()
 {
-    QFile file(lookFilePath(m_context.documentsFolder));
-    if (!file.exists()) {
+    const QString path = lookFilePath(m_context.documentsFolder);
+    if (!QFileInfo::exists(path)) {
         ApplyLook(lookResourceName(0));
         return;
     }
-    if (!file.open(QIODevice::ReadOnly))
-        throw EditorError(QStringLiteral("The look file %1 cannot be read: %2")
-                              .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
-    // A look number is a few digits; a long file is no look file.
-    constexpr qint64 MaxLookFileSize = 64;
-    const QByteArray content = file.read(MaxLookFileSize + 1);
-    const std::optional<int> look =
-        content.size() > MaxLookFileSize ? std::nullopt : parseLookNumber(content);
+    QString problem;
+    const std::optional<int> look = readLookFile(path, &problem);
     if (!look) {
-        // A damaged look file costs the user their look, not the rest of the start-up.
-        m_context.log.PrintToConsole(
-            QStringLiteral("The look file %1 holds no look number; look 0 is used.")
-                .arg(QDir::toNativeSeparators(file.fileName())));
+        // A damaged or unreadable look file costs the user their look, not the rest of the
+        // start-up.
+        m_context.log.PrintToConsole(QStringLiteral("The look file %1 %2; look 0 is used.")
+                                         .arg(QDir::toNativeSeparators(path), problem));
         ApplyLook(lookResourceName(0));
         return;
     }

@@ -21,9 +21,13 @@ QString lookResourceName(int look);
 // when there is no such resource.
 std::optional<QString> lookStyleSheet(const QString& resourceName);
 
-// The look number written in a look file: decimal digits, with an optional sign, and nothing
-// else. Nothing for any other content (empty, a line break, other text, out of range).
+// The look number written in a look file: decimal digits with an optional sign, which blanks
+// and line breaks may surround and a UTF-8 byte-order mark may precede. Nothing for any other
+// content (empty, other text, blanks inside the number, out of range).
 std::optional<int> parseLookNumber(const QByteArray& content);
+// The look number in the look file at path, which exists. Nothing when it is no regular file,
+// cannot be read, or holds no look number; problem then ends the sentence "The look file ...".
+std::optional<int> readLookFile(const QString& path, QString* problem);
 // The look file's content for a look: the number in decimal, no line break.
 QByteArray lookFileContent(int look);
 

@@ -14,6 +14,10 @@
 #include <QMenu>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace gravoc;
 using test::EditorFixture;
 
@@ -79,10 +83,28 @@ private slots:
         QTest::newRow("07") << QByteArray("07") << 7;
         QTest::newRow("9") << QByteArray("9") << 9;
         QTest::newRow("-1") << QByteArray("-1") << -1;
+        QTest::newRow("a trailing line break") << QByteArray("3\n") << 3;
+        QTest::newRow("CR LF") << QByteArray("3\r\n") << 3;
+        QTest::newRow("a lone CR") << QByteArray("3\r") << 3;
+        QTest::newRow("a leading blank") << QByteArray(" 3") << 3;
+        QTest::newRow("blanks and tabs around") << QByteArray(" \t6 \t\r\n") << 6;
+        QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF"
+                                                         "2")
+                                           << 2;
+        QTest::newRow("a byte-order mark and CR LF") << QByteArray("\xEF\xBB\xBF"
+                                                                   "5\r\n")
+                                                     << 5;
+        QTest::newRow("a byte-order mark, blanks, a sign") << QByteArray("\xEF\xBB\xBF -1\n") << -1;
         QTest::newRow("empty") << QByteArray() << -1000;
-        QTest::newRow("a trailing line break") << QByteArray("3\n") << -1000;
-        QTest::newRow("CR LF") << QByteArray("3\r\n") << -1000;
-        QTest::newRow("a leading blank") << QByteArray(" 3") << -1000;
+        QTest::newRow("only a line break") << QByteArray("\n") << -1000;
+        QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << -1000;
+        QTest::newRow("a byte-order mark after the number") << QByteArray("3\xEF\xBB\xBF") << -1000;
+        QTest::newRow("two byte-order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                            "3")
+                                              << -1000;
+        QTest::newRow("a blank inside") << QByteArray("3 4") << -1000;
+        QTest::newRow("a line break inside") << QByteArray("3\n4") << -1000;
+        QTest::newRow("a blank after the sign") << QByteArray("- 1") << -1000;
         QTest::newRow("hex") << QByteArray("0x3") << -1000;
         QTest::newRow("text") << QByteArray("dark") << -1000;
         QTest::newRow("a sign alone") << QByteArray("-") << -1000;
@@ -201,7 +223,14 @@ private slots:
         QTest::newRow("9 has no sheet") << QByteArray("9") << -1 << false;
         QTest::newRow("-1 has no sheet") << QByteArray("-1") << -1 << false;
         QTest::newRow("empty") << QByteArray() << 0 << true;
-        QTest::newRow("a trailing line break") << QByteArray("4\n") << 0 << true;
+        QTest::newRow("a trailing line break") << QByteArray("4\n") << 4 << false;
+        QTest::newRow("CR LF") << QByteArray("3\r\n") << 3 << false;
+        QTest::newRow("a byte-order mark and a line break") << QByteArray("\xEF\xBB\xBF"
+                                                                          "5\n")
+                                                            << 5 << false;
+        QTest::newRow("blanks around") << QByteArray("  2  ") << 2 << false;
+        QTest::newRow("a line break alone") << QByteArray("\n") << 0 << true;
+        QTest::newRow("two numbers") << QByteArray("3\n4\n") << 0 << true;
         QTest::newRow("other text") << QByteArray("blue") << 0 << true;
         QTest::newRow("a long file") << QByteArray(200, '0') << 0 << true;
     }
@@ -222,6 +251,48 @@ private slots:
         if (logged)
             QVERIFY2(e.log.lastLine().contains(QStringLiteral("look 0 is used")),
                      qPrintable(e.log.lastLine()));
+    }
+
+    // A look file that cannot be read is taken like a damaged one: look 0 and one console line,
+    // no box, and the start-up goes on.
+    void unreadableLookFileAtStartUp_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+        QTest::newRow("a folder with a file in it") << QStringLiteral("full folder");
+        QTest::newRow("no permission to read") << QStringLiteral("no permission");
+#ifdef Q_OS_UNIX
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+#endif
+    }
+    void unreadableLookFileAtStartUp()
+    {
+        QFETCH(QString, state);
+        EditorFixture e;
+        const QString path = lookFile(e);
+        if (state == QLatin1String("folder") || state == QLatin1String("full folder")) {
+            QVERIFY(QDir().mkdir(path));
+            if (state == QLatin1String("full folder"))
+                QVERIFY(QFile(QDir(path).filePath(QStringLiteral("3"))).open(QIODevice::WriteOnly));
+        } else if (state == QLatin1String("no permission")) {
+            writeLookFile(e, "3");
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+            if (QFile(path).open(QIODevice::ReadOnly))
+                QSKIP("This user may read any file.");
+        } else {
+#ifdef Q_OS_UNIX
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+        }
+        qApp->setStyleSheet(sheet(6)); // the look before
+        e.log.clear();
+        e.main().ApplySavedLook();
+        QCOMPARE(qApp->styleSheet(), sheet(0));
+        QVERIFY2(e.prompts.messages.isEmpty(), qPrintable(e.prompts.messages.join(u'\n')));
+        QCOMPARE(e.log.lineCount(), 1);
+        QVERIFY2(e.log.lastLine().contains(QDir::toNativeSeparators(path)) &&
+                     e.log.lastLine().contains(QStringLiteral("look 0 is used")),
+                 qPrintable(e.log.lastLine()));
     }
 };
 
