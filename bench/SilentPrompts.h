@@ -10,7 +10,10 @@ public:
     void showMessage(const QString&) override {}
     bool askYesNo(const QString&) override { return false; }
     QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
 };
 
 } // namespace gravoc::bench

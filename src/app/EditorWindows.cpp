@@ -33,7 +33,7 @@ void EditorWindows::createOtherWindows()
 {
     EditorContext& context = m_context;
     formFirmwareUpgrade = std::make_unique<TformFirmwareUpgrade>(context);
-    formPrint = std::make_unique<TformPrint>(context.log, context.prompts);
+    formPrint = std::make_unique<TformPrint>(context.log, context.prompts, context.documentsFolder);
     formFXInfo = std::make_unique<tformFXInfo>(context);
     formFXsettings = std::make_unique<TformFXsettings>(context);
     formNoteTrackingFilter = std::make_unique<TformNoteTrackingFilter>(context);

@@ -5,16 +5,22 @@
 #include "widgets/WindowPlacement.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTextCursor>
 
 namespace gravoc {
 
-TformPrint::TformPrint(DebugLog& log, Prompts& prompts, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_log(log), m_prompts(prompts)
+TformPrint::TformPrint(DebugLog& log, Prompts& prompts, const QString& documentsFolder,
+                       QWidget* parent)
+    : QWidget(parent, Qt::Window), m_log(log), m_prompts(prompts),
+      m_documentsFolder(documentsFolder.isEmpty()
+                            ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                            : documentsFolder)
 {
     setObjectName(QStringLiteral("formPrint"));
     setWindowTitle(QStringLiteral("Debug Console"));
@@ -107,8 +113,12 @@ void TformPrint::CheckBox1Change(bool checked)
 
 void TformPrint::btnSaveLogClick()
 {
-    const QString fileName = m_prompts.saveFileName(QStringLiteral("Save Log"), QString(),
-                                                    QStringLiteral("Log files (*.log *.txt)"));
+    // Where the last log went, while that folder is still there; else the documents folder.
+    const QString folder = !m_lastLogFolder.isEmpty() && QFileInfo(m_lastLogFolder).isDir()
+                               ? m_lastLogFolder
+                               : m_documentsFolder;
+    const QString fileName = m_prompts.saveFileName(
+        QStringLiteral("Save Log"), folder, QStringLiteral("Log files (*.log *.txt)"), QString());
     if (fileName.isEmpty())
         return;
     QByteArray text;
@@ -121,7 +131,9 @@ void TformPrint::btnSaveLogClick()
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
         m_prompts.showMessage(
             QStringLiteral("Could not save the log to %1: %2").arg(fileName, file.errorString()));
+        return;
     }
+    m_lastLogFolder = QFileInfo(fileName).absolutePath();
 }
 
 void TformPrint::showEvent(QShowEvent* event)

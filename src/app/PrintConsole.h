@@ -16,7 +16,9 @@ class Prompts;
 class TformPrint : public QWidget {
     Q_OBJECT
 public:
-    TformPrint(DebugLog& log, Prompts& prompts, QWidget* parent = nullptr);
+    // Save Log… first opens in documentsFolder (empty: the user's documents folder).
+    TformPrint(DebugLog& log, Prompts& prompts, const QString& documentsFolder = QString(),
+               QWidget* parent = nullptr);
 
     QPlainTextEdit* Memo1 = nullptr;
     QPushButton* btnClear = nullptr;
@@ -30,7 +32,8 @@ public:
     void btnClearClick();
     void btnScrollTopClick();
     void CheckBox1Change(bool checked);
-    // "Save Log…": writes the whole log, one line each, to a file the user chooses.
+    // "Save Log…": writes the whole log, one line each, to a file the user chooses. The dialog
+    // opens in the documents folder, or in the folder of the log last saved in this run.
     void btnSaveLogClick();
 
 protected:
@@ -42,6 +45,8 @@ private:
 
     DebugLog& m_log;
     Prompts& m_prompts;
+    QString m_documentsFolder;
+    QString m_lastLogFolder; // empty until a log is saved
     bool m_memoEmpty = true;
 };
 

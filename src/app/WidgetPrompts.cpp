@@ -58,9 +58,18 @@ QString WidgetPrompts::openFileName(const QString& caption, const QString& direc
 }
 
 QString WidgetPrompts::saveFileName(const QString& caption, const QString& directory,
-                                    const QString& filter)
+                                    const QString& filter, const QString& defaultSuffix)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, directory, filter);
+    // The static getSaveFileName has no default suffix: a name typed without an extension would
+    // be checked for replacing as typed, and the caller's extension added after the question.
+    QFileDialog dialog(QApplication::activeWindow(), caption, directory, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.constFirst();
 }
 
 } // namespace gravoc

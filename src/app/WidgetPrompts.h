@@ -11,8 +11,8 @@ public:
     bool askYesNo(const QString& text) override;
     QString openFileName(const QString& caption, const QString& directory,
                          const QString& filter) override;
-    QString saveFileName(const QString& caption, const QString& directory,
-                         const QString& filter) override;
+    QString saveFileName(const QString& caption, const QString& directory, const QString& filter,
+                         const QString& defaultSuffix) override;
 };
 
 } // namespace gravoc

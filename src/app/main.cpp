@@ -51,15 +51,13 @@ int main(int argc, char* argv[])
     app.setPrompts(&prompts);
     DebugLog log;
     // The log also goes to editor.log in the application's data folder (the run before:
-    // editor.1.log).
+    // editor.1.log); the console says when it cannot be written, and why.
     LogFile logFile(log);
     const auto* d2xx = dynamic_cast<const D2xxDriver*>(choice.driver.get());
     for (const QString& line :
          driverReport(choice.driver->backendName(), d2xx ? d2xx->libraryFileName() : QString(),
                       options, choice.d2xxUnavailable))
         log.PrintToConsole(line);
-    if (!logFile.isOpen())
-        log.PrintToConsole(QStringLiteral("Log file not kept: %1").arg(logFile.errorString()));
     DeviceLink link(*choice.driver, prompts);
     RealPacer pacer;
     Connection connection(link, log, pacer, prompts);

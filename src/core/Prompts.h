@@ -17,8 +17,11 @@ public:
     // File dialogs; an empty result means the user cancelled.
     virtual QString openFileName(const QString& caption, const QString& directory,
                                  const QString& filter) = 0;
+    // The save dialog asks before it names a file that exists. A non-empty defaultSuffix (without
+    // its point) is added by the dialog itself to a name typed without a point, before that
+    // question, so the question is about the file that will be written.
     virtual QString saveFileName(const QString& caption, const QString& directory,
-                                 const QString& filter) = 0;
+                                 const QString& filter, const QString& defaultSuffix) = 0;
 };
 
 } // namespace gravoc

@@ -18,6 +18,7 @@ constexpr QLatin1String L(const char* text)
 constexpr std::uint32_t LevelShift = 13;
 constexpr std::int32_t LevelScale = 1024;
 constexpr std::uint32_t TopLevel = 1023;
+static_assert(TopLevelValue == TopLevel << LevelShift);
 
 // The algorithm header: six characters of the algorithm image, then 17 four-digit groups.
 constexpr qsizetype HeaderGroupsStart = 6; // character 7, counted from 1
@@ -83,25 +84,67 @@ QString hex4(std::uint16_t address)
 
 // clang-format off
 const std::array<ParameterInfo, ParameterCount> ParameterInfos = {{
-    {L("paramDry"),        L("Dry: \t"),         ValueForm::Level,     LevelScale, false, 0},
-    {L("paramSubMix"),     L("Sub Mix: "),       ValueForm::Level,     LevelScale, false, 1},
-    {L("paramMinus1Oct"),  L("Sub -1: \t"),      ValueForm::Level,     LevelScale, false, 2},
-    {L("paramMinus2Oct"),  L("Sub -2: \t"),      ValueForm::Level,     LevelScale, false, 3},
-    {L("paramWave"),       L("Wave: \t"),        ValueForm::Switch,    0,          false, 4,
+    {L("paramDry"),        L("Dry"),           L("Dry: \t"),          ValueForm::Level,     LevelScale, false, 0},
+    {L("paramSubMix"),     L("Sub Mix"),       L("Sub Mix: "),        ValueForm::Level,     LevelScale, false, 1},
+    {L("paramMinus1Oct"),  L("-1 OCT"),        L("Sub -1: \t"),       ValueForm::Level,     LevelScale, false, 2},
+    {L("paramMinus2Oct"),  L("-2 OCT"),        L("Sub -2: \t"),       ValueForm::Level,     LevelScale, false, 3},
+    {L("paramWave"),       L("Wave"),          L("Wave: \t"),         ValueForm::Switch,    0,          false, 4,
      0x400000, 0x600000},
-    {L("paramLowPass"),    L("LPF: \t"),         ValueForm::Steps,     24,         false, 5},
-    {L("paramHighPass"),   L("HPF: \t"),         ValueForm::Steps,     16,         false, 6},
-    {L("paramAttack"),     L("Attack: \t"),      ValueForm::Steps,     12,         true,  7},
-    {L("paramBalance"),    L("Balance: \t"),     ValueForm::Switch,    0,          false, 8,
+    {L("paramLowPass"),    L("Low Pass"),      L("LPF: \t"),          ValueForm::Steps,     24,         false, 5},
+    {L("paramHighPass"),   L("High Pass"),     L("HPF: \t"),          ValueForm::Steps,     16,         false, 6},
+    {L("paramAttack"),     L("Attack"),        L("Attack: \t"),       ValueForm::Steps,     12,         true,  7},
+    {L("paramBalance"),    L("Balance"),       L("Balance: \t"),      ValueForm::Switch,    0,          false, 8,
      0x800000, 0},
-    {L("paramSplit"),      L("Split: \t"),       ValueForm::Switch,    0,          false, 9, 1, 0},
-    {L("paramRange"),      L("Range: \t"),       ValueForm::Steps,     16,         false, -1},
-    {L("paramInputLevel"), L("Input Lvl: \t"),   ValueForm::Level,     LevelScale, false, 13},
-    {L("paramWaveClip"),   L("Clip: \t"),        ValueForm::Level,     LevelScale, false, 14},
-    {L("paramWave2Level"), L("Wave 2 Lvl: \t"),  ValueForm::Level,     LevelScale, false, 15},
-    {L("paramWave2Pitch"), L("Wave 2 Pitch: \t"), ValueForm::PitchList, 0,         false, 16},
+    {L("paramSplit"),      L("Split"),         L("Split: \t"),        ValueForm::Switch,    0,          false, 9, 1, 0},
+    {L("paramRange"),      L("Range"),         L("Range: \t"),        ValueForm::Steps,     16,         false, -1},
+    {L("paramInputLevel"), L("Input Level"),   L("Input Lvl: \t"),    ValueForm::Level,     LevelScale, false, 13},
+    {L("paramWaveClip"),   L("Wave Clip"),     L("Clip: \t"),         ValueForm::Level,     LevelScale, false, 14},
+    {L("paramWave2Level"), L("Wave II Level"), L("Wave 2 Lvl: \t"),   ValueForm::Level,     LevelScale, false, 15},
+    {L("paramWave2Pitch"), L("Wave II Pitch"), L("Wave 2 Pitch: \t"), ValueForm::PitchList, 0,          false, 16},
 }};
 // clang-format on
+
+bool isPossibleValue(int index, std::uint32_t value)
+{
+    if (index < 0 || index >= ParameterCount)
+        return false;
+    const ParameterInfo& info = ParameterInfos[static_cast<std::size_t>(index)];
+    switch (info.form) {
+    case ValueForm::Level:
+        return value <= TopLevelValue;
+    case ValueForm::Steps:
+        return value <= static_cast<std::uint32_t>(info.displayScale);
+    case ValueForm::Switch:
+        return value == info.switchOn || value == info.switchOff;
+    case ValueForm::PitchList:
+        return std::any_of(WavePitchTable.begin(), WavePitchTable.end(),
+                           [value](std::int32_t entry) { return std::uint32_t(entry) == value; });
+    }
+    return false;
+}
+
+QString possibleValuesText(int index)
+{
+    if (index < 0 || index >= ParameterCount)
+        return {};
+    const ParameterInfo& info = ParameterInfos[static_cast<std::size_t>(index)];
+    const QString name(info.windowName);
+    switch (info.form) {
+    case ValueForm::Level:
+        return QStringLiteral("%1 takes a level from 00000000 to %2.")
+            .arg(name, hexNumber(TopLevelValue, 8));
+    case ValueForm::Steps:
+        return QStringLiteral("%1 takes 0 to %2.").arg(name).arg(info.displayScale);
+    case ValueForm::Switch:
+        return QStringLiteral("%1 takes %2 (on) or %3 (off).")
+            .arg(name, hexNumber(info.switchOn, 8), hexNumber(info.switchOff, 8));
+    case ValueForm::PitchList:
+        return QStringLiteral("%1 takes only the ratios of its list, %2 to %3.")
+            .arg(name, hexNumber(std::uint32_t(WavePitchTable.front()), 8),
+                 hexNumber(std::uint32_t(WavePitchTable.back()), 8));
+    }
+    return {};
+}
 
 standard_parameter::standard_parameter(const QString& name, std::uint16_t address,
                                        std::uint8_t numOfAddresses)

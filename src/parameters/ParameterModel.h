@@ -63,7 +63,8 @@ enum class ValueForm {
 // the device-information reply, the value log and the preset file).
 struct ParameterInfo {
     QLatin1String objectName;
-    QLatin1String logLabel; // prefix of the parameter's line in the value log
+    QLatin1String windowName; // the text beside its control in the settings window
+    QLatin1String logLabel;   // prefix of the parameter's line in the value log
     ValueForm form;
     std::int32_t displayScale;   // scale for ValueToDialAngle; 0 when shown by no dial
     bool reversed;               // the top value shows at the minimum stop
@@ -74,6 +75,17 @@ struct ParameterInfo {
 
 inline constexpr int ParameterCount = 15;
 extern const std::array<ParameterInfo, ParameterCount> ParameterInfos;
+
+// The top device value of a level: level 1023 shifted left by 13.
+inline constexpr std::uint32_t TopLevelValue = 0x7FE000;
+
+// True when the parameter at index can hold value: a level 0 to TopLevelValue, a small whole
+// number 0 to its top step, one of a switch's two values, an entry of WavePitchTable. A value
+// from outside the editor (a file) that is none of these must not reach the pedal.
+bool isPossibleValue(int index, std::uint32_t value);
+// What the parameter at index can hold, as a sentence for a message, e.g. "Low Pass takes 0 to
+// 24."
+QString possibleValuesText(int index);
 
 // The fifteen parameter objects the editor knows. They are created once, together, and live as
 // long as the editor; the settings window, the live parameter message and the preset files all

@@ -84,9 +84,53 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* reaso
     return true;
 }
 
+PresetFileRead readPresetFile(const QString& path)
+{
+    PresetFileRead result;
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo info(path);
+    // The type and size come from the file system before the file is opened: opening a pipe
+    // waits for a writer, and reading a large file holds the editor for seconds.
+    if (info.exists() && !info.isFile()) {
+        result.refusal = QStringLiteral("%1 is not a preset. It is %2, not a regular file.")
+                             .arg(shown, info.isDir() ? QStringLiteral("a folder")
+                                                      : QStringLiteral("a pipe or a device"));
+        return result;
+    }
+    const auto tooLarge = [&](const QString& size) {
+        return QStringLiteral("%1 is not a preset. It holds %2; a preset file holds %3 bytes, "
+                              "and none larger than %4 bytes is read.")
+            .arg(shown, size)
+            .arg(3 + ParameterCount * PresetValueDigits + ParameterCount - 1)
+            .arg(MaxPresetFileBytes);
+    };
+    if (info.exists() && info.size() > MaxPresetFileBytes) {
+        result.refusal = tooLarge(QStringLiteral("%1 bytes").arg(info.size()));
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.refusal = file.errorString();
+        return result;
+    }
+    // The file may have grown since it was looked at: never read more than the bound allows.
+    const QByteArray bytes = file.read(MaxPresetFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        result.refusal = file.errorString();
+        return result;
+    }
+    if (bytes.size() > MaxPresetFileBytes) {
+        result.refusal = tooLarge(QStringLiteral("more than %1 bytes").arg(MaxPresetFileBytes));
+        return result;
+    }
+    result.bytes = bytes;
+    return result;
+}
+
 QString withPresetExtension(const QString& fileName)
 {
-    if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty())
+    // The file dialog's own rule for its default suffix: a name with a point keeps it as it is.
+    if (fileName.isEmpty() || QFileInfo(fileName).fileName().contains(QLatin1Char('.')))
         return fileName;
     return fileName + QLatin1Char('.') + QLatin1String(PresetDefaultExtension);
 }
@@ -111,12 +155,13 @@ PresetParse parsePresetLines(const QStringList& lines)
 {
     PresetParse result;
     PresetValues values{};
+    const auto lineName = [](int n) {
+        return QStringLiteral("Line %1 (%2)").arg(n + 1).arg(ParameterSet::info(n).windowName);
+    };
     for (int n = 0; n < ParameterCount; ++n) {
         if (n >= lines.size()) {
-            result.refusal = QStringLiteral("Line %1 (%2) is missing: a preset holds %3 lines, "
-                                            "this file %4.")
-                                 .arg(n + 1)
-                                 .arg(ParameterSet::info(n).objectName)
+            result.refusal = QStringLiteral("%1 is missing: a preset holds %2 lines, this file %3.")
+                                 .arg(lineName(n))
                                  .arg(ParameterCount)
                                  .arg(lines.size());
             return result;
@@ -130,10 +175,15 @@ PresetParse parsePresetLines(const QStringList& lines)
             value = value * 16 + std::uint32_t(qMax(digit, 0));
         }
         if (!hex) {
-            result.refusal = QStringLiteral("Line %1 (%2) is not 8 hex digits: \"%3\".")
-                                 .arg(n + 1)
-                                 .arg(ParameterSet::info(n).objectName)
-                                 .arg(line.left(40));
+            result.refusal =
+                QStringLiteral("%1 is not 8 hex digits: \"%2\".").arg(lineName(n), line.left(40));
+            return result;
+        }
+        // A value its parameter cannot take would reach the pedal as it is, while the control
+        // shows it at a stop or not at all.
+        if (!isPossibleValue(n, value)) {
+            result.refusal =
+                QStringLiteral("%1 holds %2: %3").arg(lineName(n), line, possibleValuesText(n));
             return result;
         }
         values[n] = value;

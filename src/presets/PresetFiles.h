@@ -23,6 +23,11 @@ inline constexpr const char* PresetFolderName = "Preset";
 inline constexpr const char* PresetFileFilter = "Preset files (*.txt)";
 inline constexpr const char* PresetDefaultExtension = "txt";
 
+// A preset file is 137 bytes. Nothing larger than this is read as one: a few KiB leave room for
+// other line ends and trailing blanks, and keep a wrong choice (a recording, a disk image) from
+// being read into memory at all.
+inline constexpr qint64 MaxPresetFileBytes = 4096;
+
 // The fifteen values of a preset file, in parameter order.
 using PresetValues = std::array<std::uint32_t, ParameterCount>;
 
@@ -54,7 +59,18 @@ QByteArray presetFileBytes(const QString& text);
 // so a failed save never leaves a half-written preset. On failure returns false and sets reason.
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* reason);
 
-// The file name with ".txt" added when it has no extension.
+// The bytes of a chosen preset file, or why it is not read: only a regular file (or a link to
+// one) of at most MaxPresetFileBytes is opened, so a pipe, a device or a folder never blocks or
+// floods the editor. The reason is the text that follows "Error loading file: ".
+struct PresetFileRead {
+    QByteArray bytes;
+    QString refusal; // empty when the bytes were read
+};
+PresetFileRead readPresetFile(const QString& path);
+
+// The file name with ".txt" added when it has no point, the rule by which the save dialog adds
+// its default suffix: so a name the dialog gave is never changed after its question about
+// replacing a file.
 QString withPresetExtension(const QString& fileName);
 
 // The lines of a preset file read as UTF-8 (a leading byte-order mark skipped), split at CR LF, a
@@ -64,7 +80,8 @@ QStringList presetFileLines(const QByteArray& bytes);
 QString presetLogEntry(const QStringList& lines);
 
 // The values of a preset file's lines, or the reason they are refused: exactly fifteen lines,
-// each exactly 8 hex digits. The reason names the line at fault.
+// each exactly 8 hex digits holding a value its parameter can take (isPossibleValue). The
+// reason names the first line at fault and its parameter as the settings window shows it.
 struct PresetParse {
     std::optional<PresetValues> values;
     QString refusal;

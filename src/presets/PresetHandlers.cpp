@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace gravoc {
@@ -21,6 +20,7 @@ static_assert(std::tuple_size_v<PresetValues> == 15);
 namespace {
 
 const QString PresetFilter = QLatin1String(PresetFileFilter);
+const QString PresetSuffix = QLatin1String(PresetDefaultExtension);
 
 // Makes the preset folder; a failure leaves the handler through the general error handler, so
 // no dialog opens.
@@ -70,8 +70,10 @@ void TformMain::menuSavePresetClick()
 void TformMain::SavePresetText(const QString& text)
 {
     const QString folder = makePresetFolder(presetFolder());
-    const QString chosen =
-        m_context.prompts.saveFileName(QStringLiteral("Save Preset File"), folder, PresetFilter);
+    // The dialog adds the extension itself, so that its question about replacing a file is
+    // about the file that is written.
+    const QString chosen = m_context.prompts.saveFileName(QStringLiteral("Save Preset File"),
+                                                          folder, PresetFilter, PresetSuffix);
     if (chosen.isEmpty())
         return;
     const QString fileName = QFileInfo(withPresetExtension(chosen)).absoluteFilePath();
@@ -92,16 +94,12 @@ QString TformMain::LoadPresetText()
     if (chosen.isEmpty())
         return {};
     const QString fileName = QFileInfo(chosen).absoluteFilePath();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_context.prompts.showMessage(QStringLiteral("Error loading file: ") + file.errorString());
+    const PresetFileRead read = readPresetFile(fileName);
+    if (!read.refusal.isEmpty()) {
+        m_context.prompts.showMessage(QStringLiteral("Error loading file: ") + read.refusal);
         return {};
     }
-    const QStringList lines = presetFileLines(file.readAll());
-    if (file.error() != QFileDevice::NoError) {
-        m_context.prompts.showMessage(QStringLiteral("Error loading file: ") + file.errorString());
-        return {};
-    }
+    const QStringList lines = presetFileLines(read.bytes);
     // A file that is no preset is refused whole, as a file that cannot be read: nothing of it is
     // logged or applied.
     const PresetParse parse = parsePresetLines(lines);

@@ -1,3 +1,4 @@
+#include "EditorFixture.h"
 #include "RecordingPrompts.h"
 #include "app/PrintConsole.h"
 #include "core/DebugLog.h"
@@ -203,6 +204,59 @@ private slots:
         // Saving changes neither the log nor the console.
         QCOMPARE(log.lineCount(), 4);
         QCOMPARE(memoLines(console).size(), 4);
+    }
+
+    // "Save Log…" opens in the documents folder, or where the last log of this run was saved
+    // while that folder is there.
+    void saveLogOpensInTheDocumentsOrTheLastFolder_data()
+    {
+        QTest::addColumn<QString>("earlier"); // an earlier save in this run; empty: none
+        QTest::addColumn<bool>("removed");    // that save's folder removed since
+        QTest::addColumn<QString>("opensIn"); // relative to the temporary folder
+        QTest::newRow("first save") << QString() << false << "documents";
+        QTest::newRow("after a save elsewhere") << "elsewhere/a.log" << false << "elsewhere";
+        QTest::newRow("after a save to the documents folder")
+            << "documents/a.log" << false << "documents";
+        QTest::newRow("after a save that failed") << "missing/a.log" << false << "documents";
+        QTest::newRow("after a cancelled save") << "-" << false << "documents";
+        QTest::newRow("after a save to a folder removed since")
+            << "elsewhere/a.log" << true << "documents";
+    }
+    void saveLogOpensInTheDocumentsOrTheLastFolder()
+    {
+        QFETCH(QString, earlier);
+        QFETCH(bool, removed);
+        QFETCH(QString, opensIn);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("documents")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
+        DebugLog log;
+        log.PrintToConsole(QStringLiteral("a line"));
+        m_prompts.fileDialogs.clear();
+        TformPrint console(log, m_prompts, dir.filePath(QStringLiteral("documents")));
+        if (!earlier.isEmpty()) {
+            if (earlier != QLatin1String("-"))
+                m_prompts.fileNames.enqueue(dir.filePath(earlier));
+            console.btnSaveLog->click();
+        }
+        if (removed)
+            QVERIFY(QDir(dir.filePath(QStringLiteral("elsewhere"))).removeRecursively());
+
+        console.btnSaveLog->click();
+
+        QCOMPARE(m_prompts.fileDialogs.size(), earlier.isEmpty() ? 1 : 2);
+        const test::RecordingPrompts::FileDialog& dialog = m_prompts.fileDialogs.last();
+        QCOMPARE(dialog.caption, QStringLiteral("Save Log"));
+        QCOMPARE(QDir(dialog.directory), QDir(dir.filePath(opensIn)));
+    }
+
+    // The editor's console opens its dialog in the editor's documents folder.
+    void editorsConsoleUsesTheEditorsDocumentsFolder()
+    {
+        test::EditorFixture e;
+        e.windows->formPrint->btnSaveLog->click();
+        QCOMPARE(e.prompts.fileDialogs.size(), 1);
+        QCOMPARE(e.prompts.fileDialogs.first().directory, e.documents.path());
     }
 };
 

@@ -12,7 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace gravoc;
 using test::EditorFixture;
@@ -47,6 +52,22 @@ QByteArray presetFile(const PresetValues& values, const QByteArray& sep = "\r")
     return "\xEF\xBB\xBF" + lines.join(sep);
 }
 
+// Values each parameter can take: levels, small steps, a switch's values and a pitch ratio.
+PresetValues possibleValues()
+{
+    PresetValues v{};
+    v.fill(0x00124000);                       // levels
+    v[4] = 0x00400000;                        // paramWave on
+    v[5] = 20;                                // paramLowPass
+    v[6] = 10;                                // paramHighPass
+    v[7] = 6;                                 // paramAttack
+    v[8] = 0;                                 // paramBalance off
+    v[9] = 1;                                 // paramSplit on
+    v[10] = 3;                                // paramRange
+    v[14] = std::uint32_t(WavePitchTable[7]); // paramWave2Pitch
+    return v;
+}
+
 PresetValues currentValues(const ParameterSet& p)
 {
     PresetValues v{};
@@ -54,6 +75,9 @@ PresetValues currentValues(const ParameterSet& p)
         v[n] = p.value(n);
     return v;
 }
+
+// Things chosen in the open dialog that are no preset file.
+enum class NotAPreset { Folder, Pipe, LinkToPipe, Huge, JustTooLarge };
 
 } // namespace
 
@@ -181,6 +205,7 @@ private slots:
         EditorFixture e;
         PresetValues values{};
         values[4] = 0x600000;
+        values[14] = 0x400000; // the unshifted pitch
         QVERIFY(QDir().mkpath(EditorFolders(e.documents.path()).preset()));
         const QString path = presetPath(e, QStringLiteral("p.txt"));
         writeFile(path, presetFile(values, separator));
@@ -190,7 +215,9 @@ private slots:
                  QStringList{QStringLiteral("File loaded successfully: ") + path});
         QString entry;
         for (int n = 0; n < ParameterCount; ++n)
-            entry += (n == 4 ? QStringLiteral("00600000") : QStringLiteral("00000000")) +
+            entry += (n == 4    ? QStringLiteral("00600000")
+                      : n == 14 ? QStringLiteral("00400000")
+                                : QStringLiteral("00000000")) +
                      QStringLiteral("\r\n");
         QCOMPARE(e.log.lines().value(0), entry);
     }
@@ -202,6 +229,7 @@ private slots:
         Session s; // connected, the effect open
         ParameterSet& p = s.e.parameters;
         PresetValues values = currentValues(p);
+        values[4] = 0x00400000;                         // paramWave: held and shown, never sent
         values[0] = 0x00400000;                         // paramDry
         values[8] = 0x00800000;                         // paramBalance: held and shown, never sent
         values[11] = 0x007FE000;                        // paramInputLevel
@@ -230,6 +258,8 @@ private slots:
     {
         Session s(false);
         s.openEffect(0);
+        s.e.parameters.paramWave.value = 0x400000;
+        s.e.parameters.paramWave2Pitch.value = 0x400000;
         PresetValues values = currentValues(s.e.parameters);
         values[12] = 0x00200000; // paramWaveClip
         QVERIFY(QDir().mkpath(EditorFolders(s.e.documents.path()).preset()));
@@ -248,14 +278,33 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("fault");
-        PresetValues values{};
-        values.fill(0x00123000);
+        const PresetValues values = possibleValues();
         QByteArray shortLine = presetFile(values);
         shortLine.remove(3 + 2 * 9, 1);
-        QTest::newRow("a short line") << shortLine << "Line 3 (paramMinus1Oct)";
+        QTest::newRow("a short line") << shortLine << "Line 3 (-1 OCT)";
         QTest::newRow("fourteen lines")
-            << presetFile(values).left(3 + 14 * 9 - 1) << "Line 15 (paramWave2Pitch) is missing";
-        QTest::newRow("text") << QByteArray("Dry: 12\nSub Mix: 3") << "Line 1 (paramDry)";
+            << presetFile(values).left(3 + 14 * 9 - 1) << "Line 15 (Wave II Pitch) is missing";
+        QTest::newRow("text") << QByteArray("Dry: 12\nSub Mix: 3") << "Line 1 (Dry)";
+        // Values no control can show would reach the pedal as they are.
+        PresetValues ones{};
+        ones.fill(0xFFFFFFFF);
+        QTest::newRow("all ones") << presetFile(ones) << "Line 1 (Dry) holds FFFFFFFF: Dry takes";
+        PresetValues pitch = values;
+        pitch[14] = 0xFFFFFFFF;
+        QTest::newRow("a pitch off the list")
+            << presetFile(pitch) << "Line 15 (Wave II Pitch) holds FFFFFFFF: Wave II Pitch takes";
+        PresetValues level = values;
+        level[11] = TopLevelValue + 0x2000;
+        QTest::newRow("Input Level past the top")
+            << presetFile(level) << "Line 12 (Input Level) holds 00800000";
+        PresetValues lowPass = values;
+        lowPass[5] = 25;
+        QTest::newRow("Low Pass past its top")
+            << presetFile(lowPass) << "Line 6 (Low Pass) holds 00000019: Low Pass takes 0 to 24.";
+        PresetValues split = values;
+        split[9] = 2;
+        QTest::newRow("Split neither on nor off")
+            << presetFile(split) << "Line 10 (Split) holds 00000002";
     }
     void malformedPresetIsRefused()
     {
@@ -265,6 +314,7 @@ private slots:
         s.e.prompts.messages.clear();
         const PresetValues before = currentValues(s.e.parameters);
         const int dryAngle = s.s().dialDry->angle();
+        const int pitchRow = s.s().cmbVariableWavePitch->currentIndex();
         QVERIFY(QDir().mkpath(EditorFolders(s.e.documents.path()).preset()));
         const QString path = presetPath(s.e, QStringLiteral("bad.txt"));
         writeFile(path, content);
@@ -277,8 +327,105 @@ private slots:
         QVERIFY2(message.contains(fault), qPrintable(message));
         QCOMPARE(currentValues(s.e.parameters), before);
         QCOMPARE(s.s().dialDry->angle(), dryAngle);
+        QCOMPARE(s.s().cmbVariableWavePitch->currentIndex(), pitchRow);
         QVERIFY(s.sent().isEmpty());
         QCOMPARE(s.e.log.lines(), QStringList{QString()});
+    }
+
+    // Only a regular file of a few KiB is read: a pipe would hold the editor until something
+    // wrote to it, and a large file would be read whole before it was found to be no preset.
+    void whatIsNoPresetFileIsNotRead_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("a folder") << int(NotAPreset::Folder)
+                                  << "It is a folder, not a regular file.";
+#ifdef Q_OS_UNIX
+        QTest::newRow("a pipe") << int(NotAPreset::Pipe)
+                                << "It is a pipe or a device, not a regular file.";
+        QTest::newRow("a link to a pipe")
+            << int(NotAPreset::LinkToPipe) << "It is a pipe or a device, not a regular file.";
+#endif
+        QTest::newRow("200 MB") << int(NotAPreset::Huge) << "It holds 209715200 bytes;";
+        QTest::newRow("one byte past the bound")
+            << int(NotAPreset::JustTooLarge) << "It holds 4097 bytes;";
+    }
+    void whatIsNoPresetFileIsNotRead()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, fault);
+        Session s;
+        s.e.prompts.messages.clear();
+        const PresetValues before = currentValues(s.e.parameters);
+        QVERIFY(QDir().mkpath(EditorFolders(s.e.documents.path()).preset()));
+        const QString path = presetPath(s.e, QStringLiteral("x.txt"));
+        const QByteArray preset = presetFile(possibleValues());
+        switch (NotAPreset(kind)) {
+        case NotAPreset::Folder:
+            QVERIFY(QDir().mkpath(path));
+            break;
+        case NotAPreset::Pipe:
+        case NotAPreset::LinkToPipe: {
+#ifdef Q_OS_UNIX
+            const QString pipe =
+                kind == int(NotAPreset::Pipe) ? path : path + QStringLiteral(".fifo");
+            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+            if (pipe != path)
+                QVERIFY(QFile::link(pipe, path));
+#endif
+            break;
+        }
+        case NotAPreset::Huge: {
+            // A preset at its start, then a hole: no disk space is used.
+            writeFile(path, preset);
+            QFile file(path);
+            QVERIFY(file.resize(200 * 1024 * 1024));
+            break;
+        }
+        case NotAPreset::JustTooLarge:
+            writeFile(path, preset + QByteArray(MaxPresetFileBytes + 1 - preset.size(), ' '));
+            break;
+        }
+
+        s.e.prompts.fileNames.enqueue(path);
+        s.e.main().menuLoadPresetClick();
+        QCOMPARE(s.e.prompts.messages.size(), 1);
+        const QString message = s.e.prompts.messages[0];
+        QVERIFY2(message.startsWith(QStringLiteral("Error loading file: ") + path +
+                                    QStringLiteral(" is not a preset. ") + fault),
+                 qPrintable(message));
+        QCOMPARE(currentValues(s.e.parameters), before);
+        QVERIFY(s.sent().isEmpty());
+        QCOMPARE(s.e.log.lines(), QStringList{QString()});
+    }
+
+    // A refused file names its parameter as the settings window shows it.
+    void refusalsNameParametersAsTheWindowDoes()
+    {
+        EditorFixture e;
+        QStringList labels;
+        for (const QLabel* label : e.settings().findChildren<QLabel*>())
+            labels << label->text();
+        for (int n = 0; n < ParameterCount; ++n) {
+            const QString name(ParameterSet::info(n).windowName);
+            QVERIFY2(labels.contains(name), qPrintable(name));
+        }
+    }
+
+    // The save dialog adds the extension itself: its question about replacing a file is about
+    // the file that is then written.
+    void saveDialogAddsTheExtension()
+    {
+        EditorFixture e;
+        e.prompts.fileNames.enqueue(presetPath(e, QStringLiteral("p1")));
+        e.main().menuSavePresetClick();
+        QCOMPARE(e.prompts.fileDialogs.size(), 1);
+        const test::RecordingPrompts::FileDialog& dialog = e.prompts.fileDialogs.first();
+        QCOMPARE(dialog.caption, QStringLiteral("Save Preset File"));
+        QCOMPARE(dialog.directory, EditorFolders(e.documents.path()).preset());
+        QCOMPARE(dialog.filter, QStringLiteral("Preset files (*.txt)"));
+        QCOMPARE(dialog.defaultSuffix, QStringLiteral("txt"));
+        QVERIFY(QFileInfo(presetPath(e, QStringLiteral("p1.txt"))).isFile());
     }
 };
 

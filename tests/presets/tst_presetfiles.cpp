@@ -15,13 +15,23 @@ QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Fifteen lines of the given values, joined by sep.
+// A value each parameter can take, a different one on most lines.
+const QList<QByteArray> PossibleLines = {
+    "00000000", "00100000", "00200000", "007FE000", "00600000", "00000018", "00000010", "0000000C",
+    "00800000", "00000001", "00000010", "00002000", "00400000", "007FE000", "00455558"};
+
+// The first `count` of those lines, joined by sep.
 QByteArray presetLines(const QByteArray& sep, int count = ParameterCount)
 {
-    QList<QByteArray> lines;
-    for (int n = 0; n < count; ++n)
-        lines << QByteArray::number(0x100000u * n + n, 16).rightJustified(8, '0').toUpper();
-    return lines.join(sep);
+    return PossibleLines.mid(0, count).join(sep);
+}
+
+// The lines joined by CR, with line `index` (from 0) holding `value`.
+QByteArray withLine(int index, const QByteArray& value)
+{
+    QList<QByteArray> lines = PossibleLines;
+    lines[index] = value;
+    return lines.join('\r');
 }
 
 } // namespace
@@ -79,15 +89,15 @@ private slots:
         const QStringList lines = presetFileLines(content);
         QCOMPARE(lines.size(), ParameterCount);
         QCOMPARE(lines.at(0), QStringLiteral("00000000"));
-        QCOMPARE(lines.at(14), QStringLiteral("00E0000E"));
+        QCOMPARE(lines.at(14), QStringLiteral("00455558"));
         QString expected;
         for (const QByteArray& line : presetLines("\n").split('\n'))
             expected += QString::fromLatin1(line) + QStringLiteral("\r\n");
         QCOMPARE(presetLogEntry(lines), expected);
         const PresetParse parse = parsePresetLines(lines);
         QVERIFY2(parse.values.has_value(), qPrintable(parse.refusal));
-        QCOMPARE(parse.values->at(1), 0x00100001u);
-        QCOMPARE(parse.values->at(14), 0x00E0000Eu);
+        QCOMPARE(parse.values->at(1), 0x00100000u);
+        QCOMPARE(parse.values->at(14), 0x00455558u);
     }
 
     void refusals_data()
@@ -95,23 +105,23 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("names");
         QByteArray lines = presetLines("\r");
-        QTest::newRow("empty") << QByteArray() << "Line 1 (paramDry) is missing";
+        QTest::newRow("empty") << QByteArray() << "Line 1 (Dry) is missing";
         QTest::newRow("fourteen lines")
-            << presetLines("\r", 14) << "Line 15 (paramWave2Pitch) is missing";
+            << presetLines("\r", 14) << "Line 15 (Wave II Pitch) is missing";
         QTest::newRow("sixteen lines") << lines + "\r00000000"
                                        << "Line 16 is one too many";
         QTest::newRow("an empty last line") << lines + "\r\r"
                                             << "Line 16 is one too many";
         QByteArray seven = lines;
         seven.remove(2 * 9, 1); // line 3 loses a digit
-        QTest::newRow("seven digits") << seven << "Line 3 (paramMinus1Oct) is not 8 hex digits";
+        QTest::newRow("seven digits") << seven << "Line 3 (-1 OCT) is not 8 hex digits";
         QByteArray nonHex = lines;
         nonHex[5 * 9 + 2] = 'G'; // line 6
-        QTest::newRow("not hex") << nonHex << "Line 6 (paramLowPass) is not 8 hex digits";
+        QTest::newRow("not hex") << nonHex << "Line 6 (Low Pass) is not 8 hex digits";
         QByteArray blank = lines;
         blank[0] = ' ';
-        QTest::newRow("a blank") << blank << "Line 1 (paramDry) is not 8 hex digits";
-        QTest::newRow("nine digits") << "000000000\r" + lines.mid(9) << "Line 1 (paramDry)";
+        QTest::newRow("a blank") << blank << "Line 1 (Dry) is not 8 hex digits";
+        QTest::newRow("nine digits") << "000000000\r" + lines.mid(9) << "Line 1 (Dry)";
     }
     void refusals()
     {
@@ -120,6 +130,58 @@ private slots:
         const PresetParse parse = parsePresetLines(presetFileLines(content));
         QVERIFY(!parse.values.has_value());
         QVERIFY2(parse.refusal.contains(names), qPrintable(parse.refusal));
+    }
+
+    // Each value must be one its parameter can take; the first line that holds another is named,
+    // with its parameter as the settings window shows it.
+    void values_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("refusal"); // empty: taken
+        QList<QByteArray> ones;
+        for (int n = 0; n < ParameterCount; ++n)
+            ones << "FFFFFFFF";
+        QTest::newRow("all ones") << ones.join('\r') << "Line 1 (Dry) holds FFFFFFFF";
+        QTest::newRow("top level") << withLine(13, "007FE000") << QString();
+        QTest::newRow("one past the top level")
+            << withLine(13, "007FE001") << "Line 14 (Wave II Level) holds 007FE001";
+        QTest::newRow("Sub Mix past the top")
+            << withLine(1, "00800000") << "Line 2 (Sub Mix) holds 00800000";
+        QTest::newRow("Low Pass 24") << withLine(5, "00000018") << QString();
+        QTest::newRow("Low Pass 25")
+            << withLine(5, "00000019") << "Line 6 (Low Pass) holds 00000019";
+        QTest::newRow("High Pass 16") << withLine(6, "00000010") << QString();
+        QTest::newRow("High Pass 17")
+            << withLine(6, "00000011") << "Line 7 (High Pass) holds 00000011";
+        QTest::newRow("Attack 12") << withLine(7, "0000000C") << QString();
+        QTest::newRow("Attack 13") << withLine(7, "0000000D") << "Line 8 (Attack) holds 0000000D";
+        QTest::newRow("Range 17") << withLine(10, "00000011") << "Line 11 (Range) holds 00000011";
+        QTest::newRow("Wave on") << withLine(4, "00400000") << QString();
+        QTest::newRow("Wave neither") << withLine(4, "00000000") << "Line 5 (Wave) holds 00000000";
+        QTest::newRow("Balance off") << withLine(8, "00000000") << QString();
+        QTest::newRow("Balance neither")
+            << withLine(8, "00400000") << "Line 9 (Balance) holds 00400000";
+        QTest::newRow("Split off") << withLine(9, "00000000") << QString();
+        QTest::newRow("Split neither")
+            << withLine(9, "00000002") << "Line 10 (Split) holds 00000002";
+        QTest::newRow("lowest pitch") << withLine(14, "00200000") << QString();
+        QTest::newRow("highest pitch") << withLine(14, "00800000") << QString();
+        QTest::newRow("pitch between two rows")
+            << withLine(14, "00400001") << "Line 15 (Wave II Pitch) holds 00400001";
+        QTest::newRow("pitch all ones")
+            << withLine(14, "FFFFFFFF") << "Line 15 (Wave II Pitch) holds FFFFFFFF";
+    }
+    void values()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, refusal);
+        const PresetParse parse = parsePresetLines(presetFileLines(content));
+        if (refusal.isEmpty()) {
+            QVERIFY2(parse.values.has_value(), qPrintable(parse.refusal));
+            return;
+        }
+        QVERIFY(!parse.values.has_value());
+        QVERIFY2(parse.refusal.startsWith(refusal), qPrintable(parse.refusal));
     }
 
     void extension_data()
@@ -134,6 +196,12 @@ private slots:
                                       << "/p/bass.preset";
         QTest::newRow("a point in the folder") << "/p.d/bass"
                                                << "/p.d/bass.txt";
+        // As the save dialog adds its default suffix: never to a name with a point, so the name
+        // its question was about is the one written.
+        QTest::newRow("a point at the end") << "/p/bass."
+                                            << "/p/bass.";
+        QTest::newRow("a name that starts with a point") << "/p/.bass"
+                                                         << "/p/.bass";
     }
     void extension()
     {

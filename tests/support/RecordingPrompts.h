@@ -2,6 +2,8 @@
 
 #include "core/Prompts.h"
 
+#include <QFileInfo>
+#include <QList>
 #include <QQueue>
 #include <QStringList>
 
@@ -17,19 +19,37 @@ public:
         questions.append(text);
         return answers.isEmpty() ? false : answers.dequeue();
     }
-    QString openFileName(const QString&, const QString&, const QString&) override
+    QString openFileName(const QString& caption, const QString& directory,
+                         const QString& filter) override
     {
+        fileDialogs.append({caption, directory, filter, QString()});
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
     }
-    QString saveFileName(const QString&, const QString&, const QString&) override
+    // Adds the default suffix as the toolkit's save dialog does: to a file name without a point.
+    QString saveFileName(const QString& caption, const QString& directory, const QString& filter,
+                         const QString& defaultSuffix) override
     {
-        return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+        fileDialogs.append({caption, directory, filter, defaultSuffix});
+        QString name = fileNames.isEmpty() ? QString() : fileNames.dequeue();
+        if (!name.isEmpty() && !defaultSuffix.isEmpty() &&
+            !QFileInfo(name).fileName().contains(QLatin1Char('.')))
+            name += QLatin1Char('.') + defaultSuffix;
+        return name;
     }
+
+    // What a file dialog was opened with.
+    struct FileDialog {
+        QString caption;
+        QString directory;
+        QString filter;
+        QString defaultSuffix; // save dialogs only
+    };
 
     QStringList messages;
     QStringList questions;
     QQueue<bool> answers;      // Yes/No answers in order; No when the script runs out
     QQueue<QString> fileNames; // chosen files in order; cancelled when the script runs out
+    QList<FileDialog> fileDialogs;
 };
 
 } // namespace gravoc::test
