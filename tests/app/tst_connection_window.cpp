@@ -227,14 +227,16 @@ private slots:
         QCOMPARE(e.prompts.messages.size(), 2);
     }
 
-    void nonDecimalRecordEndsTheRequestThroughTheErrorHandler()
+    void aNonDecimalRecordIsRefusedAndChangesNothing()
     {
         EditorFixture e({PedalA});
         TformMain& m = e.main();
         m.menuConnect->trigger();
         e.pedal(PedalA.serialNumber).faults().garbage = "1\r\n;\r\n";
         m.btnRequest->click();
-        QCOMPARE(e.prompts.messages, QStringList{"'B' is not a valid integer value"});
+        QCOMPARE(e.prompts.messages,
+                 QStringList{"The pedal's device information was incomplete: byte 4 of the answer "
+                             "(3B) is neither a digit, CR nor LF. Nothing was changed."});
         QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
         QCOMPARE(deviceControls(m), Connected);
         QVERIFY(!e.connection.isBusy());

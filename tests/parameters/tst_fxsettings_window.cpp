@@ -359,13 +359,16 @@ private slots:
         TformFXsettings& s = t.s();
         t.pedal().faults().recordFields = 3;
         t.e.main().btnRequest->click();
+        // The short answer is refused: no record is held, and the routines that show one, handed
+        // none, change nothing.
+        QVERIFY(t.e.connection.ReplyValues().isEmpty());
         t.sent();
         t.e.log.clear();
         s.ShowFootswitchMode(4);
         s.ShowAssignments(5);
         s.ShowParameterValues(17);
         QCOMPARE(t.e.log.lines().size(), 3);
-        QCOMPARE(t.e.log.lines().filter(QStringLiteral("holds 3 fields")).size(), 3);
+        QCOMPARE(t.e.log.lines().filter(QStringLiteral("holds 0 fields")).size(), 3);
         QCOMPARE(assignRows(s), QStringLiteral("0000"));
         QCOMPARE(s.footswitchMode, 0);
         QCOMPARE(t.sent(), QStringList{});

@@ -5,6 +5,8 @@
 #include <QQueue>
 #include <QStringList>
 
+#include <functional>
+
 namespace gravoc::test {
 
 // Prompts for tests: records every message and question, and answers from a script, so that no
@@ -15,6 +17,8 @@ public:
     bool askYesNo(const QString& text) override
     {
         questions.append(text);
+        if (onQuestion)
+            onQuestion(text);
         return answers.isEmpty() ? false : answers.dequeue();
     }
     QString openFileName(const QString&, const QString&, const QString&) override
@@ -30,6 +34,9 @@ public:
     QStringList questions;
     QQueue<bool> answers;      // Yes/No answers in order; No when the script runs out
     QQueue<QString> fileNames; // chosen files in order; cancelled when the script runs out
+    // Runs while a question is open, before it is answered: lets a test look at the editor as
+    // the user sees it behind the question.
+    std::function<void(const QString&)> onQuestion;
 };
 
 } // namespace gravoc::test
