@@ -1,6 +1,6 @@
-// What reading the pedal's device-information record costs. Every Request decodes the hex text of
-// the whole 64 KiB receive buffer, whatever the record's length; this times that decoding on a
-// full record, and the conversion of the algorithm image into the transmit buffer for comparison.
+// What reading the pedal's device-information record costs. Every Request decodes the bytes of the
+// answer and checks that they are one record; this times that decoding on a full record, and the
+// conversion of the algorithm image into the transmit buffer for comparison.
 //
 //   ./bench/bench_record
 
@@ -49,8 +49,8 @@ int main(int argc, char** argv)
     std::copy(record.begin(), record.end(), link.RxBuffer());
     const int runs = 200;
     int fields = 0;
-    const double parseUs =
-        microsecondsPerRun(runs, [&] { fields = connection.ParseReplyValues(); });
+    const double parseUs = microsecondsPerRun(
+        runs, [&] { fields = connection.ParseReplyValues(std::uint32_t(record.size())).fields; });
 
     EffectLibrary effects(prompts);
     effects.LoadResourceLines(QStringLiteral("GRAVOC_MK3_0004"));
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     const double convertUs = microsecondsPerRun(runs, [&] { link.putHexText(image, bytes); });
 
     std::printf("record: %d fields, %lld bytes\n", fields, static_cast<long long>(record.size()));
-    std::printf("decode of the whole receive buffer: %.0f us per Request\n", parseUs);
+    std::printf("decode of the record: %.0f us per Request\n", parseUs);
     std::printf("image into the transmit buffer (%d bytes): %.0f us\n", bytes, convertUs);
     return 0;
 }

@@ -33,36 +33,41 @@ qsizetype AlgorithmUpload::firstNonHexDigit(QStringView text)
     return it == text.end() ? -1 : qsizetype(it - text.begin());
 }
 
-bool AlgorithmUpload::send(const Image& image)
+QString AlgorithmUpload::refusal(const Image& image)
 {
     // A trailing single digit is not a byte and stays behind.
-    const auto n = static_cast<int>(image.text.size() / 2);
-    m_log.PrintToConsole(QStringLiteral("size: %1").arg(n));
-    m_log.PrintToConsole(QStringLiteral("filecontent: ") + image.text);
-
+    const qsizetype n = image.text.size() / 2;
     // The conversion would stop at the first pair that is not hex and leave the bytes behind it
     // as the buffer held them: the pedal must never get those, so such an image does not go out.
     // An image without a single byte (an empty or unreadable resource) is refused likewise.
     // An image longer than the transmit buffer would go out cut short; it is refused as well.
     const qsizetype bad = firstNonHexDigit(image.text);
-    QString refusal;
     if (n == 0)
-        refusal = QStringLiteral("The algorithm image %1 is empty. Nothing was sent.")
-                      .arg(image.resourceName);
-    else if (bad >= 0)
-        refusal = QStringLiteral("The algorithm image %1 is damaged: character %2 is not a hex "
-                                 "digit. Nothing was sent.")
-                      .arg(image.resourceName)
-                      .arg(bad + 1);
-    else if (n > DeviceLink::BufferSize)
-        refusal = QStringLiteral("The algorithm image %1 is too large: %2 bytes, but at most %3 "
-                                 "go out in one write. Nothing was sent.")
-                      .arg(image.resourceName)
-                      .arg(n)
-                      .arg(DeviceLink::BufferSize);
-    if (!refusal.isEmpty()) {
-        m_log.PrintToConsole(refusal);
-        m_prompts.showMessage(refusal);
+        return QStringLiteral("The algorithm image %1 is empty. Nothing was sent.")
+            .arg(image.resourceName);
+    if (bad >= 0)
+        return QStringLiteral("The algorithm image %1 is damaged: character %2 is not a hex "
+                              "digit. Nothing was sent.")
+            .arg(image.resourceName)
+            .arg(bad + 1);
+    if (n > DeviceLink::BufferSize)
+        return QStringLiteral("The algorithm image %1 is too large: %2 bytes, but at most %3 "
+                              "go out in one write. Nothing was sent.")
+            .arg(image.resourceName)
+            .arg(n)
+            .arg(DeviceLink::BufferSize);
+    return {};
+}
+
+bool AlgorithmUpload::send(const Image& image)
+{
+    const auto n = static_cast<int>(image.text.size() / 2);
+    m_log.PrintToConsole(QStringLiteral("size: %1").arg(n));
+    m_log.PrintToConsole(QStringLiteral("filecontent: ") + image.text);
+
+    if (const QString text = refusal(image); !text.isEmpty()) {
+        m_log.PrintToConsole(text);
+        m_prompts.showMessage(text);
         return false;
     }
 
@@ -90,7 +95,7 @@ WaitOutcome AlgorithmUpload::waitForAnswer()
     return WaitOutcome::TimedOut;
 }
 
-void AlgorithmUpload::readAnswer(const std::function<void(const QString&)>& onAnswer)
+bool AlgorithmUpload::readAnswer(const std::function<void(const QString&)>& onAnswer)
 {
     // No pause between reads. The reads follow one another in the receive buffer, so each one
     // shows the start of the answer as far as it has come, never a read's bytes over an older
@@ -100,6 +105,7 @@ void AlgorithmUpload::readAnswer(const std::function<void(const QString&)>& onAn
         m_log.PrintToConsole(QStringLiteral("received: ") + text);
         onAnswer(text);
     });
+    return !m_connection.readFoundPedalGone();
 }
 
 QString AlgorithmUpload::answerText(const std::uint8_t* bytes, qsizetype count)

@@ -39,10 +39,13 @@ public:
     // EditorError of the effect library; a resource without lines gives an empty text.
     Image loadSelectedImage(EffectLibrary& effects);
 
+    // Why the image cannot go out (empty, anything but hex digits, larger than the transmit
+    // buffer), or an empty text when it can.
+    static QString refusal(const Image& image);
+
     // Logs the image's size and content, empties the receive queue, converts the image into the
-    // transmit buffer and hands it to the driver in one write. An image that is empty, holds
-    // anything but hex digits or does not fit the transmit buffer is refused: the user is told,
-    // nothing is sent, and the result is false.
+    // transmit buffer and hands it to the driver in one write. An image with a refusal is not
+    // sent: the user is told, and the result is false.
     bool send(const Image& image);
 
     // Waits until the first byte of the answer is waiting, at most AnswerTimeoutMs. A wait that
@@ -53,8 +56,8 @@ public:
 
     // Reads the answer until a read finds nothing waiting (or Connection::ReadTimeoutMs passes).
     // After each read the answer so far is logged as "received: " and its text, which onAnswer
-    // gets.
-    void readAnswer(const std::function<void(const QString&)>& onAnswer);
+    // gets. False when the pedal went away during the reads (the log says so).
+    bool readAnswer(const std::function<void(const QString&)>& onAnswer);
 
     // The first ShownAnswerBytes of an answer as text: printable bytes as Latin-1 characters,
     // control bytes (below 0x20, and 0x7F) as "<HH>" in upper-case hex.

@@ -1,5 +1,5 @@
 // The main window's algorithm upload: the "Upload Selected" button and the timer that turns the
-// status label to "Upload Failed" while the pedal keeps silent.
+// status label to "Upload Failed" while the pedal keeps silent after the image went out.
 
 #include "algorithms/AlgorithmUpload.h"
 #include "algorithms/EffectLibrary.h"
@@ -37,18 +37,20 @@ void TformMain::btnUploadClick()
     }
     if (!m_context.prompts.askYesNo(QStringLiteral("Upload the selected algorithm?")))
         return;
-    // The whole upload is one exchange: a click while it waits is refused, as is any other
-    // exchange with the pedal.
-    Connection::Exchange exchange(connection);
-    if (!exchange)
-        return;
 
-    // Until the answer is read the timer turns the label to "Upload Failed" every 5 seconds; an
-    // upload that stops early (missing resource, failed queue query) leaves it running.
-    UploadCheckTimer->start();
+    // What needs no pedal comes first: the image, and every question about it. The wait for the
+    // pedal (the busy commands, its status line and the 5-second timer) starts only when the
+    // image goes out, so that no question is left open while the editor counts the pedal silent.
     AlgorithmUpload upload(m_context.connection, m_context.link, m_context.log, m_context.prompts);
-
-    const AlgorithmUpload::Image image = upload.loadSelectedImage(m_context.effects);
+    AlgorithmUpload::Image image;
+    try {
+        image = upload.loadSelectedImage(m_context.effects);
+    } catch (...) {
+        // A missing resource: its error is shown by the general handler.
+        lblStatus->setText(UploadFailed);
+        UploadCheckTimer->stop();
+        throw;
+    }
     // A stand-in goes to a real pedal only when the user says so; the default answer is No.
     if (!m_context.standInAllowed && isStandInHexText(image.text) &&
         !m_context.prompts.askYesNo(
@@ -62,11 +64,27 @@ void TformMain::btnUploadClick()
         UploadCheckTimer->stop();
         return;
     }
+    if (const QString refusal = AlgorithmUpload::refusal(image); !refusal.isEmpty()) {
+        m_context.log.PrintToConsole(refusal);
+        m_context.prompts.showMessage(refusal);
+        lblStatus->setText(UploadFailed);
+        UploadCheckTimer->stop();
+        return;
+    }
+
+    // The whole upload is one exchange: a click while it waits is refused, as is any other
+    // exchange with the pedal.
+    Connection::Exchange exchange(connection);
+    if (!exchange)
+        return;
     if (!upload.send(image)) {
         lblStatus->setText(UploadFailed);
         UploadCheckTimer->stop();
         return;
     }
+    // Until the answer is read the timer turns the label to "Upload Failed" every 5 seconds; an
+    // upload whose wait ends on a failed queue query leaves it running.
+    UploadCheckTimer->start();
     lblStatus->setText(QStringLiteral("Uploading..."));
 
     switch (upload.waitForAnswer()) {
@@ -82,7 +100,8 @@ void TformMain::btnUploadClick()
         return;
     }
 
-    upload.readAnswer([this](const QString& text) { lblStatus->setText(text); });
+    if (!upload.readAnswer([this](const QString& text) { lblStatus->setText(text); }))
+        lblStatus->setText(UploadFailed); // the pedal went away during the reads
     UploadCheckTimer->stop();
 }
 

@@ -91,14 +91,15 @@ void TformMain::createControls()
         named(new WrapButton(QStringLiteral("Upload Selected"), this), "btnUpload", 9, 72, 80, 33);
     btnRequest =
         named(new QPushButton(QStringLiteral("Request"), this), "btnRequest", 97, 72, 86, 33);
-    lblStatus = named(new QLabel(QStringLiteral("Status: "), this), "lblStatus", 9, 113, 174, 17);
+    lblStatus =
+        named(new QLabel(QLatin1String(StatusDesignText), this), "lblStatus", 9, 113, 174, 17);
     btnSaveParameters = named(new WrapButton(QStringLiteral("Save Parameters"), this),
                               "btnSaveParameters", 8, 138, 81, 33);
     btnAssign =
         named(new QPushButton(QStringLiteral("Assign"), this), "btnAssign", 97, 138, 86, 33);
     btnSetFootswitchMode = named(new WrapButton(QStringLiteral("Set Footswitch Mode"), this),
                                  "btnSetFootswitchMode", 9, 179, 80, 31);
-    lblFirmwareVersion = named(new QLabel(QStringLiteral("Firmware Version: "), this),
+    lblFirmwareVersion = named(new QLabel(QLatin1String(FirmwareVersionDesignText), this),
                                "lblFirmwareVersion", 9, 218, 174, 20);
     // The looks give this label a style of its own.
     lblFirmwareVersion->setProperty("styleLookup", QStringLiteral("lblFirmwareVersionStyle1"));

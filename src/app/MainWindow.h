@@ -143,6 +143,10 @@ public:
     QString webAppVersion;
     VersionCheck* NetHTTPRequest1 = nullptr;
 
+    // What the status line and the firmware label say while no pedal has told them anything.
+    static constexpr const char* StatusDesignText = "Status: ";
+    static constexpr const char* FirmwareVersionDesignText = "Firmware Version: ";
+
     QMenuBar* MenuBar1 = nullptr;
     QLabel* lblDeviceName = nullptr;
     WrapButton* btnUpload = nullptr;
@@ -198,7 +202,8 @@ private:
     void placeBelowOnce(QWidget* window);
     // The six buttons that need a pedal: disabled at start-up and by a disconnect.
     void disableDeviceButtons();
-    // The window with no pedal connected, after Disconnect or the pedal's loss.
+    // The window with no pedal connected, after Disconnect or the pedal's loss: the pedal's
+    // windows closed, its commands disabled, the status line and the firmware label as designed.
     void showDisconnected();
     // Disables the commands that talk to the pedal while an exchange waits.
     void watchBusyState();

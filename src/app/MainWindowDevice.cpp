@@ -10,6 +10,7 @@
 #include "device/HexText.h"
 #include "device/PedalWatch.h"
 #include "firmware/FirmwareUpgradeWindow.h"
+#include "notecut/NoteTrackingFilterWindow.h"
 #include "parameters/FXsettingsWindow.h"
 #include "widgets/WrapButton.h"
 
@@ -170,9 +171,18 @@ void TformMain::showDisconnected()
     menuNoteCut->setEnabled(false);
     // The bootloader is reached through the connection: without one there is nothing to upgrade.
     menuStartFirmwareUpgrade->setEnabled(false);
+    // The windows that talk to the pedal go with it: their commands would only raise driver
+    // failures.
     if (m_formFirmwareUpgrade)
         m_formFirmwareUpgrade->hide();
+    if (m_formNoteTrackingFilter)
+        m_formNoteTrackingFilter->hide();
     disableDeviceButtons();
+    // What the labels said came from that pedal; a pedal connected next must not seem to say
+    // it. An upload that ended early leaves its timer running: it would say so again.
+    UploadCheckTimer->stop();
+    lblStatus->setText(QLatin1String(StatusDesignText));
+    lblFirmwareVersion->setText(QLatin1String(FirmwareVersionDesignText));
     m_context.connection.isConnected = false;
     SetSettingsControlsEnabled(false);
 }
@@ -183,7 +193,6 @@ void TformMain::pedalDisconnected(const QString& reason, bool alreadyTold)
     // What is left of the handle is released, so that the pedal can be opened again when it
     // comes back. The link keeps quiet about a lost handle.
     m_context.link.CloseDevice();
-    UploadCheckTimer->stop();
     showDisconnected();
     lblDeviceName->setText(QStringLiteral("No device found"));
     // Whatever is attached at the watch's next look is news, the pedal above all.

@@ -1,13 +1,13 @@
 #include "device/Connection.h"
 
 #include "core/DebugLog.h"
-#include "core/EditorError.h"
 #include "core/Prompts.h"
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
 #include "device/Pacer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace gravoc {
 
@@ -170,6 +170,15 @@ Connection::readUntilQuiet(int pauseMs,
     return total;
 }
 
+bool Connection::readFoundPedalGone()
+{
+    if (!m_link.isLost())
+        return false;
+    m_log.PrintToConsole(
+        QStringLiteral("No answer was read: the pedal was disconnected during the read"));
+    return true;
+}
+
 Connection::ReplyText Connection::ReadReplyText()
 {
     ReplyText reply;
@@ -179,6 +188,10 @@ Connection::ReplyText Connection::ReadReplyText()
 
     const std::uint32_t total =
         readUntilQuiet(ReplyTextPauseMs, [](std::uint32_t, std::uint32_t) {});
+    if (readFoundPedalGone()) {
+        reply.outcome = WaitOutcome::Disconnected;
+        return reply;
+    }
     if (firmwareUpgradeMode) // only the first byte counts
         reply.text = bytesToHexText(m_link.RxBuffer(), 1).toLatin1();
     else
@@ -191,67 +204,112 @@ Connection::ReplyText Connection::ReadReplyText()
 
 WaitOutcome Connection::ReceiveAndParseReply()
 {
-    m_lastFieldCount = 0;
+    m_lastRecordCheck = {};
     const WaitOutcome outcome = waitForFirstByte();
     if (outcome != WaitOutcome::Received)
         return outcome;
 
     m_link.PurgeTx();
-    // The parse scans the whole buffer: what an earlier exchange left there must not pass for
-    // fields of this answer. The reads of the answer follow one another in the buffer, so a
-    // record whose tail comes a moment later is read whole.
-    std::fill_n(m_link.RxBuffer(), DeviceLink::BufferSize, 0);
-    readUntilQuiet(ReceivePauseMs, [](std::uint32_t, std::uint32_t) {});
+    // The reads of the answer follow one another in the buffer, so a record whose tail comes a
+    // moment later is read whole.
+    const std::uint32_t total = readUntilQuiet(ReceivePauseMs, [](std::uint32_t, std::uint32_t) {});
+    if (readFoundPedalGone())
+        return WaitOutcome::Disconnected;
 
-    m_lastFieldCount = ParseReplyValues();
+    m_lastRecordCheck = ParseReplyValues(total);
     m_link.PurgeRx();
     return WaitOutcome::Received;
 }
 
-int Connection::ParseReplyValues()
+Connection::RecordCheck Connection::ParseReplyValues(std::uint32_t length)
 {
-    // The record is decimal text: digits 0x30-0x39, CR (0x0D) ending a field, LF (0x0A) between
-    // fields. It is read from the hex text of the whole buffer: an "A" moves the field's start
-    // past itself, a "D" ends a field, and the field's decimal digits are the low nibbles of its
-    // bytes. Whatever the buffer holds behind the reply takes part as well (ReceiveAndParseReply
-    // clears it before the reads).
-    const QByteArray h = bytesToHexText(m_link.RxBuffer(), DeviceLink::BufferSize).toLatin1();
+    // The record is decimal text: each field 1 to 3 digits (0x30-0x39) ended by CR (0x0D), an LF
+    // (0x0A) between fields. Only an answer that is one record and nothing else is taken: the
+    // tail of an earlier answer in front of it, a record cut short or run on, a field out of
+    // range, all would put wrong values into the settings, which Save Parameters and Assign
+    // would then send to the pedal.
+    const std::uint8_t* bytes = m_link.RxBuffer();
+    length = std::min<std::uint32_t>(length, DeviceLink::BufferSize);
+    RecordCheck check;
     QByteArray values;
-    int value = 0; // carried from one field to the next
-    qsizetype start = 0;
-
-    auto keepParsedFields = [&] {
-        if (!values.isEmpty())
-            m_replyValues = values;
-    };
-
-    for (qsizetype p = 0; p < h.size(); ++p) {
-        if (h[p] == 'A') {
-            start = p + 1;
-        } else if (h[p] == 'D') {
-            const qsizetype length = p - start - 1;
-            if (length == 2 || length == 4 || length == 6) {
-                QByteArray digits;
-                for (qsizetype i = 1; i < length; i += 2)
-                    digits.append(h[start + i]);
-                bool ok = false;
-                const int parsed = digits.toInt(&ok, 10);
-                if (!ok) {
-                    keepParsedFields();
-                    throw EditorError(QStringLiteral("'%1' is not a valid integer value")
-                                          .arg(QString::fromLatin1(digits)));
-                }
-                value = parsed;
-            }
-            values.append(char(value & 0xFF));
-            if (p + 1 < h.size() && h[p + 1] == 'A')
-                ++p;
-            start = p + 1;
+    QByteArray digits; // of the field under way
+    for (std::uint32_t i = 0; i < length && check.refusal.isEmpty(); ++i) {
+        const char c = char(bytes[i]);
+        if (c >= '0' && c <= '9') {
+            digits.append(c);
+        } else if (c == '\r') {
+            ++check.fields;
+            if (digits.isEmpty())
+                check.refusal = QStringLiteral("field %1 is empty").arg(check.fields);
+            else if (digits.size() > 3 || digits.toInt() > 255)
+                check.refusal = QStringLiteral("field %1 is %2, not a number from 0 to 255")
+                                    .arg(check.fields)
+                                    .arg(digits.size() > 8 ? QString::fromLatin1(digits.left(8)) +
+                                                                 QStringLiteral("...")
+                                                           : QString::fromLatin1(digits));
+            else
+                values.append(char(digits.toInt()));
+            digits.clear();
+        } else if (c == '\n' && digits.isEmpty()) {
+            // between two fields
+        } else {
+            check.refusal =
+                QStringLiteral("byte %1 of the answer (%2) is neither a digit, CR nor LF")
+                    .arg(i + 1)
+                    .arg(hexNumber(bytes[i], 2));
         }
     }
-    keepParsedFields();
-    m_log.PrintToConsole(QStringLiteral("num of bytes received: %1").arg(values.size()));
-    return int(values.size());
+    if (check.refusal.isEmpty() && check.fields < DeviceInfoFieldCount)
+        check.refusal =
+            QStringLiteral("%1 of %2 fields arrived").arg(check.fields).arg(DeviceInfoFieldCount);
+    else if (check.refusal.isEmpty() && check.fields > DeviceInfoFieldCount)
+        check.refusal = QStringLiteral("%1 fields arrived, where one record has %2")
+                            .arg(check.fields)
+                            .arg(DeviceInfoFieldCount);
+    else if (check.refusal.isEmpty() && !digits.isEmpty())
+        check.refusal = QStringLiteral("%1 fields and the start of another arrived, where one "
+                                       "record has %1")
+                            .arg(DeviceInfoFieldCount);
+
+    m_log.PrintToConsole(QStringLiteral("num of bytes received: %1").arg(check.fields));
+    if (check.taken())
+        m_replyValues = values;
+    return check;
+}
+
+void Connection::waitForQuietLine()
+{
+    // Each byte that comes is read and dropped; the line is quiet once a wait for the next one
+    // runs out.
+    const double deadline = m_pacer.nowMs() + QuietBoundMs;
+    QByteArray dropped;
+    std::uint32_t droppedCount = 0;
+    bool quiet = false;
+    while (m_pacer.nowMs() < deadline) {
+        const WaitOutcome outcome = waitForFirstByte(QuietMs);
+        if (outcome == WaitOutcome::TimedOut) {
+            quiet = true;
+            break;
+        }
+        if (outcome != WaitOutcome::Received)
+            return; // the pedal is gone, the queue cannot be read, or the editor is closing
+        const std::uint32_t n = m_link.ReadFromDevice(DeviceLink::BufferSize);
+        if (dropped.size() < DroppedBytesShown)
+            dropped.append(reinterpret_cast<const char*>(m_link.RxBuffer()),
+                           std::min<qsizetype>(n, DroppedBytesShown - dropped.size()));
+        droppedCount += n;
+    }
+    if (droppedCount > 0)
+        m_log.PrintToConsole(
+            QStringLiteral("Dropped %1 bytes that came after the incomplete answer: %2%3")
+                .arg(droppedCount)
+                .arg(bytesToHexText(dropped))
+                .arg(droppedCount > std::uint32_t(dropped.size()) ? QStringLiteral("...")
+                                                                  : QString()));
+    if (!quiet)
+        m_log.PrintToConsole(QStringLiteral("The pedal was still sending after %1 seconds; the "
+                                            "request goes out all the same")
+                                 .arg(QuietBoundMs / 1000));
 }
 
 QString Connection::firmwareVersionText() const
@@ -262,6 +320,11 @@ QString Connection::firmwareVersionText() const
 
 bool Connection::RequestDeviceInfo()
 {
+    // The rest of an incomplete record may still be on its way. Arriving after the purge below,
+    // it would be read in front of the new record.
+    if (std::exchange(m_recordIncomplete, false))
+        waitForQuietLine();
+
     m_link.putHexText(u"0200", 2);
     m_link.PurgeTx();
     // Whatever is still waiting belongs to an earlier answer (the late tail of an upload's, say);
@@ -275,11 +338,12 @@ bool Connection::RequestDeviceInfo()
         reportWaitFailure(outcome, QStringLiteral("the device-information request"));
         return false;
     }
-    if (m_lastFieldCount < DeviceInfoFieldCount) {
-        const QString text = QStringLiteral("The pedal's device information was incomplete: %1 "
-                                            "of %2 fields arrived. Nothing was changed.")
-                                 .arg(m_lastFieldCount)
-                                 .arg(DeviceInfoFieldCount);
+    if (!m_lastRecordCheck.taken()) {
+        m_recordIncomplete = true;
+        const QString text =
+            QStringLiteral(
+                "The pedal's device information was incomplete: %1. Nothing was changed.")
+                .arg(m_lastRecordCheck.refusal);
         m_log.PrintToConsole(text);
         m_prompts.showMessage(text);
         return false;

@@ -56,6 +56,12 @@ public:
     static constexpr int QuietMs = 2;
     // Fields of a complete device-information record.
     static constexpr int DeviceInfoFieldCount = 77;
+    // After an incomplete record, the line counts as quiet once nothing has come for QuietMs;
+    // the wait for that ends after QuietBoundMs all the same.
+    static constexpr int QuietMs = 300;
+    static constexpr int QuietBoundMs = 2000;
+    // How many dropped bytes the log shows.
+    static constexpr int DroppedBytesShown = 32;
 
     Connection(DeviceLink& link, DebugLog& log, Pacer& pacer, Prompts& prompts,
                QObject* parent = nullptr);
@@ -79,19 +85,33 @@ public:
     // the first byte received as two upper-case hex digits ("79" for the bootloader's
     // acknowledge); otherwise the bytes received.
     ReplyText ReadReplyText();
-    // Waits for an answer, reads it and decodes it into ReplyValues. The number of fields this
-    // parse found is in lastFieldCount().
+    // What the decoding of a device-information answer found.
+    struct RecordCheck {
+        int fields = 0;  // fields ended by CR
+        QString refusal; // why the answer is not one record; empty when it was taken
+        bool taken() const { return refusal.isEmpty(); }
+    };
+    // Waits for an answer, reads it and decodes it (ParseReplyValues). What the decoding found is
+    // in lastRecordCheck().
     WaitOutcome ReceiveAndParseReply();
-    // Decodes the decimal-text record in the receive buffer into ReplyValues and returns the
-    // number of fields found. A field whose digits are not decimal raises an EditorError; the
-    // fields before it are kept.
-    int ParseReplyValues();
-    int lastFieldCount() const { return m_lastFieldCount; }
+    // Decodes the first `length` bytes of the receive buffer as a device-information record. It
+    // is taken into ReplyValues only when it is exactly one record: DeviceInfoFieldCount fields,
+    // each of 1 to 3 decimal digits for a number from 0 to 255 and ended by CR, with an LF
+    // allowed between fields, and nothing else. Anything else leaves ReplyValues as it was, and
+    // the result says why it was refused.
+    RecordCheck ParseReplyValues(std::uint32_t length);
+    const RecordCheck& lastRecordCheck() const { return m_lastRecordCheck; }
 
     // Sends the device-information request and reads the record. Logs the firmware version, the
     // algorithm version and the effect number, and returns true when a complete record arrived;
-    // otherwise the user has been told what went wrong and nothing else has changed.
+    // otherwise the user has been told what went wrong and nothing else has changed. After an
+    // incomplete record the rest of it may still be on its way: the next request first waits
+    // for the line to fall quiet (waitForQuietLine), so that it cannot pass for the start of
+    // the next record.
     bool RequestDeviceInfo();
+    // Reads and drops whatever the pedal sends until nothing has come for QuietMs, at most
+    // QuietBoundMs; the log says what was dropped, and when the line did not fall quiet.
+    void waitForQuietLine();
     // "Firmware Version: " and the firmware version of the last record in hex.
     QString firmwareVersionText() const;
 
@@ -126,6 +146,11 @@ public:
     // firmware upgrade does), so pedalDisconnected need not say it again.
     void markLossTold() { m_lossTold = true; }
 
+    // After the reads of an answer: true when the pedal went away during them. The log says that
+    // the answer was lost with the pedal; the caller shows no answer, as an empty one would pass
+    // for the pedal's.
+    bool readFoundPedalGone();
+
     // Tells the user that a wait ended without an answer.
     void reportWaitFailure(WaitOutcome outcome, const QString& what);
 
@@ -157,7 +182,9 @@ private:
     Pacer& m_pacer;
     Prompts& m_prompts;
     QByteArray m_replyValues;
-    int m_lastFieldCount = 0;
+    RecordCheck m_lastRecordCheck;
+    // The last device-information answer was refused: its rest may still come.
+    bool m_recordIncomplete = false;
     bool m_busy = false;
     bool m_cancelled = false;
     // A loss waits here for the end of the exchange it interrupted.

@@ -220,6 +220,10 @@ BootloaderProtocol::AckReply BootloaderProtocol::ReadAck(int boundMs)
             reply.text = bytesToHexText(m_link.RxBuffer(), 1);
         total += n;
     });
+    if (m_connection.readFoundPedalGone()) {
+        reply.outcome = AckOutcome::Disconnected;
+        return reply;
+    }
     m_log.PrintToConsole(QStringLiteral("num of bytes received: %1").arg(total));
     m_link.PurgeRx();
 

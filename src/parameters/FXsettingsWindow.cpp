@@ -3,8 +3,8 @@
 #include "parameters/FXsettingsWindow.h"
 
 #include "algorithms/EffectLibrary.h"
-#include "core/DebugLog.h"
 #include "app/ErrorHandler.h"
+#include "core/DebugLog.h"
 #include "parameters/ParameterModel.h"
 #include "widgets/ArcDial.h"
 #include "widgets/ListPopup.h"
@@ -266,12 +266,14 @@ void TformFXsettings::FormShow()
 
 void TformFXsettings::SetSettingsControlsEnabled(bool enabled)
 {
+    m_controlsEnabled = enabled;
     for (QWidget* control : findChildren<QWidget*>())
         control->setEnabled(enabled);
     for (QWidget* locked : std::initializer_list<QWidget*>{
              dialDry, dialMinus1Oct, dialSubMix, dialMinus2Oct, dialLowPass, dialHighPass,
              dialRange, dialAttack, swtBalance, swtWave, swtSplit})
         locked->setEnabled(false);
+    showUnlockedDials();
 }
 
 void TformFXsettings::OnClickEnableAllParameters(QAction* menuItem)
@@ -279,8 +281,15 @@ void TformFXsettings::OnClickEnableAllParameters(QAction* menuItem)
     allParametersEnabled = !allParametersEnabled;
     if (menuItem)
         menuItem->setChecked(allParametersEnabled);
+    showUnlockedDials();
+}
+
+void TformFXsettings::showUnlockedDials()
+{
+    // The tick of the menu item decides whether the four can be turned whenever the others can:
+    // a reconnect or another effect keeps them as the tick says.
     for (ArcDial* dial : {dialDry, dialSubMix, dialMinus1Oct, dialMinus2Oct})
-        dial->setEnabled(allParametersEnabled);
+        dial->setEnabled(allParametersEnabled && m_controlsEnabled);
 }
 
 } // namespace gravoc

@@ -51,11 +51,13 @@ public:
     // returns it.
     std::uint32_t SendDialValue(ArcDial* dial, std::uint16_t address);
 
-    // Enables every control of the window, or disables them all; the read-only and locked ones
-    // stay disabled either way.
+    // Enables every control of the window, or disables them all; the read-only ones stay
+    // disabled either way, and the four that "Enable All Parameters" unlocks are enabled with
+    // the others while it is ticked.
     void SetSettingsControlsEnabled(bool enabled);
     // Settings > "Enable All Parameters": unlocks the dry, sub mix and two octave dials, or locks
-    // them again, and ticks the menu item to match.
+    // them again, and ticks the menu item to match. Unlocked, they can be turned whenever the
+    // window's other controls can (while a pedal is connected).
     void OnClickEnableAllParameters(QAction* menuItem);
 
     // Show the device-information record that Connection::ReplyValues holds, from field `index`
@@ -152,10 +154,16 @@ private:
     // Shows the kept assignments again when the addresses now read are not those they were
     // matched against.
     void showAssignmentsAgainstNewAddresses();
+    // Enables the four unlockable dials when they are unlocked and the window's controls are
+    // enabled, and disables them otherwise.
+    void showUnlockedDials();
     // Logs that a routine was handed a record too short for it.
     bool recordTooShort(const char* routine, int index, int count);
 
     EditorContext& m_context;
+    // The window's controls are enabled, as designed, until SetSettingsControlsEnabled says
+    // otherwise.
+    bool m_controlsEnabled = true;
     // True while a device-information record is being shown: the dial and pitch handlers then
     // neither send nor change a value.
     bool m_showingRecord = false;

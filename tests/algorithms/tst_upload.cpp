@@ -251,7 +251,8 @@ private slots:
         QVERIFY(!e.connection.isBusy());
     }
 
-    void aMissingResourceStopsBeforeSendingAndLeavesTheTimerRunning()
+    // Nothing went out, so there is no answer to wait for: the label says so at once.
+    void aMissingResourceStopsBeforeSendingAsFailed()
     {
         Connected e;
         e.effects.selectedEffectName = QStringLiteral("No Such Effect");
@@ -259,9 +260,54 @@ private slots:
         QCOMPARE(e.prompts.messages, QStringList{"Resource No_Such_Effect not found"});
         QCOMPARE(e.newLogLines(), QStringList{"resource name: No_Such_Effect"});
         QVERIFY(e.pedal().received().isEmpty());
-        QVERIFY(e.main().UploadCheckTimer->isActive());
-        e.main().UploadCheckTimerTimer();
         QCOMPARE(e.main().lblStatus->text(), QStringLiteral("Upload Failed"));
+        QVERIFY(!e.main().UploadCheckTimer->isActive());
+        QVERIFY(!e.connection.isBusy());
+    }
+
+    // Every question comes before the wait: while one is open the editor is not waiting for the
+    // pedal (no busy status line, no disabled commands) and the 5-second timer does not run, so
+    // it cannot say "Upload Failed" behind the question. The timer runs from the image's write
+    // to the answer.
+    void theWaitStartsOnlyWhenTheImageGoesOut_data()
+    {
+        QTest::addColumn<QList<bool>>("answers"); // to the confirmation, then the stand-in question
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QString>("status"); // afterwards
+        QTest::newRow("No to the upload") << QList<bool>{false} << 1 << "Status: ";
+        QTest::newRow("No to the stand-in") << QList<bool>{true, false} << 2 << "Status: ";
+        QTest::newRow("Yes to both") << QList<bool>{true, true} << 2 << "Upload successful";
+    }
+    void theWaitStartsOnlyWhenTheImageGoesOut()
+    {
+        QFETCH(QList<bool>, answers);
+        QFETCH(int, questions);
+        QFETCH(QString, status);
+        Connected e;
+        e.context.standInAllowed = false; // a pedal that is not simulated
+        e.pedal().faults().replyDelayMs = 300;
+        for (bool a : answers)
+            e.prompts.answers.enqueue(a);
+        QStringList behindQuestions;
+        e.prompts.onQuestion = [&](const QString&) {
+            TformMain& m = e.main();
+            behindQuestions.append(QStringLiteral("%1|%2|%3|%4")
+                                       .arg(m.lblStatus->text())
+                                       .arg(e.connection.isBusy())
+                                       .arg(m.UploadCheckTimer->isActive())
+                                       .arg(m.btnRequest->isEnabled()));
+        };
+        bool timerRanDuringTheWait = false;
+        e.pacer.onIdle = [&] { timerRanDuringTheWait |= e.main().UploadCheckTimer->isActive(); };
+        e.main().btnUpload->click();
+
+        QCOMPARE(e.prompts.questions.size(), questions);
+        QCOMPARE(behindQuestions, QStringList(questions, QStringLiteral("Status: |0|0|1")));
+        QCOMPARE(e.main().lblStatus->text(), status);
+        const bool sent = answers.size() == 2 && answers.last();
+        QCOMPARE(!e.pedal().received().isEmpty(), sent);
+        QCOMPARE(timerRanDuringTheWait, sent);
+        QVERIFY(!e.main().UploadCheckTimer->isActive());
         QVERIFY(!e.connection.isBusy());
     }
 

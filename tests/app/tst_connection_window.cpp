@@ -1,6 +1,7 @@
 #include "DeviceControls.h"
 #include "EditorFixture.h"
 #include "app/ErrorHandler.h"
+#include "notecut/NoteTrackingFilterWindow.h"
 #include "parameters/FXsettingsWindow.h"
 #include "widgets/ArcDial.h"
 #include "widgets/WrapButton.h"
@@ -211,28 +212,81 @@ private slots:
         QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
         QCOMPARE(deviceControls(m), QStringLiteral("0010 1111110"));
 
-        // A short record changes nothing.
-        m.menuDisconnect->trigger();
-        m.menuConnect->trigger();
+        // A short record changes nothing, connected again or not.
         e.pedal(PedalA.serialNumber).state().firmwareVersion = 19;
         e.pedal(PedalA.serialNumber).faults().recordFields = 10;
         m.btnRequest->click();
         QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
-        QCOMPARE(deviceControls(m), Connected);
         QCOMPARE(e.prompts.messages.size(), 1);
+        m.menuDisconnect->trigger();
+        m.menuConnect->trigger();
+        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
+        m.btnRequest->click();
+        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
+        QCOMPARE(deviceControls(m), Connected);
+        QCOMPARE(e.prompts.messages.size(), 2);
     }
 
-    void nonDecimalRecordEndsTheRequestThroughTheErrorHandler()
+    void aNonDecimalRecordIsRefusedAndChangesNothing()
     {
         EditorFixture e({PedalA});
         TformMain& m = e.main();
         m.menuConnect->trigger();
         e.pedal(PedalA.serialNumber).faults().garbage = "1\r\n;\r\n";
         m.btnRequest->click();
-        QCOMPARE(e.prompts.messages, QStringList{"'B' is not a valid integer value"});
+        QCOMPARE(e.prompts.messages,
+                 QStringList{"The pedal's device information was incomplete: byte 4 of the answer "
+                             "(3B) is neither a digit, CR nor LF. Nothing was changed."});
         QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
         QCOMPARE(deviceControls(m), Connected);
         QVERIFY(!e.connection.isBusy());
+    }
+
+    // When the pedal goes, by Disconnect or by its cable, what it said goes with it: the note-cut
+    // window closes as the firmware window does, the status line and the firmware label read as
+    // designed, and nothing of it shows when another pedal is connected.
+    void goingOffLineTakesThePedalsWordsAndWindowsAway_data()
+    {
+        QTest::addColumn<bool>("unplug");
+        QTest::newRow("Disconnect") << false;
+        QTest::newRow("the cable pulled") << true;
+    }
+    void goingOffLineTakesThePedalsWordsAndWindowsAway()
+    {
+        QFETCH(bool, unplug);
+        EditorFixture e({PedalA, PedalB});
+        TformMain& m = e.main();
+        m.menuConnect->trigger(); // the last listed: PedalB
+        QCOMPARE(e.driver.openSerialNumber(), PedalB.serialNumber);
+        e.effects.selectedEffectName = QStringLiteral("Gravoc MK3 0004");
+        e.prompts.answers.enqueue(true);
+        m.btnUpload->click();
+        QCOMPARE(m.lblStatus->text(), QStringLiteral("Upload successful"));
+        m.btnRequest->click();
+        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
+        m.menuNoteCut->trigger();
+        QVERIFY(e.windows->formNoteTrackingFilter->isVisible());
+        // An upload that ended early leaves its timer running.
+        m.UploadCheckTimer->start();
+
+        if (unplug) {
+            e.driver.unplugDevice(PedalB.serialNumber);
+            QTRY_VERIFY(!e.connection.isConnected);
+        } else {
+            m.menuDisconnect->trigger();
+            QVERIFY(!e.connection.isConnected);
+        }
+        QVERIFY(!e.windows->formNoteTrackingFilter->isVisible());
+        QCOMPARE(m.lblStatus->text(), QStringLiteral("Status: "));
+        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
+        QVERIFY(!m.UploadCheckTimer->isActive());
+
+        // Another pedal connected: the labels still have nothing to say until it speaks.
+        e.connection.deviceSerialNumber = QString::fromLatin1(PedalA.serialNumber);
+        m.menuConnect->trigger();
+        QCOMPARE(e.driver.openSerialNumber(), PedalA.serialNumber);
+        QCOMPARE(m.lblStatus->text(), QStringLiteral("Status: "));
+        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
     }
 
     void midiChannel_data()

@@ -137,6 +137,85 @@ private slots:
         QVERIFY2(e.log.lineCount() == settled, qPrintable(e.log.lines().mid(settled).join(u'\n')));
     }
 
+    // The cable goes after the answer's first byte was seen, at the look before the first read:
+    // the read finds the pedal gone. The log says that the answer was lost with the pedal, and
+    // shows no empty answer ("num of bytes received: 0", an empty "received: ").
+    void aReadThatFindsThePedalGoneLogsTheLoss_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::newRow("a Request") << QStringLiteral("request");
+        QTest::newRow("an upload's answer") << QStringLiteral("upload");
+        QTest::newRow("the bootloader's answer to Connect") << QStringLiteral("connect");
+        QTest::newRow("a firmware upgrade") << QStringLiteral("firmware");
+    }
+    void aReadThatFindsThePedalGoneLogsTheLoss()
+    {
+        QFETCH(QString, during);
+        EditorFixture e({Pedal});
+        TformMain& m = e.main();
+        TformFirmwareUpgrade& firmware = *e.windows->formFirmwareUpgrade;
+        m.TimerCheckWebVersion->stop();
+        const bool bootloader =
+            during == QLatin1String("connect") || during == QLatin1String("firmware");
+        if (bootloader)
+            m.menuFirmwareUpgradeMode->trigger();
+        if (during != QLatin1String("connect")) {
+            m.menuConnect->trigger();
+            QVERIFY(e.connection.isConnected);
+        }
+        if (during == QLatin1String("firmware")) {
+            m.menuStartFirmwareUpgrade->trigger();
+            firmware.cmbFirmwareChoose->setCurrentIndex(0);
+        }
+        e.effects.selectedEffectName = QStringLiteral("Gravoc MK3 0004");
+        e.prompts.messages.clear();
+
+        // The look of a wait that sees the first byte waiting is followed by the look before the
+        // first read: the cable goes there.
+        PedalSimulator& pedal = e.pedal(Pedal.serialNumber);
+        int seenAt = -1;
+        bool unplugged = false;
+        qsizetype logAtStart = e.log.lineCount();
+        e.pacer.onIdle = [&] {
+            if (unplugged || !e.connection.isBusy())
+                return;
+            if (seenAt >= 0 && e.pacer.idles == seenAt + 1) {
+                unplugged = true;
+                e.driver.unplugDevice(Pedal.serialNumber);
+            } else if (pedal.available() > 0) {
+                seenAt = e.pacer.idles;
+            }
+        };
+        if (during == QLatin1String("request")) {
+            m.btnRequest->click();
+        } else if (during == QLatin1String("upload")) {
+            e.prompts.answers.enqueue(true);
+            m.btnUpload->click();
+            QCOMPARE(m.lblStatus->text(), QStringLiteral("Upload Failed"));
+        } else if (during == QLatin1String("connect")) {
+            m.menuConnect->trigger();
+        } else {
+            firmware.btnUpgradeFirmware->click();
+        }
+        QVERIFY(unplugged);
+        QTRY_VERIFY(!e.connection.isConnected);
+
+        const QStringList lines = e.log.lines().mid(logAtStart);
+        QCOMPARE(lines.count(QStringLiteral("No answer was read: the pedal was disconnected during "
+                                            "the read")),
+                 1);
+        QCOMPARE(lines.filter(QStringLiteral("Connection lost: ")).size(), 1);
+        QVERIFY2(!lines.contains(QStringLiteral("num of bytes received: 0")),
+                 qPrintable(lines.join(u'\n')));
+        for (const QString& empty : {QStringLiteral("received:"), QStringLiteral("received Byte:")})
+            QVERIFY2(!lines.contains(empty + u' ') && !lines.contains(empty),
+                     qPrintable(lines.join(u'\n')));
+        // One box, and it says what happened.
+        QCOMPARE(e.prompts.messages.size(), 1);
+        QVERIFY2(e.prompts.messages.first().contains(QStringLiteral("disconnected")),
+                 qPrintable(e.prompts.messages.first()));
+    }
+
     // Plugged back in, the pedal is found at the watch's next look, the label says so, and
     // Connect and Request work as before.
     void aPedalPluggedBackInIsFoundAndConnects()

@@ -1,15 +1,14 @@
 #include "ManualPacer.h"
 #include "RecordingPrompts.h"
 #include "core/DebugLog.h"
-#include "core/EditorError.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
+#include "device/HexText.h"
 #include "device/SimulatedDriver.h"
 
 #include <QTest>
 #include <QTimer>
 
-#include <cstring>
 #include <utility>
 
 using namespace gravoc;
@@ -30,17 +29,6 @@ struct Fixture {
         connection.SetUartDefaults();
         link.Open_USB_Device_By_Serial_Number(QStringLiteral("SER1"));
     }
-
-    // Lays the reads of one answer into the receive buffer as the connection does: each behind
-    // the one before.
-    void readsInBuffer(const QList<QByteArray>& reads)
-    {
-        std::size_t offset = 0;
-        for (const QByteArray& r : reads) {
-            std::memcpy(link.RxBuffer() + offset, r.constData(), size_t(r.size()));
-            offset += size_t(r.size());
-        }
-    }
 };
 
 QByteArray bytes(std::initializer_list<int> values)
@@ -51,59 +39,108 @@ QByteArray bytes(std::initializer_list<int> values)
     return b;
 }
 
+// The 77 fields first, first + 1, and so on.
+QList<int> fieldsFrom(int first)
+{
+    QList<int> fields;
+    for (int i = 0; i < Connection::DeviceInfoFieldCount; ++i)
+        fields.append(first + i);
+    return fields;
+}
+
+// Fields as the pedal sends them: decimal, each ended by CR, an LF between them.
+QByteArray recordOf(const QList<int>& fields)
+{
+    QByteArray text;
+    for (int v : fields)
+        text += QByteArray::number(v) + "\r\n";
+    return text;
+}
+
+QByteArray bytesOf(const QList<int>& fields)
+{
+    QByteArray b;
+    for (int v : fields)
+        b.append(char(v));
+    return b;
+}
+
 } // namespace
 
 class TestConnection : public QObject {
     Q_OBJECT
 
 private slots:
-    void parseReplyValues_data()
+    // A record is taken only when the answer is exactly one record: 77 fields of 1 to 3 digits,
+    // each a number from 0 to 255 ended by CR, LFs between them. Anything else is refused as
+    // incomplete, with the reason; the last record stays as it was and nothing is logged as read.
+    void aRecordIsTakenOnlyWhenTheAnswerIsExactlyOneRecord_data()
     {
-        QTest::addColumn<QList<QByteArray>>("reads");
-        QTest::addColumn<QByteArray>("expected"); // ReplyValues afterwards; it held 99 before
-        QTest::addColumn<int>("fields");
-        QTest::newRow("four fields")
-            << QList<QByteArray>{"1\r\n2\r\n3\r\n4\r\n"} << bytes({1, 2, 3, 4}) << 4;
-        QTest::newRow("300 is 44") << QList<QByteArray>{"300\r\n"} << bytes({44}) << 1;
-        QTest::newRow("four digits repeat the previous value")
-            << QList<QByteArray>{"7\r\n1234\r\n"} << bytes({7, 7}) << 2;
-        QTest::newRow("an empty line repeats the previous value")
-            << QList<QByteArray>{"7\r\n\r\n5\r\n"} << bytes({7, 7, 5}) << 3;
-        QTest::newRow("a first field of four digits is 0")
-            << QList<QByteArray>{"1234\r\n"} << bytes({0}) << 1;
-        QTest::newRow("a minus sign ends a field") << QList<QByteArray>{"12-"} << bytes({12}) << 1;
-        QTest::newRow("no CR leaves the values") << QList<QByteArray>{"123"} << bytes({99}) << 0;
-        // The second read follows the first: the parse sees the record whole.
-        QTest::newRow("split over two reads")
-            << QList<QByteArray>{"1\r\n2\r", "\n3\r\n9\r\n"} << bytes({1, 2, 3, 9}) << 4;
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("refusal");              // empty: taken
+        const QByteArray record = recordOf(fieldsFrom(1)); // 1, 2, ..., 77
+        QTest::newRow("exactly 77 fields") << record << QString();
+        QTest::newRow("77 fields, CR only") << QByteArray(record).replace("\n", "") << QString();
+        QTest::newRow("78 fields") << record + "78\r\n"
+                                   << QStringLiteral("78 fields arrived, where one record has 77");
+        QTest::newRow("76 fields")
+            << recordOf(fieldsFrom(1).mid(1)) << QStringLiteral("76 of 77 fields arrived");
+        QTest::newRow("a field of 256")
+            << QByteArray(record).replace("\n18\r", "\n256\r")
+            << QStringLiteral("field 18 is 256, not a number from 0 to 255");
+        QTest::newRow("a field of four digits")
+            << QByteArray(record).replace("\n5\r", "\n0005\r")
+            << QStringLiteral("field 5 is 0005, not a number from 0 to 255");
+        QTest::newRow("a stale tail in front") << "76\r\n77\r\n" + record
+                                               << QStringLiteral("79 fields arrived, where one "
+                                                                 "record has 77");
+        QTest::newRow("the tail's last CR in front")
+            << "\r\n" + record << QStringLiteral("field 1 is empty");
+        QTest::newRow("an empty field")
+            << QByteArray(record).replace("\n3\r", "\n\r") << QStringLiteral("field 3 is empty");
+        QTest::newRow("a field that is not decimal")
+            << QByteArray(record).replace("\n2\r", "\n;\r")
+            << QStringLiteral("byte 4 of the answer (3B) is neither a digit, CR nor LF");
+        QTest::newRow("a minus sign") << QByteArray(record).replace("\n2\r", "\n-2\r")
+                                      << QStringLiteral("byte 4 of the answer (2D) is neither a "
+                                                        "digit, CR nor LF");
+        QTest::newRow("an LF inside a field")
+            << QByteArray(record).replace("\n12\r", "\n1\n2\r")
+            << QStringLiteral("byte 37 of the answer (0A) is neither a digit, CR nor LF");
+        QTest::newRow("the start of a 78th field")
+            << record + "7"
+            << QStringLiteral("77 fields and the start of another arrived, where "
+                              "one record has 77");
     }
-    void parseReplyValues()
+    void aRecordIsTakenOnlyWhenTheAnswerIsExactlyOneRecord()
     {
-        QFETCH(QList<QByteArray>, reads);
-        QFETCH(QByteArray, expected);
-        QFETCH(int, fields);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, refusal);
         Fixture f;
-        f.readsInBuffer({"99\r"});
-        QCOMPARE(f.connection.ParseReplyValues(), 1);
-        std::memset(f.link.RxBuffer(), 0, DeviceLink::BufferSize);
+        // A first record with other values, which a refused answer leaves in place.
+        f.pedal.state().firmwareVersion = 0x08;
+        QVERIFY(f.connection.RequestDeviceInfo());
+        const QByteArray before = f.connection.ReplyValues();
+        const qsizetype logBefore = f.log.lineCount();
 
-        f.readsInBuffer(reads);
-        QCOMPARE(f.connection.ParseReplyValues(), fields);
-        QCOMPARE(f.connection.ReplyValues(), expected);
-        QCOMPARE(f.log.lastLine(), QStringLiteral("num of bytes received: %1").arg(fields));
-    }
-
-    void nonDecimalFieldRaisesAndKeepsTheFieldsBefore()
-    {
-        Fixture f;
-        f.readsInBuffer({"5\r\n;\r\n6\r\n"});
-        try {
-            f.connection.ParseReplyValues();
-            QFAIL("no conversion error");
-        } catch (const EditorError& e) {
-            QCOMPARE(e.text(), QStringLiteral("'B' is not a valid integer value"));
+        f.pedal.faults().garbage = answer;
+        QCOMPARE(f.connection.RequestDeviceInfo(), refusal.isEmpty());
+        const QStringList log = f.log.lines().mid(logBefore);
+        if (refusal.isEmpty()) {
+            QCOMPARE(f.connection.ReplyValues(), bytesOf(fieldsFrom(1)));
+            QCOMPARE(f.connection.firmwareVersionText(), QStringLiteral("Firmware Version: 01"));
+            QVERIFY(f.prompts.messages.isEmpty());
+            return;
         }
-        QCOMPARE(f.connection.ReplyValues(), bytes({5}));
+        const QString message =
+            QStringLiteral("The pedal's device information was incomplete: %1. Nothing was "
+                           "changed.")
+                .arg(refusal);
+        QCOMPARE(f.prompts.messages, QStringList{message});
+        QCOMPARE(log.last(), message);
+        QCOMPARE(f.connection.ReplyValues(), before);
+        QCOMPARE(f.connection.firmwareVersionText(), QStringLiteral("Firmware Version: 08"));
+        QVERIFY(log.filter(QStringLiteral("Firmware Version")).isEmpty());
     }
 
     void requestDeviceInfoReadsTheRecord()
@@ -188,8 +225,72 @@ private slots:
         QVERIFY(!f.log.lines().mid(logLines).contains(QStringLiteral("Firmware Version: 12")));
         if (fault == 1) // the wait ended at its bound, not before and not much after
             QVERIFY(f.pacer.clock >= 2200 && f.pacer.clock < 2300);
-        if (fault != 0 && fault != 2)
-            QCOMPARE(f.connection.ReplyValues(), before);
+        QCOMPARE(f.connection.ReplyValues(), before);
+    }
+
+    // The first part of a record split by a gap is refused; its tail comes after the next
+    // request's purge. The next request waits for the line to fall quiet first, drops the tail
+    // and says so, and then reads the new record alone.
+    void theTailOfAnIncompleteRecordIsDroppedBeforeTheNextRequest()
+    {
+        Fixture f;
+        f.pedal.state().firmwareVersion = 0x08;
+        const QByteArray first = f.pedal.deviceInformationRecord();
+        f.pedal.faults().splitAfter = 100;
+        f.pedal.faults().splitGapMs = 100; // the tail comes after the reads have ended
+        f.pedal.faults().replyDelayMs = Connection::RequestPauseMs - 5;
+        QVERIFY(!f.connection.RequestDeviceInfo());
+        QVERIFY(f.prompts.messages.value(0).contains(QStringLiteral("of 77 fields arrived")));
+
+        f.pedal.faults() = {};
+        f.pedal.state().firmwareVersion = 0x18;
+        const qsizetype logBefore = f.log.lineCount();
+        const double clockBefore = f.pacer.clock;
+        QVERIFY(f.connection.RequestDeviceInfo());
+        QCOMPARE(f.connection.firmwareVersionText(), QStringLiteral("Firmware Version: 18"));
+        QCOMPARE(f.connection.ReplyValues().size(), 77);
+        const QByteArray tail = first.mid(100);
+        QCOMPARE(f.log.lines().mid(logBefore).first(),
+                 QStringLiteral("Dropped %1 bytes that came after the incomplete answer: %2...")
+                     .arg(tail.size())
+                     .arg(bytesToHexText(tail.left(Connection::DroppedBytesShown))));
+        // The quiet wait took a quiet spell after the tail, and no more.
+        const double waited = f.pacer.clock - clockBefore;
+        QVERIFY2(waited >= Connection::QuietMs && waited < Connection::QuietBoundMs,
+                 qPrintable(QString::number(waited)));
+
+        // A record taken: the request after it does not wait.
+        const double before = f.pacer.clock;
+        QVERIFY(f.connection.RequestDeviceInfo());
+        QVERIFY(f.pacer.clock - before < Connection::QuietMs);
+    }
+
+    // A pedal that keeps sending after an incomplete record does not hold the next request for
+    // longer than the bound; the log says so.
+    void theWaitForAQuietLineIsBounded()
+    {
+        Fixture f;
+        f.pedal.faults().recordFields = 5;
+        QVERIFY(!f.connection.RequestDeviceInfo());
+        f.pedal.faults() = {};
+
+        const double start = f.pacer.clock;
+        double sentAt = -1;
+        f.pacer.onIdle = [&] {
+            if (sentAt < 0 && f.pedal.messages().size() > 1) // the second request has gone out
+                sentAt = f.pacer.clock;
+            if (sentAt < 0 && int(f.pacer.clock) % 100 == 0)
+                f.pedal.send("0\r\n");
+        };
+        QVERIFY(f.connection.RequestDeviceInfo());
+        QVERIFY(sentAt > 0);
+        QVERIFY2(sentAt - start >= Connection::QuietBoundMs &&
+                     sentAt - start < Connection::QuietBoundMs + Connection::QuietMs + 250,
+                 qPrintable(QString::number(sentAt - start)));
+        QVERIFY(f.log.lines().contains(QStringLiteral(
+            "The pedal was still sending after 2 seconds; the request goes out all the same")));
+        QVERIFY(
+            !f.log.lines().filter(QStringLiteral("came after the incomplete answer")).isEmpty());
     }
 
     void aRecordWhoseTailComesAMomentLaterIsReadWhole_data()

@@ -1,6 +1,7 @@
 #include "SettingsSession.h"
 #include "SettingsWindowReset.h"
 #include "device/HexText.h"
+#include "device/PedalWatch.h"
 #include "widgets/ArcDial.h"
 #include "widgets/Switch.h"
 #include "widgets/WrapButton.h"
@@ -11,6 +12,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <functional>
+#include <utility>
 
 using namespace gravoc;
 using namespace gravoc::test;
@@ -160,19 +164,67 @@ private slots:
         s.dialDry->setAngle(-45);
         QCOMPARE(t.sent(), QStringList{"01000B007FE000"});
 
-        // A reconnect locks them again; the menu item stays ticked, so its next click only
-        // clears the tick and the one after unlocks them.
+        // Without a pedal nothing can be turned; the tick stays and brings the four back with
+        // the others.
         t.e.main().menuDisconnect->trigger();
         QVERIFY(!s.dialInputLevel->isEnabled() && !s.lblAssignControls->isEnabled());
-        t.e.main().menuConnect->trigger();
-        QVERIFY(s.dialInputLevel->isEnabled() && s.RoundRect1->isEnabled());
         QVERIFY(enabledLocked(s).isEmpty());
         QVERIFY(item->isChecked());
+        t.e.main().menuConnect->trigger();
+        QVERIFY(s.dialInputLevel->isEnabled() && s.RoundRect1->isEnabled());
+        QCOMPARE(enabledLocked(s).size(), 4);
         item->trigger();
         QVERIFY(!item->isChecked());
         QVERIFY(enabledLocked(s).isEmpty());
         item->trigger();
         QCOMPARE(enabledLocked(s).size(), 4);
+    }
+
+    // Whatever the user does, the four unlockable dials can be turned exactly when the menu item
+    // is ticked and the window's other controls can be turned (a pedal is connected).
+    void theTickAndTheDialsAgreeThroughout()
+    {
+        Session t(false);
+        TformFXsettings& s = t.s();
+        TformMain& m = t.e.main();
+        QAction* item = m.menuEnableAllParameters;
+        const QStringList four{"dialDry", "dialMinus1Oct", "dialSubMix", "dialMinus2Oct"};
+        const QList<std::pair<const char*, std::function<void()>>> steps{
+            {"connect", [&] { t.connect(); }},
+            {"open the effect", [&] { t.openEffect(0); }},
+            {"tick", [&] { item->trigger(); }},
+            {"disconnect", [&] { m.menuDisconnect->trigger(); }},
+            {"connect again", [&] { t.connect(); }},
+            {"request", [&] { t.request(); }},
+            {"open the effect again", [&] { t.openEffect(0); }},
+            {"unplug", [&] { t.e.driver.unplugDevice(Pedal.serialNumber); }},
+            {"plug back in and connect",
+             [&] {
+                 t.e.prompts.messages.clear(); // the one box of the unplug
+                 QVERIFY(t.e.driver.plugDeviceBack(Pedal.serialNumber));
+                 m.pedalWatch->look();
+                 t.connect();
+             }},
+            {"untick", [&] { item->trigger(); }},
+            {"request again", [&] { t.request(); }},
+            {"disconnect again", [&] { m.menuDisconnect->trigger(); }},
+            {"tick while disconnected", [&] { item->trigger(); }},
+            {"open the effect while disconnected", [&] { t.openEffect(0); }},
+            {"connect once more", [&] { t.connect(); }},
+        };
+        for (const auto& [what, step] : steps) {
+            step();
+            QTRY_COMPARE(t.e.connection.isConnected, s.dialInputLevel->isEnabled());
+            const bool turnable = item->isChecked() && s.dialInputLevel->isEnabled();
+            QVERIFY2(enabledLocked(s) == (turnable ? four : QStringList{}),
+                     qPrintable(QStringLiteral("after \"%1\": ticked %2, connected %3, enabled: %4")
+                                    .arg(QLatin1String(what))
+                                    .arg(item->isChecked())
+                                    .arg(t.e.connection.isConnected)
+                                    .arg(enabledLocked(s).join(u','))));
+            QCOMPARE(item->isChecked(), s.allParametersEnabled);
+        }
+        QVERIFY(item->isChecked() && s.dialDry->isEnabled());
     }
 
     void requestShowsTheFootswitchMode_data()
@@ -307,13 +359,16 @@ private slots:
         TformFXsettings& s = t.s();
         t.pedal().faults().recordFields = 3;
         t.e.main().btnRequest->click();
+        // The short answer is refused: no record is held, and the routines that show one, handed
+        // none, change nothing.
+        QVERIFY(t.e.connection.ReplyValues().isEmpty());
         t.sent();
         t.e.log.clear();
         s.ShowFootswitchMode(4);
         s.ShowAssignments(5);
         s.ShowParameterValues(17);
         QCOMPARE(t.e.log.lines().size(), 3);
-        QCOMPARE(t.e.log.lines().filter(QStringLiteral("holds 3 fields")).size(), 3);
+        QCOMPARE(t.e.log.lines().filter(QStringLiteral("holds 0 fields")).size(), 3);
         QCOMPARE(assignRows(s), QStringLiteral("0000"));
         QCOMPARE(s.footswitchMode, 0);
         QCOMPARE(t.sent(), QStringList{});

@@ -7,6 +7,8 @@
 #include <QQueue>
 #include <QStringList>
 
+#include <functional>
+
 namespace gravoc::test {
 
 // Prompts for tests: records every message and question, and answers from a script, so that no
@@ -17,6 +19,8 @@ public:
     bool askYesNo(const QString& text) override
     {
         questions.append(text);
+        if (onQuestion)
+            onQuestion(text);
         return answers.isEmpty() ? false : answers.dequeue();
     }
     QString openFileName(const QString& caption, const QString& directory,
@@ -50,6 +54,9 @@ public:
     QQueue<bool> answers;      // Yes/No answers in order; No when the script runs out
     QQueue<QString> fileNames; // chosen files in order; cancelled when the script runs out
     QList<FileDialog> fileDialogs;
+    // Runs while a question is open, before it is answered: lets a test look at the editor as
+    // the user sees it behind the question.
+    std::function<void(const QString&)> onQuestion;
 };
 
 } // namespace gravoc::test
