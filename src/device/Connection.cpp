@@ -151,8 +151,8 @@ Connection::readUntilQuiet(int pauseMs,
     const double deadline = m_pacer.nowMs() + ReadTimeoutMs;
     // In upgrade mode only the first byte of an answer counts, and the bootloader's next frame
     // waits for it: what is waiting is read at once. Otherwise the answer is over once the line
-    // has been quiet for the pause and QuietMs more.
-    const double quietMs = firmwareUpgradeMode ? 0 : double(pauseMs) + QuietMs;
+    // has been quiet for the pause and AnswerGapMs more.
+    const double quietMs = firmwareUpgradeMode ? 0 : double(pauseMs) + AnswerGapMs;
     std::uint32_t total = 0;
     for (;;) {
         const std::uint32_t n = m_link.ReadFromDevice(DeviceLink::BufferSize, total);

@@ -53,7 +53,7 @@ public:
     static constexpr double MaxPollMs = 16;
     // An answer outside upgrade mode is over once the line has been quiet for the reader's pause
     // and this long more (about 23 characters at 115200 baud).
-    static constexpr int QuietMs = 2;
+    static constexpr int AnswerGapMs = 2;
     // Fields of a complete device-information record.
     static constexpr int DeviceInfoFieldCount = 77;
     // After an incomplete record, the line counts as quiet once nothing has come for QuietMs;
@@ -161,7 +161,7 @@ public:
     WaitOutcome waitForBytes(double boundMs);
     // Reads one answer until the receive buffer is full or the read bound passes, or, in upgrade
     // mode, until a read finds nothing waiting; outside it, until the line has been quiet for
-    // pauseMs and QuietMs more after the last read. Each read
+    // pauseMs and AnswerGapMs more after the last read. Each read
     // lands in the receive buffer behind the ones before it, so the answer stands whole from
     // offset 0. onRead sees each non-empty read: the offset it landed at and its byte count.
     // Returns the number of bytes of the answer.

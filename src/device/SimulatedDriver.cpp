@@ -75,6 +75,8 @@ QByteArray SimulatedDriver::openSerialNumber() const
 
 bool SimulatedDriver::injectedFailure(Call call, FtStatus* status)
 {
+    if (beforeCall)
+        beforeCall(call);
     const auto it = m_failures.find(call);
     if (it == m_failures.end())
         return false;

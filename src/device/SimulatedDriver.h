@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
 
     // The next call of that kind fails with the status, once.
     void failNext(Call call, FtStatus status) { m_failures.insert(call, status); }
+    // Runs at the start of every call, before it does anything: lets a test pull the cable just
+    // as a call is made.
+    std::function<void(Call)> beforeCall;
 
     // What the editor set on the device it opened last, for tests.
     QByteArray openSerialNumber() const;

@@ -170,20 +170,16 @@ private slots:
         e.effects.selectedEffectName = QStringLiteral("Gravoc MK3 0004");
         e.prompts.messages.clear();
 
-        // The look of a wait that sees the first byte waiting is followed by the look before the
-        // first read: the cable goes there.
+        // The cable goes just as the first read of an answer is made: the answer is waiting, and
+        // the read finds the pedal gone.
         PedalSimulator& pedal = e.pedal(Pedal.serialNumber);
-        int seenAt = -1;
         bool unplugged = false;
         qsizetype logAtStart = e.log.lineCount();
-        e.pacer.onIdle = [&] {
-            if (unplugged || !e.connection.isBusy())
-                return;
-            if (seenAt >= 0 && e.pacer.idles == seenAt + 1) {
+        e.driver.beforeCall = [&](SimulatedDriver::Call call) {
+            if (!unplugged && call == SimulatedDriver::Call::Read && e.connection.isBusy() &&
+                pedal.available() > 0) {
                 unplugged = true;
                 e.driver.unplugDevice(Pedal.serialNumber);
-            } else if (pedal.available() > 0) {
-                seenAt = e.pacer.idles;
             }
         };
         if (during == QLatin1String("request")) {
