@@ -73,6 +73,10 @@ double modelFloorMs(int imageSize)
     pauses += writeCommandPauses + 10 * P::BytePauseMs + P::FramePauseMs;
     wireBytes += 2 + 5 + 10 + 3;
     pauses += FirmwareUpgrade::RestartPauseMs;
+    // Go, acknowledged before the message: its command and address, 1 ms after each byte, 100 ms
+    // before each ACK.
+    pauses += 7 * P::BytePauseMs + 2 * P::GoPauseMs;
+    wireBytes += 2 + 5 + 2;
     return pauses + double(wireBytes) * WireMsPerByte;
 }
 
@@ -142,10 +146,13 @@ EditorRun editorUpgrade(const QString& logPath)
 
     EditorRun run;
     run.image = upgrade.image();
-    // When each chunk started, to give the mean time of a whole chunk.
+    // When each chunk started, to give the mean time of a whole chunk (the full bar at the end
+    // is no chunk's start).
     QList<qint64> chunkStartNs;
-    QObject::connect(&upgrade, &FirmwareUpgrade::progressChanged, &upgrade,
-                     [&](int) { chunkStartNs.append(prompts.clock.nsecsElapsed()); });
+    QObject::connect(&upgrade, &FirmwareUpgrade::progressChanged, &upgrade, [&](int position) {
+        if (position < upgrade.protocol().chunkCount)
+            chunkStartNs.append(prompts.clock.nsecsElapsed());
+    });
 
     prompts.clock.start();
     const double cpuStart = cpuMs();

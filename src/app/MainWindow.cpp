@@ -264,8 +264,11 @@ void TformMain::FormCreate()
 void TformMain::watchBusyState()
 {
     m_busyCommands = new BusyCommands(this, lblStatus);
+    // "Start Firmware Upgrade" only shows the firmware window, which starts nothing by itself: it
+    // stays usable during a wait, so that a window closed while the upgrade runs can be brought
+    // back with its progress.
     for (QAction* a : {menuScan, menuConnect, menuDisconnect, menuFirmwareUpgradeMode,
-                       menuStartFirmwareUpgrade, menuMIDI->menuAction(), menuLoadPreset})
+                       menuMIDI->menuAction(), menuLoadPreset})
         m_busyCommands->addCommand(a);
     for (QAction* channel : menuMIDIchannel->actions())
         m_busyCommands->addCommand(channel);

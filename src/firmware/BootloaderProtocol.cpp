@@ -64,6 +64,9 @@ QString BootloaderFailure::description() const
     case BootloaderStep::Go:
         where = QStringLiteral("the Go command");
         break;
+    case BootloaderStep::Resync:
+        where = QStringLiteral("the resynchronisation");
+        break;
     case BootloaderStep::None:
         where = QStringLiteral("the bootloader");
         break;
@@ -82,7 +85,11 @@ QString BootloaderFailure::description() const
                    .arg(frame, reply);
         break;
     case AckOutcome::TimedOut:
-        what = QStringLiteral("no answer to %1 within %2").arg(frame, secondsText(boundMs));
+        what = step == BootloaderStep::Resync
+                   ? QStringLiteral("the bootloader answered none of %1 tries with an ACK or a "
+                                    "NACK")
+                         .arg(BootloaderProtocol::ResyncPairs)
+                   : QStringLiteral("no answer to %1 within %2").arg(frame, secondsText(boundMs));
         break;
     case AckOutcome::QueueFailed:
         what = QStringLiteral("the answer to %1 could not be read from the device").arg(frame);
@@ -360,6 +367,8 @@ bool BootloaderProtocol::WriteAllChunks()
         bootAddress += std::uint32_t(n) + 1;
         m_log.PrintToConsole(QString());
     }
+    // Every chunk is written: the bar is full.
+    emit progressChanged(chunkCount);
     return true;
 }
 
@@ -382,8 +391,82 @@ bool BootloaderProtocol::SendGoCommand()
     m_log.PrintToConsole(QString());
     m_log.PrintToConsole(QStringLiteral("SEND GO COMMAND"));
     bootAddress = FlashStart;
-    return commandWithAddress(GoCommand, QStringLiteral("the Go command"),
-                              QStringLiteral("the Go address"), GoPauseMs);
+    return commandWithAddress(GoCommand, QString::fromLatin1(GoCommandFrame),
+                              QString::fromLatin1(GoAddressFrame), GoPauseMs);
+}
+
+bool BootloaderProtocol::endsResync(AckOutcome outcome)
+{
+    return outcome == AckOutcome::Cancelled || outcome == AckOutcome::Disconnected ||
+           outcome == AckOutcome::QueueFailed || outcome == AckOutcome::WriteFailed;
+}
+
+AckOutcome BootloaderProtocol::settleAfterResync()
+{
+    // Answers still on their way to the pairs sent so far are read first: the bytes that follow
+    // must find the line quiet, or their answer could not be told from an old one.
+    bool quiet = false;
+    for (int i = 0; i < ResyncPairs && !quiet; ++i) {
+        const AckOutcome outcome = ReadAck(ResyncQuietMs).outcome;
+        if (endsResync(outcome))
+            return outcome;
+        quiet = outcome == AckOutcome::TimedOut;
+    }
+    if (!quiet)
+        return AckOutcome::OtherByte; // it never stops sending: not a bootloader in step
+
+    // The bootloader now waits for a command with none, or one, of the editor's bytes in hand.
+    // With none, the first byte is held and the second completes a pair it refuses; with one,
+    // the first completes that pair. Either way the answer leaves nothing of ours behind.
+    AckOutcome outcome = AckOutcome::TimedOut;
+    for (const std::uint8_t b : ResyncCommand) {
+        if (!sendByte(b, QStringLiteral("the resynchronisation")))
+            return AckOutcome::WriteFailed;
+        m_pacer.pause(BytePauseMs);
+        m_pacer.pause(FramePauseMs);
+        outcome = ReadAck(ResyncQuietMs).outcome;
+        if (outcome != AckOutcome::TimedOut)
+            return outcome;
+    }
+    return outcome;
+}
+
+bool BootloaderProtocol::Resynchronise()
+{
+    setStep(BootloaderStep::Resync);
+    m_log.PrintToConsole(QString());
+    m_log.PrintToConsole(QStringLiteral("RESYNCHRONISE BOOTLOADER"));
+    const QString frame = QStringLiteral("the resynchronisation");
+    const QByteArray pair(reinterpret_cast<const char*>(ResyncCommand), 2);
+    for (int tries = 1; tries <= ResyncPairs; ++tries) {
+        // Until it answers, the bootloader takes the pairs as the rest of the frame it was
+        // receiving when the last attempt stopped.
+        if (!sendPaced(pair, frame))
+            return false;
+        m_pacer.pause(FramePauseMs);
+        const AckReply reply = ReadAck(ResyncAnswerMs);
+        if (endsResync(reply.outcome)) {
+            fail(frame, reply.outcome, reply.text);
+            return false;
+        }
+        if (reply.outcome != AckOutcome::Ack && reply.outcome != AckOutcome::Nack)
+            continue;
+
+        const AckOutcome settled = settleAfterResync();
+        if (settled == AckOutcome::Ack || settled == AckOutcome::Nack) {
+            m_log.PrintToConsole(QStringLiteral("Bootloader in step after %1 tries").arg(tries));
+            return true;
+        }
+        if (settled == AckOutcome::WriteFailed)
+            return false; // sendByte has recorded it
+        if (endsResync(settled)) {
+            fail(frame, settled);
+            return false;
+        }
+        // No answer to either byte: it was still inside a frame. Go on with pairs.
+    }
+    fail(frame, AckOutcome::TimedOut);
+    return false;
 }
 
 } // namespace gravoc

@@ -28,8 +28,8 @@ enum class AckOutcome {
     Disconnected, // the pedal went away (cable pulled)
 };
 
-// The steps of an upgrade, in their order.
-enum class BootloaderStep { None, Erase, Chunk, VersionMarker, Go };
+// The steps of an upgrade, in their order. Resync comes first, and only before a retry.
+enum class BootloaderStep { None, Resync, Erase, Chunk, VersionMarker, Go };
 
 // Where and how an upgrade stopped.
 struct BootloaderFailure {
@@ -82,6 +82,27 @@ public:
     static constexpr int EraseAckTimeoutMs = 35'000;
     static constexpr int AckTimeoutMs = 1'000;
 
+    // Bringing the bootloader back in step after an attempt that ended in the middle of a frame:
+    // a byte and its complement that name no command of the bootloader, so that it refuses them
+    // in either order. Neither byte is a command or the complement of one, and a block (or page
+    // list) that the bootloader reads wholly from them, starting with either byte as its count,
+    // never carries a matching checksum: for a count of X the frame is X + 3 bytes, and with
+    // 0x5C that is an odd number (so their XOR is not 0) while 0xA3 gives 166 bytes, 83 pairs
+    // whose XOR is 0xFF.
+    static constexpr std::uint8_t ResyncCommand[2] = {0x5C, 0xA3};
+    // The pairs tried: more than enough to fill the longest frame the bootloader may be waiting
+    // for (a block: its count, 256 data bytes and the checksum, 129 pairs).
+    static constexpr int ResyncPairs = 160;
+    // How long a pair is given for its answer before the next one goes (a later answer is read
+    // after the next pair), and how long the line must stay quiet before the editor is sure that
+    // no answer is still on its way.
+    static constexpr int ResyncAnswerMs = 20;
+    static constexpr int ResyncQuietMs = 100;
+
+    // The names of the Go frames, as failures give them.
+    static constexpr const char* GoCommandFrame = "the Go command";
+    static constexpr const char* GoAddressFrame = "the Go address";
+
     BootloaderProtocol(DeviceLink& link, Connection& connection, DebugLog& log, Pacer& pacer,
                        QObject* parent = nullptr);
 
@@ -121,11 +142,18 @@ public:
     bool WriteAllChunks();
     bool WriteVersionMarker(int version);
     bool SendGoCommand();
+    // Brings the bootloader back in step (see ResyncCommand): sends the pair until it is answered
+    // with an ACK or a NACK, lets the line fall quiet, then sends the two bytes one at a time until
+    // one of them is answered, which leaves nothing of the editor's waiting in the bootloader.
+    // True when it is in step; false when ResyncPairs pairs brought no such answer (or the pedal
+    // went away), and lastFailure() says so.
+    bool Resynchronise();
 
     const BootloaderFailure& lastFailure() const { return m_failure; }
 
 signals:
-    // WriteAllChunks: the progress runs from 0 towards chunkCount, one step per chunk.
+    // WriteAllChunks: the position is the chunk being written, from 0, and reaches chunkCount
+    // (the maximum) once the last chunk is acknowledged.
     void progressMaximumChanged(int maximum);
     void progressChanged(int position);
 
@@ -142,6 +170,13 @@ private:
                             const QString& addressWhat, int pauseMs);
     // Reads one acknowledgement of the frame; records the failure when it is not an ACK.
     bool expectAck(const QString& frame, int boundMs = AckTimeoutMs);
+    // Reads what the bootloader still sends until the line stays quiet for ResyncQuietMs, then
+    // sends the resynchronisation bytes one at a time, each given ResyncQuietMs for its answer.
+    // Returns the outcome of the last wait: Ack or Nack when a byte was answered (in step).
+    AckOutcome settleAfterResync();
+    // Whether an outcome ends the resynchronisation at once (the pedal went away, the editor is
+    // closing, the driver failed).
+    static bool endsResync(AckOutcome outcome);
     void setStep(BootloaderStep step, int chunk = -1);
     void fail(const QString& frame, AckOutcome outcome, const QString& reply = {}, int boundMs = 0);
 

@@ -86,6 +86,8 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::stop()
 {
     Outcome outcome;
     outcome.failure = m_protocol.lastFailure();
+    // The attempt may have stopped with the bootloader in the middle of a frame.
+    m_resyncFirst = true;
     if (outcome.failure.outcome == AckOutcome::Cancelled) {
         outcome.result = Result::Cancelled;
         m_log.PrintToConsole(QStringLiteral("Firmware upgrade stopped: the editor is closing."));
@@ -100,12 +102,53 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::stop()
                            "it stays in its bootloader. Plug it back in, connect to it with "
                            "Upgrade Mode on, and run the upgrade again.")
                 .arg(outcome.failure.description());
+    } else if (outcome.failure.step == BootloaderStep::Resync) {
+        outcome.message =
+            QStringLiteral("The firmware upgrade could not start again, because the bootloader "
+                           "could not be brought back in step (%1).\n\nSwitch the pedal off and on "
+                           "in its bootloader, connect to it with Upgrade Mode on, and run the "
+                           "upgrade again.")
+                .arg(outcome.failure.description());
     } else {
         outcome.message =
             QStringLiteral("The firmware upgrade stopped at %1.\n\nThe pedal was not restarted: "
                            "it stays in its bootloader, and the upgrade can be run again.")
                 .arg(outcome.failure.description());
     }
+    m_log.PrintToConsole(outcome.message);
+    m_prompts.showMessage(outcome.message);
+    return finish(outcome);
+}
+
+FirmwareUpgrade::Outcome FirmwareUpgrade::goFailed()
+{
+    Outcome outcome;
+    outcome.failure = m_protocol.lastFailure();
+    m_resyncFirst = true;
+    const AckOutcome how = outcome.failure.outcome;
+    if (how == AckOutcome::Cancelled) {
+        outcome.result = Result::Cancelled;
+        m_log.PrintToConsole(QStringLiteral("Firmware upgrade stopped: the editor is closing."));
+        return finish(outcome);
+    }
+    outcome.result = Result::NotStarted;
+    if (how == AckOutcome::Disconnected)
+        m_connection.markLossTold();
+    // The bootloader acknowledges the Go address and then starts the firmware. When the address
+    // reached it and its answer was neither an ACK nor a refusal nor silence, it may have
+    // started the firmware all the same.
+    const bool addressSent =
+        outcome.failure.frame == QLatin1String(BootloaderProtocol::GoAddressFrame) &&
+        how != AckOutcome::WriteFailed;
+    const bool unknown = addressSent && how != AckOutcome::Nack && how != AckOutcome::TimedOut;
+    const QString what = unknown
+                             ? QStringLiteral("The new firmware is written, but it is not known "
+                                              "whether the pedal started it: %1.")
+                             : QStringLiteral("The new firmware is written, but the pedal did "
+                                              "not start it: %1.");
+    outcome.message = what.arg(outcome.failure.description()) +
+                      QStringLiteral("\n\nSwitch the pedal off and on to start the new firmware; "
+                                     "then turn Upgrade Mode off, Disconnect and Connect again.");
     m_log.PrintToConsole(outcome.message);
     m_prompts.showMessage(outcome.message);
     return finish(outcome);
@@ -126,8 +169,9 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::run()
         return refuse(
             QStringLiteral("The firmware image is empty. Nothing was sent to the pedal."));
     if (m_image.size() > MaxImageSize)
-        return refuse(QStringLiteral("The firmware image holds %1 bytes, more than the %2 bytes of "
-                                     "the pedal's flash. Nothing was sent to the pedal.")
+        return refuse(QStringLiteral("The firmware image holds %1 bytes, more than the %2 bytes "
+                                     "below the pedal's version marker. Nothing was sent to the "
+                                     "pedal.")
                           .arg(m_image.size())
                           .arg(MaxImageSize));
 
@@ -152,6 +196,12 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::run()
     p.SplitFirmwareImage();
     // An answer that came late to an earlier attempt must not pass for the erase's.
     m_link.PurgeRx();
+    // A first run goes straight to the erase; a retry first brings the bootloader back in step.
+    if (m_resyncFirst) {
+        if (!step(BootloaderStep::Resync, [&] { return p.Resynchronise(); }))
+            return stop();
+        m_resyncFirst = false;
+    }
     if (!step(BootloaderStep::Erase, [&] { return p.EraseFlash(); }) ||
         !step(BootloaderStep::Chunk, [&] { return p.WriteAllChunks(); }) ||
         !step(BootloaderStep::VersionMarker,
@@ -159,9 +209,10 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::run()
         return stop();
 
     m_pacer.pause(RestartPauseMs);
-    m_prompts.showMessage(QString::fromLatin1(CompletionMessage));
+    // The upgrade is complete only once the pedal has taken Go.
     if (!step(BootloaderStep::Go, [&] { return p.SendGoCommand(); }))
-        return stop();
+        return goFailed();
+    m_prompts.showMessage(QString::fromLatin1(CompletionMessage));
 
     Outcome outcome;
     outcome.result = Result::Completed;

@@ -17,8 +17,8 @@ class Pacer;
 class Prompts;
 
 // The firmware upgrade as one procedure, with no window: choose an image by name, load it from the
-// editor's resources, then erase, write every chunk, write the version marker, pause, tell the user
-// that the upgrade is complete and start the new firmware.
+// editor's resources, then erase, write every chunk, write the version marker, pause, start the new
+// firmware with Go and, once Go is acknowledged, tell the user that the upgrade is complete.
 //
 // It runs on the user-interface thread; its waits let the user interface process events, so a
 // window stays responsive and follows the progress through the signals. A window or a
@@ -26,20 +26,25 @@ class Prompts;
 // then calls run().
 //
 // Nothing is claimed that did not happen: every acknowledgement is checked; the first NACK, other
-// byte or missing answer stops the run at once, the user is told which step failed and that the
-// pedal stays in its bootloader, and neither the completion message nor Go follows. The run can be
-// started again at once; it starts again from the erase.
+// byte or missing answer stops the run at once and the user is told which step failed. Before Go
+// the pedal stays in its bootloader and the run can be started again at once; it starts again
+// from the erase, after bringing the bootloader back in step (an attempt may have stopped in the
+// middle of a frame). A Go that is not acknowledged gets one message of its own: the firmware is
+// written, and the pedal is to be switched off and on.
 class FirmwareUpgrade : public QObject {
     Q_OBJECT
 public:
     static constexpr int RestartPauseMs = 2000;
-    static constexpr int MaxImageSize = BootloaderProtocol::MaxImageSize;
+    // The image ends below the version marker, which is written after it.
+    static constexpr int MaxImageSize =
+        int(BootloaderProtocol::VersionMarkerAddress - BootloaderProtocol::FlashStart);
 
     enum class Result {
-        Completed, // every step acknowledged, Go acknowledged
-        Failed,    // a step failed; lastOutcome().failure says which
-        Refused,   // not started: empty or oversized image, or an upgrade or exchange under way
-        Cancelled, // the editor is closing
+        Completed,  // every step acknowledged, Go acknowledged
+        Failed,     // a step before Go failed; lastOutcome().failure says which
+        NotStarted, // the image and the marker are written, but Go was not acknowledged
+        Refused,    // not started: empty or oversized image, or an upgrade or exchange under way
+        Cancelled,  // the editor is closing
     };
     Q_ENUM(Result)
 
@@ -69,13 +74,16 @@ public:
 
     // Runs the upgrade with the loaded image and firmwareVersionNumber. Returns when it has
     // completed, failed or was refused; the outcome is also emitted by finished() and kept in
-    // lastOutcome(). An empty or oversized image is refused with a message before anything is
-    // sent. A start while an upgrade (or another exchange with the pedal) is under way is refused
-    // with a line in the log only, and leaves finished() and lastOutcome() to the one under way.
-    // The run holds the connection's exchange, so no other exchange starts in its middle.
+    // lastOutcome(). An empty image, or one that reaches the version marker, is refused with a
+    // message before anything is sent. A start while an upgrade (or another exchange with the
+    // pedal) is under way is refused with a line in the log only, and leaves finished() and
+    // lastOutcome() to the one under way. The run holds the connection's exchange, so no other
+    // exchange starts in its middle.
     Outcome run();
 
     bool isRunning() const { return m_running; }
+    // Whether the next run first brings the bootloader back in step: after any run that failed.
+    bool resynchronisesFirst() const { return m_resyncFirst; }
     const Outcome& lastOutcome() const { return m_outcome; }
     BootloaderProtocol& protocol() { return m_protocol; }
 
@@ -84,7 +92,7 @@ public:
 
 signals:
     // Re-emitted from the protocol: the progress bar's maximum (the chunk count) and position
-    // (the chunk being written, from 0).
+    // (the chunk being written, from 0; the chunk count once every chunk is written).
     void progressMaximumChanged(int maximum);
     void progressChanged(int position);
     // A step started, and how it ended.
@@ -98,6 +106,8 @@ private:
     bool step(BootloaderStep step, const std::function<bool()>& operation);
     Outcome refuse(const QString& message);
     Outcome stop();
+    // Go was not acknowledged: the one message that says what the pedal holds and what to do.
+    Outcome goFailed();
     Outcome finish(Outcome outcome);
 
     BootloaderProtocol m_protocol;
@@ -108,6 +118,7 @@ private:
     DeviceLink& m_link;
     QByteArray m_image;
     bool m_running = false;
+    bool m_resyncFirst = false;
     Outcome m_outcome;
 };
 

@@ -42,6 +42,13 @@ public:
     static constexpr std::uint8_t Nack = 0x1F;
     static constexpr std::uint8_t BootloaderVersion = 0x22;
     static constexpr std::uint16_t ProductId = 0x0410; // 128 KiB flash in 1 KiB pages
+    // How much of what it received the bootloader keeps by default: the newest bytes, and the
+    // newest frames (and data blocks written). A bootloader left running for hours does not grow
+    // without end.
+    static constexpr qsizetype DefaultRecordBytes = 1 << 20;
+    static constexpr qsizetype DefaultRecordFrames = 10'000;
+    // A record limit that keeps everything.
+    static constexpr qsizetype Unbounded = -1;
 
     explicit BootloaderSimulator(Clock clock = {});
 
@@ -67,6 +74,9 @@ public:
     void restart();
     // Forgets the bytes and frames received so far; the frame count goes on.
     void clearRecord();
+    // How much the record keeps: the newest maxBytes bytes, and the newest maxFrames frames and
+    // data blocks written, the frames also up to maxBytes (Unbounded: all of them).
+    void setRecordLimits(qsizetype maxBytes, qsizetype maxFrames);
 
     const QByteArray& flash() const { return m_flash; }
     // Flash bytes from an address, as Read Memory returns them.
@@ -74,11 +84,12 @@ public:
     // Firmware the test places in the flash directly.
     void program(std::uint32_t address, const QByteArray& bytes);
 
-    // Every byte received, and every complete frame.
+    // The bytes received and the complete frames, the newest up to the record limits;
+    // frameCount() counts every frame.
     const QByteArray& received() const { return m_received; }
     const QList<QByteArray>& frames() const { return m_frames; }
     int frameCount() const { return m_frameCount; }
-    // Data blocks written (address and length), in order.
+    // Data blocks written (address and length), in order; the newest up to the record limits.
     struct Write {
         std::uint32_t address;
         int length;
@@ -110,6 +121,10 @@ private:
 
     qsizetype frameLength() const;
     void handleFrame(const QByteArray& frame);
+    // Adds to the record and drops its oldest entries beyond the limits.
+    void record(const QByteArray& bytes);
+    void recordFrame(const QByteArray& frame);
+    void recordWrite(const Write& write);
     void handleCommand(std::uint8_t command);
     void handleWriteData(const QByteArray& frame);
     void handleErase(const QByteArray& frame, bool extended);
@@ -133,7 +148,10 @@ private:
     QByteArray m_inbox;
     QByteArray m_received;
     QList<QByteArray> m_frames;
+    qsizetype m_frameBytes = 0; // bytes in m_frames
     QList<Write> m_writes;
+    qsizetype m_recordBytes = DefaultRecordBytes;
+    qsizetype m_recordFrames = DefaultRecordFrames;
     std::deque<Pending> m_outbox;
     int m_frameCount = 0;
     int m_eraseCount = 0;

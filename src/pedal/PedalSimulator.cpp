@@ -68,6 +68,7 @@ void PedalSimulator::setRecordLimits(qsizetype maxBytes, qsizetype maxMessages)
     m_recordMessages = maxMessages;
     record({});
     recordMessage({});
+    m_bootloader.setRecordLimits(maxBytes, maxMessages);
 }
 
 void PedalSimulator::record(const QByteArray& bytes)
@@ -333,8 +334,12 @@ QByteArray PedalSimulator::deviceInformationRecord() const
 
 void PedalSimulator::queueAnswer(const QByteArray& bytes, double delayMs)
 {
-    if (!m_faults.noAnswer)
-        enqueue(bytes, delayMs);
+    if (m_faults.noAnswer)
+        return;
+    const qsizetype room =
+        std::max<qsizetype>(0, MaxQueuedAnswerBytes - qsizetype(m_outbox.size()));
+    m_droppedAnswerBytes += std::max<qsizetype>(0, bytes.size() - room); // lost
+    enqueue(bytes.left(room), delayMs);
 }
 
 void PedalSimulator::enqueue(const QByteArray& bytes, double delayMs)

@@ -106,7 +106,8 @@ public:
     const QList<QByteArray>& messages() const { return m_messages; }
     void clearReceived();
     // How much the record keeps: the newest maxBytes bytes and the newest maxMessages messages
-    // (Unbounded: all of them).
+    // (Unbounded: all of them). The bootloader's record takes the same limits, its frames
+    // counted as messages.
     void setRecordLimits(qsizetype maxBytes, qsizetype maxMessages);
 
     // The pedal's power is cut and comes back: it starts its normal firmware again (its
@@ -140,6 +141,12 @@ public:
     void send(const QByteArray& bytes) { enqueue(bytes, 0); }
     // Milliseconds until the next answer byte arrives, or -1 when none is on its way.
     double msUntilNextByte() const;
+    // Answers on their way and not read yet are kept up to this many bytes; a pedal asked faster
+    // than its line can carry the answers (or whose answers nobody reads) loses the newest
+    // beyond it, as its UART would. (Bytes queued with send() are not counted against it.)
+    static constexpr qsizetype MaxQueuedAnswerBytes = 64 * 1024;
+    // Answer bytes lost so far because the queue was full.
+    qint64 droppedAnswerBytes() const { return m_droppedAnswerBytes; }
 
     // The pedal's clock, in milliseconds.
     double clockMs() const { return now(); }
@@ -196,6 +203,7 @@ private:
     // bytes being taken may have been on their way.
     double m_lineFreeAt = 0;
     double m_onTheWaySince = -1;
+    qint64 m_droppedAnswerBytes = 0;
 };
 
 } // namespace gravoc

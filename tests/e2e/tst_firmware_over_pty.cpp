@@ -153,6 +153,47 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("boot 0801FC00F5")));
         QCOMPARE(lines.last(), QStringLiteral("rx 0200"));
     }
+
+    // The bootloader carries out the first address frame but answers it with another byte, and
+    // then waits for a block the editor no longer sends. Over the real line, with the editor's
+    // own pacing, the retry brings it back in step and writes the image.
+    void aRetryAfterAnotherByteWritesTheImage()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        test::PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
+                                    dir.filePath(QStringLiteral("pedal.log")));
+        // Frames from 0: the sync, the erase's two, then the first write command and address.
+        QVERIFY(pedal.start({QStringLiteral("--garbage-at-frame"), QStringLiteral("4"),
+                             QStringLiteral("--dump-flash"), dir.filePath("flash")}));
+
+        Editor e(pedal.port());
+        e.connection.SetUartDefaults();
+        e.connection.firmwareUpgradeMode = true;
+        QCOMPARE(e.link.Open_USB_Device_By_Serial_Number(pedal.port()), FT_OK);
+        QCOMPARE(e.link.SetDeviceBaudRate(), FT_OK);
+        QCOMPARE(e.link.SetDeviceDataCharacteristics(), FT_OK);
+        e.link.TxBuffer()[0] = 0x7F;
+        QCOMPARE(e.link.WriteToDevice(1), 1u);
+        QCOMPARE(e.connection.ReadReplyText().text, QByteArray("79"));
+
+        QByteArray image(1000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < image.size(); ++i)
+            image[i] = char(i * 7 + 3);
+        e.upgrade.setImage(image);
+        e.upgrade.firmwareVersionNumber = HeldVersion;
+        QCOMPARE(e.upgrade.run().result, FirmwareUpgrade::Result::Failed);
+        e.prompts.messages.clear();
+        const FirmwareUpgrade::Outcome retried = e.upgrade.run();
+        QVERIFY2(retried.result == FirmwareUpgrade::Result::Completed, qPrintable(retried.message));
+        QCOMPARE(e.prompts.messages, QStringList{FirmwareUpgrade::CompletionMessage});
+        e.link.CloseDevice();
+
+        QVERIFY(pedal.stop());
+        QByteArray expected = erasedFlashWith(image);
+        expected.replace(MarkerOffset, 8, QByteArray(7, '\0') + char(HeldVersion));
+        QVERIFY(readFile(dir.filePath("flash")) == expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFirmwareOverPty)

@@ -1,4 +1,5 @@
 #include "BootloaderFixture.h"
+#include "BootloaderFrames.h"
 #include "firmware/BootloaderProtocol.h"
 
 #include <QTest>
@@ -352,6 +353,67 @@ private slots:
         // Nothing was sent after the refused address frame.
         QCOMPARE(f.trace.last(), QStringLiteral("ack"));
         QCOMPARE(f.bootloader.writes().size(), 1);
+    }
+
+    // Wherever an earlier attempt left the bootloader (in step, or any number of bytes into a
+    // frame of an upgrade), the resynchronisation brings it back in step, sending nothing but its
+    // two bytes, each alone and paced as every byte for the bootloader; the erase that follows is
+    // acknowledged and leaves the flash erased (the resynchronisation wrote nothing that stays).
+    void resynchronisationFromAnywhereInAFrame_data()
+    {
+        QTest::addColumn<QByteArray>("left"); // what the bootloader received after the sync
+        const QList<QByteArray> frames = test::boot::upgradeFrames(testImage(300), 2);
+        const QStringList names{"erase command",    "global erase", "write command",
+                                "address",          "block",        "second write command",
+                                "second address",   "short block",  "marker's write command",
+                                "marker's address", "marker",       "Go command",
+                                "Go address"};
+        QCOMPARE(frames.size(), names.size());
+        QByteArray before;
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            const QByteArray& frame = frames[i];
+            QList<qsizetype> cuts{0, 1, frame.size() - 1};
+            if (frame.size() > 8)
+                cuts << 2 << frame.size() / 2;
+            for (qsizetype k : cuts)
+                QTest::addRow("%s + %d bytes", qPrintable(names[i]), int(k))
+                    << before + frame.left(k);
+            before += frame;
+        }
+    }
+    void resynchronisationFromAnywhereInAFrame()
+    {
+        QFETCH(QByteArray, left);
+        ProtocolFixture f;
+        f.bootloader.receive(left);
+        f.bootloader.discardOutput();
+        f.trace.clear();
+        QVERIFY(f.protocol.Resynchronise());
+
+        const QByteArray sent = f.bootloader.received().mid(1 + left.size());
+        QVERIFY(sent.size() <= 2 * BootloaderProtocol::ResyncPairs + 2);
+        QVERIFY(std::all_of(sent.cbegin(), sent.cend(), [](char b) {
+            return std::uint8_t(b) == BootloaderProtocol::ResyncCommand[0] ||
+                   std::uint8_t(b) == BootloaderProtocol::ResyncCommand[1];
+        }));
+        QVERIFY(std::all_of(f.driver.writeSizes.cbegin(), f.driver.writeSizes.cend(),
+                            [](int n) { return n == 1; }));
+        // Every byte is followed by 1 ms, and every answer read after 20 ms with no byte since.
+        for (qsizetype i = 0; i < f.trace.size(); ++i) {
+            if (f.trace[i].startsWith(QLatin1Char('W')))
+                QCOMPARE(f.trace.value(i + 1), QStringLiteral("P1"));
+            if (f.trace[i] == QLatin1String("ack")) {
+                qsizetype j = i - 1;
+                while (j >= 0 && !f.trace[j].startsWith(QLatin1Char('W')))
+                    --j;
+                QVERIFY(f.trace.mid(j + 1, i - j - 1).contains(QStringLiteral("P20")));
+            }
+        }
+
+        f.trace.clear();
+        QVERIFY(f.protocol.EraseFlash());
+        QCOMPARE(f.bootloader.flash(), QByteArray(BootloaderSimulator::FlashSize, char(0xFF)));
+        QCOMPARE(f.bootloader.available(), 0);
     }
 
     void aFailedWriteStopsAtOnce()

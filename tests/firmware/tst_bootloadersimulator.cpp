@@ -220,6 +220,56 @@ private slots:
         QCOMPARE(s.exchange(bytes({0x00, 0xFF})).at(9), char(0x44));
     }
 
+    // A bootloader left running keeps only the newest of what it received: bytes, frames and
+    // data blocks written, up to its record limits; its frame count and flash go on regardless.
+    void theRecordKeepsOnlyTheNewest_data()
+    {
+        QTest::addColumn<qsizetype>("maxBytes");
+        QTest::addColumn<qsizetype>("maxFrames");
+        QTest::addColumn<int>("blocks"); // one-byte blocks written: 10 bytes in three frames each
+        QTest::addColumn<int>("keptFrames");
+        QTest::addColumn<int>("keptWrites");
+        const auto D = BootloaderSimulator::DefaultRecordFrames;
+        QTest::newRow("the default bounds")
+            << BootloaderSimulator::DefaultRecordBytes << D << 120'000 << int(D) << int(D);
+        QTest::newRow("bounded by bytes") << qsizetype(100) << qsizetype(1000) << 50 << 30 << 50;
+        QTest::newRow("bounded by count") << qsizetype(1000) << qsizetype(4) << 50 << 4 << 4;
+        QTest::newRow("unbounded, as a test may ask")
+            << BootloaderSimulator::Unbounded << BootloaderSimulator::Unbounded << 120'000
+            << 3 * 120'000 + 1 << 120'000;
+    }
+    void theRecordKeepsOnlyTheNewest()
+    {
+        QFETCH(qsizetype, maxBytes);
+        QFETCH(qsizetype, maxFrames);
+        QFETCH(int, blocks);
+        QFETCH(int, keptFrames);
+        QFETCH(int, keptWrites);
+        BootloaderSimulator b([] { return 0.0; });
+        if (maxBytes != BootloaderSimulator::DefaultRecordBytes ||
+            maxFrames != BootloaderSimulator::DefaultRecordFrames)
+            b.setRecordLimits(maxBytes, maxFrames);
+        QByteArray all = bytes({0x7F});
+        b.receive(all);
+        QByteArray last;
+        for (int i = 0; i < blocks; ++i) {
+            last = block(QByteArray(1, char(i)));
+            const QByteArray frames = bytes({0x31, 0xCE}) + address(0x08000000 + quint32(i)) + last;
+            all.append(frames);
+            b.receive(frames);
+            b.discardOutput();
+        }
+        const qsizetype keptBytes = maxBytes < 0 ? all.size() : std::min(all.size(), maxBytes);
+        QCOMPARE(b.received().size(), keptBytes);
+        QVERIFY(b.received() == all.right(keptBytes));
+        QCOMPARE(b.frames().size(), keptFrames);
+        QCOMPARE(b.frames().last(), last);
+        QCOMPARE(b.frameCount(), 3 * blocks + 1);
+        QCOMPARE(b.writes().size(), keptWrites);
+        QCOMPARE(b.writes().last().address, 0x08000000 + quint32(blocks - 1));
+        QCOMPARE(b.flashAt(0x08000000 + quint32(blocks - 1), 1), QByteArray(1, char(blocks - 1)));
+    }
+
     void answersCanGoToASink()
     {
         Sim s;

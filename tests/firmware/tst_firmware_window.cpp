@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "app/BusyCommands.h"
 #include "firmware/FirmwareUpgradeWindow.h"
 #include "widgets/WrapButton.h"
 
@@ -107,7 +108,9 @@ private slots:
         QCOMPARE(boot.flashAt(BootloaderSimulator::VersionMarkerAddress, 8),
                  QByteArray(7, '\0') + char(2));
         QCOMPARE(maximum, 206);
-        QCOMPARE(s.window().ProgressBar1->value(), 205);
+        // Complete, with the bar full.
+        QCOMPARE(s.window().ProgressBar1->value(), 206);
+        QCOMPARE(s.window().ProgressBar1->text(), QStringLiteral("100%"));
 
         QVERIFY(!s.window().isVisible());
         QVERIFY(!s.window().btnUpgradeFirmware->isEnabled());
@@ -119,6 +122,50 @@ private slots:
 
         m.btnRequest->click();
         QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 02"));
+    }
+
+    // Showing the firmware window starts nothing, so "Start Firmware Upgrade" stays usable while
+    // the upgrade runs: a window closed meanwhile comes back with the progress reached, and the
+    // upgrade runs on to its end.
+    void aWindowClosedDuringTheUpgradeComesBack()
+    {
+        UpgradeSession s;
+        TformMain& m = s.e.main();
+        m.menuStartFirmwareUpgrade->trigger();
+        s.choose();
+        s.e.prompts.messages.clear();
+        QProgressBar* bar = s.window().ProgressBar1;
+        bool closed = false;
+        bool reopened = false;
+        bool hiddenWhileRunning = false;
+        bool enabledWhileRunning = false;
+        int progressAtReopen = -1;
+        s.e.pacer.onIdle = [&] {
+            if (!s.e.connection.isBusy())
+                return;
+            if (!closed && bar->value() >= 50) {
+                closed = true;
+                s.window().close();
+                hiddenWhileRunning = !s.window().isVisible();
+            } else if (closed && !reopened && bar->value() >= 100) {
+                reopened = true;
+                enabledWhileRunning = m.menuStartFirmwareUpgrade->isEnabled();
+                m.menuStartFirmwareUpgrade->trigger();
+                progressAtReopen = s.window().isVisible() ? bar->value() : -1;
+                QCOMPARE(m.lblStatus->text(), QString::fromLatin1(BusyCommands::WaitingText));
+            }
+        };
+        s.window().btnUpgradeFirmware->click();
+
+        QVERIFY(closed && reopened);
+        QVERIFY(hiddenWhileRunning);
+        QVERIFY(enabledWhileRunning);
+        QVERIFY2(progressAtReopen >= 100, "the window came back showing the upgrade's progress");
+        QCOMPARE(s.e.prompts.messages,
+                 QStringList{"Firmware Upgrade Complete, device will now restart"});
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(!s.window().isVisible()); // hidden at the end, as after any complete upgrade
+        QVERIFY(m.menuStartFirmwareUpgrade->isEnabled());
     }
 
     // A refused chunk stops the upgrade: the user learns where, nothing claims success, no Go

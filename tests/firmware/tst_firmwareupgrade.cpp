@@ -1,67 +1,12 @@
-#include "BootloaderFixture.h"
+#include "UpgradeFixture.h"
 #include "core/EditorError.h"
 #include "core/StandInImage.h"
-#include "firmware/FirmwareUpgrade.h"
 
 #include <QFile>
 #include <QTest>
 
 using namespace gravoc;
-using gravoc::test::BootloaderFixture;
-using gravoc::test::testImage;
-
-namespace {
-
-constexpr int HeldImageSize = 52496;
-constexpr int HeldChunks = 206;
-
-// Prompts that note, for each message, how many Go commands the bootloader had seen by then.
-class GoWatchingPrompts : public test::RecordingPrompts {
-public:
-    explicit GoWatchingPrompts(BootloaderSimulator& bootloader) : m_bootloader(bootloader) {}
-    void showMessage(const QString& text) override
-    {
-        RecordingPrompts::showMessage(text);
-        goCountAtMessage.append(m_bootloader.goCount());
-    }
-    QList<int> goCountAtMessage;
-
-private:
-    BootloaderSimulator& m_bootloader;
-};
-
-struct UpgradeFixture : BootloaderFixture {
-    GoWatchingPrompts watching{bootloader};
-    FirmwareUpgrade upgrade{link, connection, log, pacer, watching};
-    QList<int> positions;
-    int maximum = -1;
-    QList<QPair<BootloaderStep, bool>> steps;
-
-    UpgradeFixture()
-    {
-        QObject::connect(&upgrade, &FirmwareUpgrade::progressChanged,
-                         [this](int p) { positions.append(p); });
-        QObject::connect(&upgrade, &FirmwareUpgrade::progressMaximumChanged,
-                         [this](int m) { maximum = m; });
-        QObject::connect(&upgrade, &FirmwareUpgrade::stepFinished,
-                         [this](BootloaderStep s, bool ok) {
-                             steps.append({s, ok});
-                         });
-    }
-
-    // The flash as a completed upgrade leaves it: the image, erased flash, the marker.
-    QByteArray expectedFlash(const QByteArray& image, int version) const
-    {
-        QByteArray flash(BootloaderSimulator::FlashSize, char(0xFF));
-        flash.replace(0, image.size(), image);
-        flash.replace(0x1FC00, 8, QByteArray(7, char(0)) + char(version));
-        return flash;
-    }
-
-    int goFrames() const { return int(bootloader.frames().count(QByteArray("\x21\xDE", 2))); }
-};
-
-} // namespace
+using namespace gravoc::test;
 
 class TestFirmwareUpgrade : public QObject {
     Q_OBJECT
@@ -151,17 +96,22 @@ private slots:
         QCOMPARE(f.bootloader.firmwareVersion(), std::uint8_t(2));
         QCOMPARE(f.bootloader.eraseCount(), 1);
         QVERIFY(f.bootloader.running());
-        // The completion message came before Go, and Go after it.
+        // Go went first and was acknowledged (the firmware runs); then the completion message,
+        // with the bar full.
         QCOMPARE(f.watching.messages, QStringList{FirmwareUpgrade::CompletionMessage});
-        QCOMPARE(f.watching.goCountAtMessage, QList<int>{0});
+        QCOMPARE(f.watching.goCountAtMessage, QList<int>{1});
+        QCOMPARE(f.watching.runningAtMessage, QList<bool>{true});
+        QCOMPARE(f.watching.positionAtMessage, QList<int>{HeldChunks});
         QCOMPARE(f.bootloader.goCount(), 1);
-        // The 2 s pause before the message.
+        // The 2 s pause before Go.
         QVERIFY(f.pacer.pauses.contains(FirmwareUpgrade::RestartPauseMs));
 
         QCOMPARE(f.maximum, HeldChunks);
-        QCOMPARE(f.positions.size(), HeldChunks);
+        // One position per chunk as it is written, then the full bar.
+        QCOMPARE(f.positions.size(), HeldChunks + 1);
         QCOMPARE(f.positions.first(), 0);
-        QCOMPARE(f.positions.last(), HeldChunks - 1);
+        QCOMPARE(f.positions.at(HeldChunks - 1), HeldChunks - 1);
+        QCOMPARE(f.positions.last(), HeldChunks);
         QCOMPARE(f.steps, (QList<QPair<BootloaderStep, bool>>{{BootloaderStep::Erase, true},
                                                               {BootloaderStep::Chunk, true},
                                                               {BootloaderStep::VersionMarker, true},
@@ -224,133 +174,90 @@ private slots:
         QCOMPARE(f.bootloader.flash(), f.expectedFlash(f.upgrade.image(), 1));
     }
 
-    void faultStopsAndRetrySucceeds_data()
+    // Go is sent before the completion message, which comes only once Go is acknowledged. A Go
+    // that is refused, unanswered or answered otherwise gets one message instead: the firmware
+    // is written, whether the pedal started it (not known when the Go address was answered with
+    // another byte: the bootloader may have carried it out), and what to do.
+    void aGoThatIsNotAcknowledged_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<int>("frame");
-        QTest::addColumn<int>("step");
-        QTest::addColumn<QString>("where");
-        const int chunks = HeldChunks;
-        QTest::newRow("NACK at the first write")
-            << "nack" << BootloaderFixture::writeCommandFrame(0) << int(BootloaderStep::Chunk)
-            << "chunk 0 at address 0x08000000: the pedal refused the write command (NOT ACK)";
-        QTest::newRow("NACK at a middle chunk")
-            << "nack" << BootloaderFixture::dataFrame(103) << int(BootloaderStep::Chunk)
-            << "chunk 103 at address 0x08006700: the pedal refused the data (NOT ACK)";
-        QTest::newRow("NACK at the marker")
-            << "nack" << BootloaderFixture::markerRecordFrame(chunks)
-            << int(BootloaderStep::VersionMarker)
-            << "the version marker at address 0x0801FC00: the pedal refused the version-marker "
-               "record (NOT ACK)";
-        QTest::newRow("NACK at the erase")
-            << "nack" << BootloaderFixture::eraseArgumentFrame() << int(BootloaderStep::Erase)
-            << "the erase: the pedal refused the global erase (NOT ACK)";
-        QTest::newRow("silence after the erase")
-            << "silence" << BootloaderFixture::writeCommandFrame(0) << int(BootloaderStep::Chunk)
-            << "chunk 0 at address 0x08000000: no answer to the write command within 1 second";
-        QTest::newRow("silence at the erase")
-            << "silence" << BootloaderFixture::eraseArgumentFrame() << int(BootloaderStep::Erase)
-            << "the erase: no answer to the global erase within 35 seconds";
-        QTest::newRow("erase slower than its bound")
-            << "slow erase" << 0 << int(BootloaderStep::Erase)
-            << "the erase: no answer to the global erase within 35 seconds";
-        QTest::newRow("garbage for a chunk's data")
-            << "garbage" << BootloaderFixture::dataFrame(0) << int(BootloaderStep::Chunk)
-            << "chunk 0 at address 0x08000000: the pedal answered the data with 55 instead of an "
-               "acknowledgement";
-        QTest::newRow("garbage for the erase")
-            << "garbage" << BootloaderFixture::eraseArgumentFrame() << int(BootloaderStep::Erase)
-            << "the erase: the pedal answered the global erase with 55 instead of an "
-               "acknowledgement";
+        QTest::addColumn<bool>("atAddress");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("known"); // that the pedal did not start the firmware
+        QTest::addColumn<bool>("running");
+        QTest::newRow("Go command refused")
+            << "nack" << false << "the pedal refused the Go command (NOT ACK)" << true << false;
+        QTest::newRow("Go address refused")
+            << "nack" << true << "the pedal refused the Go address (NOT ACK)" << true << false;
+        QTest::newRow("no answer to the Go command")
+            << "silence" << false << "no answer to the Go command within 1 second" << true << false;
+        QTest::newRow("no answer to the Go address")
+            << "silence" << true << "no answer to the Go address within 1 second" << true << false;
+        QTest::newRow("another byte for the Go command")
+            << "garbage" << false
+            << "the pedal answered the Go command with 55 instead of an acknowledgement" << true
+            << false;
+        QTest::newRow("another byte for the Go address")
+            << "garbage" << true
+            << "the pedal answered the Go address with 55 instead of an acknowledgement" << false
+            << true;
     }
-    void faultStopsAndRetrySucceeds()
+    void aGoThatIsNotAcknowledged()
     {
         QFETCH(QString, fault);
-        QFETCH(int, frame);
-        QFETCH(int, step);
-        QFETCH(QString, where);
-
+        QFETCH(bool, atAddress);
+        QFETCH(QString, outcome);
+        QFETCH(bool, known);
+        QFETCH(bool, running);
         UpgradeFixture f;
-        f.upgrade.FirmwareSelect(QStringLiteral("Firmware_2"));
-        f.upgrade.LoadFirmwareImage();
+        f.upgrade.setImage(testImage(512));
+        f.upgrade.firmwareVersionNumber = 2;
+        const int frame = atAddress ? goAddressFrame(2) : goCommandFrame(2);
         BootloaderFaults& faults = f.bootloader.faults();
         if (fault == "nack")
             faults.nackAtFrame = frame;
         else if (fault == "silence")
             faults.silentFromFrame = frame;
-        else if (fault == "garbage")
-            faults.garbageAtFrame = frame;
         else
-            faults.eraseMs = 40'000;
+            faults.garbageAtFrame = frame;
 
-        const FirmwareUpgrade::Outcome failed = f.upgrade.run();
-        QCOMPARE(failed.result, FirmwareUpgrade::Result::Failed);
-        QCOMPARE(int(failed.failure.step), step);
+        const FirmwareUpgrade::Outcome result = f.upgrade.run();
+        QCOMPARE(result.result, FirmwareUpgrade::Result::NotStarted);
+        QCOMPARE(result.failure.step, BootloaderStep::Go);
         const QString message =
-            QStringLiteral("The firmware upgrade stopped at %1.\n\nThe pedal was not restarted: it "
-                           "stays in its bootloader, and the upgrade can be run again.")
-                .arg(where);
-        QCOMPARE(failed.message, message);
-        QCOMPARE(f.watching.messages, QStringList{message});
+            (known ? QStringLiteral("The new firmware is written, but the pedal did not start it: "
+                                    "the Go command: %1.")
+                   : QStringLiteral("The new firmware is written, but it is not known whether the "
+                                    "pedal started it: the Go command: %1."))
+                .arg(outcome) +
+            QStringLiteral("\n\nSwitch the pedal off and on to start the new firmware; then turn "
+                           "Upgrade Mode off, Disconnect and Connect again.");
+        QCOMPARE(result.message, message);
+        QCOMPARE(f.watching.messages, QStringList{message}); // one message, and no "Complete"
         QCOMPARE(f.log.lastLine(), message);
-        QCOMPARE(f.goFrames(), 0);
-        QCOMPARE(f.bootloader.goCount(), 0);
-        QVERIFY(!f.bootloader.running());
-        QVERIFY(!f.pacer.pauses.contains(FirmwareUpgrade::RestartPauseMs));
-        QCOMPARE(f.steps.last(), (QPair<BootloaderStep, bool>{BootloaderStep(step), false}));
+        QVERIFY(!message.contains(QStringLiteral("stays in its bootloader")));
+        QCOMPARE(f.bootloader.running(), running);
+        // What the message says is written, is.
+        QCOMPARE(f.bootloader.flash(), f.expectedFlash(f.upgrade.image(), 2));
         QVERIFY(!f.upgrade.isRunning());
         QVERIFY(!f.connection.isBusy());
-        // Stopped at once: nothing was sent after the frame that failed.
-        QCOMPARE(f.bootloader.frameCount(),
-                 fault == "slow erase" ? BootloaderFixture::eraseArgumentFrame() + 1 : frame + 1);
-        QCOMPARE(f.trace.last(), fault == "nack" || fault == "garbage" ? QStringLiteral("ack")
-                                                                       : QStringLiteral("P20"));
-
-        // The pedal recovers (or the user waits for it); the same run can try again, from the
-        // erase on.
-        faults = BootloaderFaults();
-        f.pacer.clock += 10'000;
-        f.watching.messages.clear();
-        f.watching.goCountAtMessage.clear();
-        const int erasesBefore = f.bootloader.eraseCount();
-        const FirmwareUpgrade::Outcome retried = f.upgrade.run();
-        QCOMPARE(retried.result, FirmwareUpgrade::Result::Completed);
-        QCOMPARE(f.bootloader.eraseCount(), erasesBefore + 1);
-        QCOMPARE(f.bootloader.flash(), f.expectedFlash(f.upgrade.image(), 2));
-        QCOMPARE(f.watching.messages, QStringList{FirmwareUpgrade::CompletionMessage});
-        QCOMPARE(f.watching.goCountAtMessage, QList<int>{0});
-        QCOMPARE(f.goFrames(), 1);
-        QCOMPARE(f.positions.last(), HeldChunks - 1);
     }
 
-    void aLateAnswerIsNotTakenForTheNextOne()
-    {
-        UpgradeFixture f;
-        f.upgrade.setImage(testImage(512));
-        f.bootloader.faults().eraseMs = 40'000;
-        QCOMPARE(f.upgrade.run().failure.step, BootloaderStep::Erase);
-        f.pacer.clock += 10'000; // the erase's acknowledgement has come, too late
-
-        // The retry's erase command is refused: that refusal, not the old acknowledgement, is
-        // its answer.
-        f.bootloader.faults() = BootloaderFaults();
-        f.bootloader.faults().nackAtFrame = BootloaderFixture::eraseArgumentFrame() + 1;
-        const FirmwareUpgrade::Outcome outcome = f.upgrade.run();
-        QCOMPARE(outcome.result, FirmwareUpgrade::Result::Failed);
-        QCOMPARE(outcome.failure.description(),
-                 QStringLiteral("the erase: the pedal refused the erase command (NOT ACK)"));
-    }
-
+    // The image ends below the version marker, which is written after it: a longer one is
+    // refused before anything is sent, the largest that fits goes through.
     void imagesThatDoNotFitAreRefused_data()
     {
         QTest::addColumn<int>("size");
         QTest::addColumn<QString>("message");
+        const QString tooLong =
+            QStringLiteral("The firmware image holds %1 bytes, more than the 130048 bytes below "
+                           "the pedal's version marker. Nothing was sent to the pedal.");
         QTest::newRow("empty") << 0
                                << "The firmware image is empty. Nothing was sent to the pedal.";
-        QTest::newRow("one byte too many")
-            << 131073
-            << "The firmware image holds 131073 bytes, more than the 131072 bytes of the pedal's "
-               "flash. Nothing was sent to the pedal.";
+        QTest::newRow("one byte into the marker's page") << 130049 << tooLong.arg(130049);
+        QTest::newRow("up to the marker itself") << 130056 << tooLong.arg(130056);
+        QTest::newRow("the whole flash") << 131072 << tooLong.arg(131072);
+        QTest::newRow("more than the flash") << 131073 << tooLong.arg(131073);
     }
     void imagesThatDoNotFitAreRefused()
     {
@@ -362,24 +269,17 @@ private slots:
         QCOMPARE(f.watching.messages, QStringList{message});
         QVERIFY(f.trace.isEmpty());
         QCOMPARE(f.bootloader.received(), QByteArray(1, char(0x7F)));
+        QCOMPARE(f.bootloader.eraseCount(), 0);
     }
 
-    void theLargestImagesFit()
+    void theLargestImageFits()
     {
+        QCOMPARE(FirmwareUpgrade::MaxImageSize, 0x1FC00);
         UpgradeFixture f;
-        f.upgrade.setImage(testImage(FirmwareUpgrade::MaxImageSize - 1024)); // below the marker
+        f.upgrade.setImage(testImage(FirmwareUpgrade::MaxImageSize)); // up to the marker
         QCOMPARE(f.upgrade.run().result, FirmwareUpgrade::Result::Completed);
         QCOMPARE(f.bootloader.flash(), f.expectedFlash(f.upgrade.image(), 0));
-
-        // The whole flash fits the chunk store; its last page then holds image bytes where the
-        // marker goes, and the pedal refuses to write the marker over them.
-        UpgradeFixture g;
-        g.upgrade.setImage(testImage(FirmwareUpgrade::MaxImageSize));
-        const FirmwareUpgrade::Outcome outcome = g.upgrade.run();
-        QCOMPARE(outcome.result, FirmwareUpgrade::Result::Failed);
-        QCOMPARE(outcome.failure.step, BootloaderStep::VersionMarker);
-        QCOMPARE(g.bootloader.writes().size(), 512);
-        QCOMPARE(g.bootloader.flash(), g.upgrade.image());
+        QCOMPARE(f.bootloader.writes().size(), 508 + 1);
     }
 
     void aSecondStartWhileRunningIsRefused()

@@ -5,7 +5,11 @@
 
 #include <QTest>
 
+#include <QFile>
+
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 using namespace gravoc;
 using namespace gravoc::test;
@@ -20,6 +24,38 @@ constexpr qsizetype FullRecordFields = 77;
 constexpr int FootswitchField = 4;
 
 const QByteArray InfoRequest("\x02\x00", 2);
+
+// The resident memory of a process, in KiB, or -1 where the system does not say.
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Reads what the port has until nothing more has come for quietMs.
+QByteArray drain(int fd, int quietMs)
+{
+    QByteArray got;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < quietMs) {
+        char chunk[4096];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            got.append(chunk, n);
+            quiet.restart();
+        } else {
+            QThread::msleep(1);
+        }
+    }
+    return got;
+}
 
 QByteArray algorithmImage(qsizetype size)
 {
@@ -43,6 +79,8 @@ private slots:
     void faults_data();
     void faults();
     void keepsServingAcrossReopenAndClosedStdin();
+    void answersNobodyReadsAreBounded_data();
+    void answersNobodyReadsAreBounded();
     void endsCleanly_data();
     void endsCleanly();
     void rejectsBadOptions_data();
@@ -194,6 +232,61 @@ void TestPedalSimTool::keepsServingAcrossReopenAndClosedStdin()
 
     QVERIFY(port->send(InfoRequest));
     QVERIFY(recordFields(port->receiveRecord()).size() >= FullRecordFields);
+    QCOMPARE(tool.process().state(), QProcess::Running);
+}
+
+void TestPedalSimTool::answersNobodyReadsAreBounded_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("answered at once") << QStringList{"--delay", "0"};
+    QTest::newRow("at wire speed") << QStringList{"--delay", "0", "--wire-speed"};
+}
+
+// The port is flooded with requests and never read: the answers the tool keeps for it stay
+// bounded (without a bound, 10 MB and more would pile up here), and once the port is read again the
+// pedal answers a request whole.
+void TestPedalSimTool::answersNobodyReadsAreBounded()
+{
+    QFETCH(QStringList, args);
+    PedalSimTool tool;
+    QVERIFY(tool.start(args));
+    const qint64 pid = tool.process().processId();
+    const qint64 before = residentKiB(pid);
+    if (before < 0)
+        QSKIP("the system does not say how much memory a process holds");
+    const int fd = ::open(tool.port().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(fd >= 0);
+
+    constexpr int Requests = 50'000;
+    const QByteArray burst = InfoRequest.repeated(1000);
+    // The tool's log lines are taken as they come, so that its stdout never fills up.
+    const auto takeLines = [&tool] {
+        tool.process().waitForReadyRead(0);
+        tool.waitForLines(0, 0);
+    };
+    QElapsedTimer spent;
+    spent.start();
+    for (int i = 0; i < Requests / 1000 && spent.elapsed() < 60'000; ++i) {
+        for (qsizetype at = 0; at < burst.size() && spent.elapsed() < 60'000;) {
+            const ssize_t n = ::write(fd, burst.constData() + at, size_t(burst.size() - at));
+            if (n > 0)
+                at += n;
+            else
+                takeLines();
+        }
+        takeLines();
+    }
+    const qsizetype lines = tool.waitForLines(Requests, 30'000).size();
+    const qint64 grownKiB = residentKiB(pid) - before;
+    QVERIFY2(grownKiB < 4 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(grownKiB)));
+    // Its log still has a line for every request.
+    QCOMPARE(lines, Requests);
+
+    drain(fd, 300);
+    QCOMPARE(::write(fd, InfoRequest.constData(), 2), ssize_t(2));
+    const QByteArray record = drain(fd, 300);
+    QVERIFY2(recordFields(record).size() >= FullRecordFields, record.left(64).toHex(' ').data());
+    ::close(fd);
     QCOMPARE(tool.process().state(), QProcess::Running);
 }
 

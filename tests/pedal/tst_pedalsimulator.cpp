@@ -113,6 +113,34 @@ private slots:
         QCOMPARE(pedal.state().firmwareVersion, std::uint8_t(0x18)); // what it stores survives
     }
 
+    // Answers pile up when the pedal is asked faster than its line carries them, or when
+    // nobody reads them: it keeps a bounded queue, and the oldest answers are the ones kept.
+    void answersNobodyReadsAreBounded_data()
+    {
+        QTest::addColumn<bool>("wireSpeed");
+        QTest::newRow("nobody reads") << false;
+        QTest::newRow("asked faster than the line carries") << true;
+    }
+    void answersNobodyReadsAreBounded()
+    {
+        QFETCH(bool, wireSpeed);
+        double clock = 0;
+        PedalSimulator pedal([&] { return clock; });
+        pedal.faults().wireSpeed = wireSpeed;
+        const QByteArray record = pedal.deviceInformationRecord();
+        for (int i = 0; i < 2000; ++i) // some 400 KB of answers
+            pedal.receive(InfoRequest);
+        clock += 1e9;
+        const QByteArray kept = pedal.take(pedal.available());
+        QCOMPARE(kept.size(), PedalSimulator::MaxQueuedAnswerBytes);
+        QVERIFY(kept.startsWith(record + record));
+        QCOMPARE(pedal.msUntilNextByte(), -1.0);
+        // Read again, the pedal answers whole.
+        pedal.receive(InfoRequest);
+        clock += 1e9;
+        QCOMPARE(pedal.take(pedal.available()), record);
+    }
+
     void theRecordKeepsOnlyTheNewest_data()
     {
         QTest::addColumn<qsizetype>("maxBytes");

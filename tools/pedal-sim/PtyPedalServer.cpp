@@ -238,6 +238,9 @@ void PtyPedalServer::readFromEditor()
         const ssize_t n = ::read(m_master, chunk, sizeof chunk);
         if (n > 0) {
             m_pedal.receive(reinterpret_cast<const std::uint8_t*>(chunk), n, since);
+            // Reported chunk by chunk: a flood of messages outruns the pedal's bounded record.
+            reportReceived();
+            noteDroppedAnswers();
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -249,6 +252,11 @@ void PtyPedalServer::readFromEditor()
         return;
     }
 
+    scheduleNextAnswer();
+}
+
+void PtyPedalServer::reportReceived()
+{
     // Only the messages and frames are of interest from here on; the pedal need not keep every
     // byte.
     const QList<QByteArray> messages = m_pedal.messages();
@@ -258,17 +266,29 @@ void PtyPedalServer::readFromEditor()
         emit messageReceived(message);
     for (const QByteArray& frame : frames)
         emit bootloaderFrameReceived(frame);
-    scheduleNextAnswer();
 }
 
 void PtyPedalServer::sendDueAnswers()
 {
     const QByteArray due = m_pedal.take(m_pedal.available());
     if (!due.isEmpty()) {
-        m_unwritten.append(due);
+        flushToEditor(); // room first, for what is due now
+        const qsizetype room = std::max<qsizetype>(0, MaxUnwrittenBytes - m_unwritten.size());
+        if (due.size() > room)
+            m_droppedAnswerBytes += due.size() - room;
+        m_unwritten.append(due.left(room));
         flushToEditor();
     }
+    noteDroppedAnswers();
     scheduleNextAnswer();
+}
+
+void PtyPedalServer::noteDroppedAnswers()
+{
+    if (m_toldDropped || droppedAnswerBytes() == 0)
+        return;
+    m_toldDropped = true;
+    emit answersDropped();
 }
 
 void PtyPedalServer::flushToEditor()

@@ -64,6 +64,17 @@ public:
     // Whether the server learns when the other programs let go of the port.
     static bool seesClose();
 
+    // Answers that are due but find the pseudo-terminal full (nobody reads the port) wait here
+    // up to this many bytes, as in the bridge's buffers; beyond it the newest are lost, as a
+    // line without flow control loses them. (The pedal's own queue of answers is bounded too.)
+    static constexpr qsizetype MaxUnwrittenBytes = 64 * 1024;
+    // Answer bytes lost so far, here or in the pedal's queue, because nobody read them or they
+    // were asked for faster than the line carries them.
+    qint64 droppedAnswerBytes() const
+    {
+        return m_droppedAnswerBytes + m_pedal.droppedAnswerBytes();
+    }
+
 signals:
     // A whole message reached the pedal.
     void messageReceived(const QByteArray& message);
@@ -74,9 +85,15 @@ signals:
     void portReleased(bool wasInBootloader);
     // The master end failed; nothing more can be served.
     void failed(const QString& reason);
+    // Answers began to be lost (emitted the first time only).
+    void answersDropped();
 
 private:
     void readFromEditor();
+    // Emits answersDropped() the first time answers are lost.
+    void noteDroppedAnswers();
+    // Emits the messages and frames the pedal received since the last call, and forgets them.
+    void reportReceived();
     void sendDueAnswers();
     void flushToEditor();
     // Arms the answer timer for the next byte on its way, or stops it when none is.
@@ -97,8 +114,11 @@ private:
     // Enabled only while answer bytes wait for room in the pseudo-terminal.
     std::unique_ptr<QSocketNotifier> m_writable;
     QTimer m_answerTimer;
-    // Answer bytes that are due but did not fit into the pseudo-terminal yet.
+    // Answer bytes that are due but did not fit into the pseudo-terminal yet, at most
+    // MaxUnwrittenBytes.
     QByteArray m_unwritten;
+    qint64 m_droppedAnswerBytes = 0;
+    bool m_toldDropped = false;
     // The watch on the slave's device node, and how many descriptors of it other programs hold.
     int m_watch = -1;
     std::unique_ptr<QSocketNotifier> m_watchNotifier;

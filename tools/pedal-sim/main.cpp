@@ -326,6 +326,11 @@ int main(int argc, char* argv[])
         if (wasInBootloader)
             printLine("power cycle");
     });
+    QObject::connect(&server, &PtyPedalServer::answersDropped, &app, [] {
+        warn(QStringLiteral("answers are being lost: nobody reads them, or they are asked for "
+                            "faster than the line carries them (the pedal keeps %1 KiB)")
+                 .arg(PedalSimulator::MaxQueuedAnswerBytes / 1024));
+    });
     QObject::connect(&server, &PtyPedalServer::failed, &app, [&](const QString& reason) {
         warn(reason);
         exitCode = 1;
