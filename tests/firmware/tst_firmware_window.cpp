@@ -140,7 +140,9 @@ private slots:
         bool hiddenWhileRunning = false;
         bool enabledWhileRunning = false;
         int progressAtReopen = -1;
-        s.e.pacer.onIdle = [&] {
+        // The user acts as the bar moves (the upgrade's waits hardly sleep: the bootloader's
+        // answers are there by the time the editor looks).
+        connect(bar, &QProgressBar::valueChanged, this, [&] {
             if (!s.e.connection.isBusy())
                 return;
             if (!closed && bar->value() >= 50) {
@@ -154,7 +156,7 @@ private slots:
                 progressAtReopen = s.window().isVisible() ? bar->value() : -1;
                 QCOMPARE(m.lblStatus->text(), QString::fromLatin1(BusyCommands::WaitingText));
             }
-        };
+        });
         s.window().btnUpgradeFirmware->click();
 
         QVERIFY(closed && reopened);
