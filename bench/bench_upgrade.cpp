@@ -95,6 +95,16 @@ double cpuMs()
     return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
 }
 
+// The time the process's threads have been on a processor so far, as the scheduler counts it
+// (to the nanosecond, where the tick-sampled figures above are coarse), in milliseconds.
+double scheduledMs()
+{
+    QFile file(QStringLiteral("/proc/self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readAll().split(' ').first().toDouble() / 1e6;
+}
+
 // The processor time of the process so far in the kernel, in milliseconds.
 double systemCpuMs()
 {
@@ -114,7 +124,8 @@ struct EditorRun {
     double runMs = 0;     // start to the end of run()
     double cpuMs = 0;
     double systemMs = 0; // of cpuMs, in the kernel
-    double chunkMs = 0;  // a full chunk, on average
+    double scheduledMs = 0;
+    double chunkMs = 0; // a full chunk, on average
     QByteArray image;
 };
 
@@ -157,9 +168,11 @@ EditorRun editorUpgrade(const QString& logPath)
     prompts.clock.start();
     const double cpuStart = cpuMs();
     const double systemStart = systemCpuMs();
+    const double scheduledStart = scheduledMs();
     const FirmwareUpgrade::Outcome outcome = upgrade.run();
     run.cpuMs = cpuMs() - cpuStart;
     run.systemMs = systemCpuMs() - systemStart;
+    run.scheduledMs = scheduledMs() - scheduledStart;
     run.runMs = double(prompts.clock.nsecsElapsed()) / 1e6;
     if (outcome.result != FirmwareUpgrade::Result::Completed || prompts.completedAtNs < 0)
         fail("the upgrade did not complete");
@@ -251,5 +264,7 @@ int main(int argc, char** argv)
     std::printf("editor CPU during the run:  %.0f ms of %.0f ms wall (%.2f %%), %.0f ms of it in "
                 "the kernel\n",
                 median.cpuMs, median.runMs, 100.0 * median.cpuMs / median.runMs, median.systemMs);
+    std::printf("  on a processor, as the scheduler counts it: %.0f ms (%.2f %%)\n",
+                median.scheduledMs, 100.0 * median.scheduledMs / median.runMs);
     return 0;
 }

@@ -15,8 +15,31 @@
 #include "parameters/ParameterModel.h"
 
 #include <cstdio>
+#include <thread>
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#include <dlfcn.h>
+#endif
 
 using namespace gravoc;
+
+namespace {
+
+// Fontconfig reads its configuration and its font caches the first time a window measures text:
+// the largest single piece of the start-up. A second thread has it read them while the
+// application object connects to the display, so that the main window's text finds them ready.
+// Fontconfig comes with the toolkit's GUI library; where there is none, nothing is started.
+std::thread readFontConfiguration()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    using FcInitFunction = int (*)();
+    if (const auto fcInit = reinterpret_cast<FcInitFunction>(dlsym(RTLD_DEFAULT, "FcInit")))
+        return std::thread(fcInit);
+#endif
+    return {};
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -41,7 +64,10 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    std::thread fontConfiguration = readFontConfiguration();
     EditorApplication app(argc, argv);
+    if (fontConfiguration.joinable())
+        fontConfiguration.join();
     const DriverOptions& options = commandLine.options;
     DriverChoice choice = createDriver(options);
     if (!options.d2xxLibrary.isEmpty() && choice.driver->backendName() != QLatin1String("d2xx"))

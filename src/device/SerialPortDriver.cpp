@@ -450,7 +450,9 @@ FtStatus SerialPortDriver::write(FtHandle handle, const void* buffer, std::uint3
         return FT_OK;
 
     QSerialPort& port = *open->port;
-    port.clearError();
+    // Clearing costs a translated text each time; an upgrade writes its bytes one by one.
+    if (port.error() != QSerialPort::NoError)
+        port.clearError();
     const qint64 queued = port.write(static_cast<const char*>(buffer), count);
     if (queued < 0) {
         const QSerialPort::SerialPortError error = port.error();
