@@ -108,6 +108,10 @@ bool isPossibleValue(int index, std::uint32_t value)
 {
     if (index < 0 || index >= ParameterCount)
         return false;
+    // Every parameter holds 0 until the pedal or a preset sets it, and a preset saved then holds
+    // it too: the editor takes back what it wrote.
+    if (value == 0)
+        return true;
     const ParameterInfo& info = ParameterInfos[static_cast<std::size_t>(index)];
     switch (info.form) {
     case ValueForm::Level:

@@ -80,8 +80,9 @@ extern const std::array<ParameterInfo, ParameterCount> ParameterInfos;
 inline constexpr std::uint32_t TopLevelValue = 0x7FE000;
 
 // True when the parameter at index can hold value: a level 0 to TopLevelValue, a small whole
-// number 0 to its top step, one of a switch's two values, an entry of WavePitchTable. A value
-// from outside the editor (a file) that is none of these must not reach the pedal.
+// number 0 to its top step, one of a switch's two values, an entry of WavePitchTable, or 0, which
+// every parameter holds until it is set. A value from outside the editor (a file) that is none of
+// these must not reach the pedal.
 bool isPossibleValue(int index, std::uint32_t value);
 // What the parameter at index can hold, as a sentence for a message, e.g. "Low Pass takes 0 to
 // 24."

@@ -157,7 +157,12 @@ private slots:
         QTest::newRow("Attack 13") << withLine(7, "0000000D") << "Line 8 (Attack) holds 0000000D";
         QTest::newRow("Range 17") << withLine(10, "00000011") << "Line 11 (Range) holds 00000011";
         QTest::newRow("Wave on") << withLine(4, "00400000") << QString();
-        QTest::newRow("Wave neither") << withLine(4, "00000000") << "Line 5 (Wave) holds 00000000";
+        QTest::newRow("Wave neither") << withLine(4, "00000001") << "Line 5 (Wave) holds 00000001";
+        // What the editor saves before a Request or a preset has set anything.
+        QList<QByteArray> zeros;
+        for (int n = 0; n < ParameterCount; ++n)
+            zeros << "00000000";
+        QTest::newRow("the starting values, all 0") << zeros.join('\r') << QString();
         QTest::newRow("Balance off") << withLine(8, "00000000") << QString();
         QTest::newRow("Balance neither")
             << withLine(8, "00400000") << "Line 9 (Balance) holds 00400000";
