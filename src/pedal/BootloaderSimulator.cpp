@@ -82,55 +82,26 @@ void BootloaderSimulator::restart()
 
 void BootloaderSimulator::clearRecord()
 {
-    m_received.clear();
-    m_frames.clear();
-    m_frameBytes = 0;
+    m_record.clear();
 }
 
 void BootloaderSimulator::setRecordLimits(qsizetype maxBytes, qsizetype maxFrames)
 {
-    m_recordBytes = maxBytes;
-    m_recordFrames = maxFrames;
-    record({});
-    recordFrame({});
-    if (m_recordFrames >= 0 && m_writes.size() > m_recordFrames)
-        m_writes.remove(0, m_writes.size() - m_recordFrames);
-}
-
-void BootloaderSimulator::record(const QByteArray& bytes)
-{
-    m_received.append(bytes);
-    if (m_recordBytes >= 0 && m_received.size() > m_recordBytes)
-        m_received.remove(0, m_received.size() - m_recordBytes);
-}
-
-void BootloaderSimulator::recordFrame(const QByteArray& frame)
-{
-    if (!frame.isEmpty()) {
-        m_frames.append(frame);
-        m_frameBytes += frame.size();
-    }
-    // The newest frame stays, however long it is.
-    auto tooMany = [this] {
-        return (m_recordFrames >= 0 && m_frames.size() > m_recordFrames) ||
-               (m_recordBytes >= 0 && m_frameBytes > m_recordBytes && m_frames.size() > 1);
-    };
-    while (!m_frames.isEmpty() && tooMany()) {
-        m_frameBytes -= m_frames.constFirst().size();
-        m_frames.removeFirst();
-    }
+    m_record.setLimits(maxBytes, maxFrames);
+    if (maxFrames >= 0 && m_writes.size() > maxFrames)
+        m_writes.remove(0, m_writes.size() - maxFrames);
 }
 
 void BootloaderSimulator::recordWrite(const Write& write)
 {
     m_writes.append(write);
-    if (m_recordFrames >= 0 && m_writes.size() > m_recordFrames)
+    if (m_record.maxMessages() >= 0 && m_writes.size() > m_record.maxMessages())
         m_writes.removeFirst();
 }
 
 void BootloaderSimulator::receive(const QByteArray& bytes)
 {
-    record(bytes);
+    m_record.addBytes(bytes);
     m_inbox.append(bytes);
     for (;;) {
         if (m_inbox.isEmpty())
@@ -181,7 +152,7 @@ void BootloaderSimulator::handleFrame(const QByteArray& frame)
         if (std::uint8_t(frame[0]) != Sync)
             return; // line noise before the synchronisation is ignored
     }
-    recordFrame(frame);
+    m_record.addMessage(frame);
     const int index = m_frameCount++;
     if (m_faults.silentFromFrame >= 0 && index >= m_faults.silentFromFrame) {
         // Deaf: the frame is lost, and the bootloader waits for a command again.

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include "pedal/ReceivedRecord.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -86,8 +88,8 @@ public:
 
     // The bytes received and the complete frames, the newest up to the record limits;
     // frameCount() counts every frame.
-    const QByteArray& received() const { return m_received; }
-    const QList<QByteArray>& frames() const { return m_frames; }
+    const QByteArray& received() const { return m_record.bytes(); }
+    const QList<QByteArray>& frames() const { return m_record.messages(); }
     int frameCount() const { return m_frameCount; }
     // Data blocks written (address and length), in order; the newest up to the record limits.
     struct Write {
@@ -122,8 +124,6 @@ private:
     qsizetype frameLength() const;
     void handleFrame(const QByteArray& frame);
     // Adds to the record and drops its oldest entries beyond the limits.
-    void record(const QByteArray& bytes);
-    void recordFrame(const QByteArray& frame);
     void recordWrite(const Write& write);
     void handleCommand(std::uint8_t command);
     void handleWriteData(const QByteArray& frame);
@@ -146,12 +146,8 @@ private:
     State m_state = State::WaitSync;
     QByteArray m_flash;
     QByteArray m_inbox;
-    QByteArray m_received;
-    QList<QByteArray> m_frames;
-    qsizetype m_frameBytes = 0; // bytes in m_frames
     QList<Write> m_writes;
-    qsizetype m_recordBytes = DefaultRecordBytes;
-    qsizetype m_recordFrames = DefaultRecordFrames;
+    ReceivedRecord m_record{DefaultRecordBytes, DefaultRecordFrames};
     std::deque<Pending> m_outbox;
     int m_frameCount = 0;
     int m_eraseCount = 0;

@@ -56,43 +56,14 @@ PedalSimulator::PedalSimulator(Clock clock)
 
 void PedalSimulator::clearReceived()
 {
-    m_received.clear();
-    m_messages.clear();
-    m_messageBytes = 0;
+    m_record.clear();
     m_bootloader.clearRecord();
 }
 
 void PedalSimulator::setRecordLimits(qsizetype maxBytes, qsizetype maxMessages)
 {
-    m_recordBytes = maxBytes;
-    m_recordMessages = maxMessages;
-    record({});
-    recordMessage({});
+    m_record.setLimits(maxBytes, maxMessages);
     m_bootloader.setRecordLimits(maxBytes, maxMessages);
-}
-
-void PedalSimulator::record(const QByteArray& bytes)
-{
-    m_received.append(bytes);
-    if (m_recordBytes >= 0 && m_received.size() > m_recordBytes)
-        m_received.remove(0, m_received.size() - m_recordBytes);
-}
-
-void PedalSimulator::recordMessage(const QByteArray& message)
-{
-    if (!message.isEmpty()) {
-        m_messages.append(message);
-        m_messageBytes += message.size();
-    }
-    // The newest message stays, however long it is.
-    auto tooMany = [this] {
-        return (m_recordMessages >= 0 && m_messages.size() > m_recordMessages) ||
-               (m_recordBytes >= 0 && m_messageBytes > m_recordBytes && m_messages.size() > 1);
-    };
-    while (!m_messages.isEmpty() && tooMany()) {
-        m_messageBytes -= m_messages.constFirst().size();
-        m_messages.removeFirst();
-    }
 }
 
 void PedalSimulator::powerCycle()
@@ -152,7 +123,7 @@ void PedalSimulator::receive(const std::uint8_t* data, qsizetype count, double o
 {
     m_onTheWaySince = onTheWaySinceMs;
     const QByteArray bytes(reinterpret_cast<const char*>(data), count);
-    record(bytes);
+    m_record.addBytes(bytes);
     m_inbox.append(bytes);
     while (!m_inbox.isEmpty()) {
         if (m_state.bootloader) {
@@ -166,7 +137,7 @@ void PedalSimulator::receive(const std::uint8_t* data, qsizetype count, double o
         const QByteArray message = m_inbox.left(m_pendingLength);
         m_inbox.remove(0, m_pendingLength);
         m_pendingLength = 0;
-        recordMessage(message);
+        m_record.addMessage(message);
         handle(message);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pedal/BootloaderSimulator.h"
+#include "pedal/ReceivedRecord.h"
 
 #include <QByteArray>
 #include <QList>
@@ -102,8 +103,8 @@ public:
     // The bytes received since the start (or the last clearReceived), and the whole normal-mode
     // messages made of them (the synchronisation byte among them); only the newest are kept, up
     // to the record limits. The bootloader's frames are in bootloader().frames().
-    const QByteArray& received() const { return m_received; }
-    const QList<QByteArray>& messages() const { return m_messages; }
+    const QByteArray& received() const { return m_record.bytes(); }
+    const QList<QByteArray>& messages() const { return m_record.messages(); }
     void clearReceived();
     // How much the record keeps: the newest maxBytes bytes and the newest maxMessages messages
     // (Unbounded: all of them). The bootloader's record takes the same limits, its frames
@@ -170,8 +171,6 @@ private:
     // Whether the inbox, from its start, holds nothing but whole commands (the last may be
     // incomplete).
     bool inboxIsCommands() const;
-    void record(const QByteArray& bytes);
-    void recordMessage(const QByteArray& message);
     void handle(const QByteArray& message);
     void takeAlgorithmImage(const QByteArray& image);
     void enterBootloader();
@@ -188,11 +187,7 @@ private:
     Clock m_clock;
     PedalState m_state;
     PedalFaults m_faults;
-    QByteArray m_received;
-    QList<QByteArray> m_messages;
-    qsizetype m_recordBytes = DefaultRecordBytes;
-    qsizetype m_recordMessages = DefaultRecordMessages;
-    qsizetype m_messageBytes = 0; // bytes in m_messages
+    ReceivedRecord m_record{DefaultRecordBytes, DefaultRecordMessages};
     QByteArray m_inbox;
     // The length of the message at the start of the inbox, once it is known; 0 before.
     qsizetype m_pendingLength = 0;
