@@ -39,6 +39,19 @@ struct Editor {
     DeviceLink link{driver, prompts};
     Connection connection{link, log, pacer, prompts};
     FirmwareUpgrade upgrade{link, connection, log, pacer, prompts};
+
+    // Opens the port in upgrade mode and starts the bootloader with its synchronisation byte, as
+    // Connect does with Upgrade Mode on; true when the bootloader acknowledged it.
+    bool connectToBootloader(const QString& port)
+    {
+        connection.SetUartDefaults();
+        connection.firmwareUpgradeMode = true;
+        if (link.Open_USB_Device_By_Serial_Number(port) != FT_OK ||
+            link.SetDeviceBaudRate() != FT_OK || link.SetDeviceDataCharacteristics() != FT_OK)
+            return false;
+        link.TxBuffer()[0] = 0x7F;
+        return link.WriteToDevice(1) == 1 && connection.ReadReplyText().text == "79";
+    }
 };
 
 // The image the editor holds for Firmware_2.
@@ -121,14 +134,7 @@ private slots:
         QVERIFY(pedal.start({QStringLiteral("--dump-flash"), dir.filePath("flash")}));
 
         Editor e(pedal.port());
-        e.connection.SetUartDefaults();
-        e.connection.firmwareUpgradeMode = true;
-        QCOMPARE(e.link.Open_USB_Device_By_Serial_Number(pedal.port()), FT_OK);
-        QCOMPARE(e.link.SetDeviceBaudRate(), FT_OK);
-        QCOMPARE(e.link.SetDeviceDataCharacteristics(), FT_OK);
-        e.link.TxBuffer()[0] = 0x7F;
-        QCOMPARE(e.link.WriteToDevice(1), 1u);
-        QCOMPARE(e.connection.ReadReplyText().text, QByteArray("79"));
+        QVERIFY(e.connectToBootloader(pedal.port()));
 
         e.upgrade.FirmwareSelect(QStringLiteral("Firmware_2"));
         e.upgrade.LoadFirmwareImage();
@@ -168,14 +174,7 @@ private slots:
                              QStringLiteral("--dump-flash"), dir.filePath("flash")}));
 
         Editor e(pedal.port());
-        e.connection.SetUartDefaults();
-        e.connection.firmwareUpgradeMode = true;
-        QCOMPARE(e.link.Open_USB_Device_By_Serial_Number(pedal.port()), FT_OK);
-        QCOMPARE(e.link.SetDeviceBaudRate(), FT_OK);
-        QCOMPARE(e.link.SetDeviceDataCharacteristics(), FT_OK);
-        e.link.TxBuffer()[0] = 0x7F;
-        QCOMPARE(e.link.WriteToDevice(1), 1u);
-        QCOMPARE(e.connection.ReadReplyText().text, QByteArray("79"));
+        QVERIFY(e.connectToBootloader(pedal.port()));
 
         QByteArray image(1000, Qt::Uninitialized);
         for (qsizetype i = 0; i < image.size(); ++i)
