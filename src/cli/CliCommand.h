@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+namespace gravoc {
+class FtdiDriver;
+}
+
+namespace gravoc::cli {
+
+// The program's exit codes, which scripts branch on.
+enum ExitCode : int {
+    ExitDone = 0,
+    ExitUsage = 1,       // the command line is wrong; nothing was sent
+    ExitNoPedal = 2,     // no pedal, or it cannot be opened
+    ExitPedalFailed = 3, // the pedal refused, did not answer within its bound, or went away
+    ExitFileProblem = 4, // a file could not be read or written, or was refused
+};
+
+// Where a command writes: what it produces (plain or --json) on `out`, what it tells the user on
+// `err`.
+struct Streams {
+    QTextStream& out;
+    QTextStream& err;
+};
+
+// Runs one command line (without the program name, e.g. {"set", "Dry", "512"}) and returns its
+// exit code. `driver` is the device driver to use; when it is null the command picks one from
+// its options (--simulate, --port, --d2xx-library) as the editor does.
+int runCommand(const QStringList& arguments, Streams streams, FtdiDriver* driver = nullptr);
+
+} // namespace gravoc::cli
