@@ -1,0 +1,293 @@
+#include "cli/CliCommand.h"
+#include "device/HexText.h"
+#include "device/SimulatedDriver.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace gravoc;
+using namespace gravoc::cli;
+
+namespace {
+
+// What one run of the program gave.
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// A simulated pedal attached as the editor's --simulate attaches it; a test may take it away.
+struct Fixture {
+    SimulatedDriver driver;
+    PedalSimulator* pedal = &driver.addDevice(SimulatedDriver::DefaultSerialNumber,
+                                              SimulatedDriver::DefaultDescription);
+
+    Run run(const QStringList& arguments, bool withDriver = true)
+    {
+        Run r;
+        QTextStream out(&r.out);
+        QTextStream err(&r.err);
+        r.code = runCommand(arguments, {out, err}, withDriver ? &driver : nullptr);
+        return r;
+    }
+    // The messages the pedal received, as upper-case hex text.
+    QStringList messagesHex() const
+    {
+        QStringList hex;
+        for (const QByteArray& m : pedal->messages())
+            hex.append(QString::fromLatin1(m.toHex().toUpper()));
+        return hex;
+    }
+    std::uint32_t valueAt(int parameterIndex) const
+    {
+        const auto& state = pedal->state();
+        const auto it = state.valueByAddress.find(state.parameterAddresses[parameterIndex]);
+        return it == state.valueByAddress.end() ? 0 : it->second;
+    }
+};
+
+constexpr int Dry = 0;
+constexpr int Wave = 4;
+constexpr int Attack = 7;
+constexpr int InputLevel = 11;
+constexpr int Wave2Pitch = 14;
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void listsThePedals();
+    void infoShowsTheRecordInPlayerUnits_data();
+    void infoShowsTheRecordInPlayerUnits();
+    void setSendsLiveParameters_data();
+    void setSendsLiveParameters();
+    void exitCodes_data();
+    void exitCodes();
+    void jsonReadsBack();
+    void helpNeedsNoPedal_data();
+    void helpNeedsNoPedal();
+};
+
+void TestCli::listsThePedals()
+{
+    Fixture f;
+    f.driver.addDevice("GVC3SIM02", "Second pedal");
+    const Run plain = f.run({QStringLiteral("list")});
+    QCOMPARE(plain.code, int(ExitDone));
+    QCOMPARE(plain.out, QStringLiteral("GVC3SIM01\tFT230X Basic UART\tsimulated\n"
+                                       "GVC3SIM02\tSecond pedal\tsimulated\n"));
+    // Listing opens nothing and sends nothing.
+    QVERIFY(f.pedal->messages().isEmpty());
+}
+
+void TestCli::infoShowsTheRecordInPlayerUnits_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<std::uint32_t>("deviceValue");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("level") << Dry << std::uint32_t(700u << 13) << "Dry: 700";
+    QTest::newRow("top level") << InputLevel << std::uint32_t(0x7FE000) << "Input Level: 1023";
+    QTest::newRow("steps") << Attack << std::uint32_t(9) << "Attack: 9";
+    QTest::newRow("switch on") << Wave << std::uint32_t(0x400000) << "Wave: on";
+    QTest::newRow("switch off") << Wave << std::uint32_t(0x600000) << "Wave: off";
+    QTest::newRow("pitch down") << Wave2Pitch << std::uint32_t(0x200000) << "Wave II Pitch: -12";
+    QTest::newRow("pitch up") << Wave2Pitch << std::uint32_t(0x455558) << "Wave II Pitch: +1";
+    QTest::newRow("pitch unison") << Wave2Pitch << std::uint32_t(0x400000) << "Wave II Pitch: 0";
+    QTest::newRow("odd level") << Dry << std::uint32_t(0x1234) << "Dry: 00001234";
+}
+
+void TestCli::infoShowsTheRecordInPlayerUnits()
+{
+    QFETCH(int, index);
+    QFETCH(std::uint32_t, deviceValue);
+    QFETCH(QString, line);
+    Fixture f;
+    PedalState& state = f.pedal->state();
+    state.valueByAddress[state.parameterAddresses[index]] = deviceValue;
+    state.firmwareVersion = 0x1A;
+    state.footswitchMode = 2; // short press changes preset, long press changes preset
+    state.assignFlags = {1, 0, 0, 1};
+    state.assignAddresses = {0x0105, 0xFFFF, 0xFFFF, 0xFFFD};
+
+    const Run r = f.run({QStringLiteral("info")});
+    QCOMPARE(r.code, int(ExitDone));
+    const QStringList lines = r.out.split(QLatin1Char('\n'));
+    QVERIFY2(lines.contains(line), qPrintable(r.out));
+    QVERIFY(lines.contains(QStringLiteral("Firmware version: 1A")));
+    QVERIFY(lines.contains(QStringLiteral("Effect number: 4 (Gravoc MK3 0004)")));
+    QVERIFY(lines.contains(
+        QStringLiteral("Footswitch mode: 2 (short press: preset, long press: preset)")));
+    QVERIFY(lines.contains(QStringLiteral("Control I: Wave Clip")));
+    QVERIFY(lines.contains(QStringLiteral("Control II: not assigned")));
+    QVERIFY(lines.contains(QStringLiteral("Remote: preset")));
+    // One request, nothing else.
+    QCOMPARE(f.messagesHex(), QStringList{QStringLiteral("0200")});
+}
+
+void TestCli::setSendsLiveParameters_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("printed");
+    // Addresses from the header of the carried effect: Dry 000B, Wave 0003, Low Pass 0098,
+    // Attack 0097, Split 0107, Wave II Pitch 0089.
+    QTest::newRow("level, asks for the effect")
+        << QStringList{"set", "Dry", "512"} << QStringList{"0200", "01000B00400000"}
+        << "Dry: 512\n";
+    QTest::newRow("names without regard to case or spaces")
+        << QStringList{"set", "wave_ii_PITCH", "-12", "low pass", "24"}
+        << QStringList{"0200", "01008900200000", "01009800000018"}
+        << "Wave II Pitch: -12\nLow Pass: 24\n";
+    QTest::newRow("switches") << QStringList{"set", "Wave", "OFF", "split", "on"}
+                              << QStringList{"0200", "01000300600000", "01010700000001"}
+                              << "Wave: off\nSplit: on\n";
+    QTest::newRow("named effect: no request")
+        << QStringList{"set", "--effect", "gravoc mk3 0004", "Attack", "12", "Wave II Pitch", "+3"}
+        << QStringList{"0100970000000C", "01008900500000"} << "Attack: 12\nWave II Pitch: +3\n";
+}
+
+void TestCli::setSendsLiveParameters()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, printed);
+    Fixture f;
+    const Run r = f.run(arguments);
+    QCOMPARE(r.code, int(ExitDone));
+    QCOMPARE(f.messagesHex(), messages);
+    QCOMPARE(r.out, printed);
+}
+
+void TestCli::exitCodes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("pedal"); // "present", "none" or "silent"
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("messages");
+    const QStringList none;
+    QTest::newRow("list, no pedal") << QStringList{"list"} << "none" << int(ExitNoPedal) << none;
+    QTest::newRow("info, no pedal") << QStringList{"info"} << "none" << int(ExitNoPedal) << none;
+    QTest::newRow("set, no pedal")
+        << QStringList{"set", "Dry", "1"} << "none" << int(ExitNoPedal) << none;
+    QTest::newRow("unknown serial")
+        << QStringList{"info", "--serial", "NOPE"} << "present" << int(ExitNoPedal) << none;
+    QTest::newRow("info, silent pedal")
+        << QStringList{"info"} << "silent" << int(ExitPedalFailed) << QStringList{"0200"};
+    QTest::newRow("set, silent pedal: no value sent")
+        << QStringList{"set", "Dry", "1"} << "silent" << int(ExitPedalFailed)
+        << QStringList{"0200"};
+    QTest::newRow("level too high")
+        << QStringList{"set", "Dry", "1024"} << "present" << int(ExitUsage) << none;
+    QTest::newRow("a good pair, then a bad one")
+        << QStringList{"set", "Dry", "5", "Low Pass", "25"} << "present" << int(ExitUsage) << none;
+    QTest::newRow("pitch too low")
+        << QStringList{"set", "Wave II Pitch", "-13"} << "present" << int(ExitUsage) << none;
+    QTest::newRow("switch word") << QStringList{"set", "Balance", "1"} << "present"
+                                 << int(ExitUsage) << none;
+    QTest::newRow("not a number") << QStringList{"set", "Attack", "3x"} << "present"
+                                  << int(ExitUsage) << none;
+    QTest::newRow("unknown name") << QStringList{"set", "Volume", "3"} << "present"
+                                  << int(ExitUsage) << none;
+    QTest::newRow("no address for Range")
+        << QStringList{"set", "Range", "3"} << "present" << int(ExitUsage) << none;
+    QTest::newRow("a name without a value")
+        << QStringList{"set", "Dry"} << "present" << int(ExitUsage) << none;
+    QTest::newRow("unknown effect") << QStringList{"set", "--effect", "Fuzz", "Dry", "1"}
+                                    << "present" << int(ExitUsage) << none;
+    QTest::newRow("unknown option")
+        << QStringList{"info", "--loud"} << "present" << int(ExitUsage) << none;
+    QTest::newRow("unknown command") << QStringList{"fly"} << "present" << int(ExitUsage) << none;
+    QTest::newRow("no command") << QStringList{} << "present" << int(ExitUsage) << none;
+}
+
+void TestCli::exitCodes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, pedal);
+    QFETCH(int, code);
+    QFETCH(QStringList, messages);
+    Fixture f;
+    if (pedal == QLatin1String("none"))
+        f.driver.unplugDevice(SimulatedDriver::DefaultSerialNumber);
+    if (pedal == QLatin1String("silent"))
+        f.pedal->faults().noAnswer = true;
+    const Run r = f.run(arguments);
+    QCOMPARE(r.code, code);
+    QCOMPARE(f.messagesHex(), messages);
+    // Every failure says something on standard error; a usage error prints nothing else.
+    QVERIFY(!r.err.isEmpty());
+    if (code == ExitUsage)
+        QVERIFY(r.out.isEmpty());
+}
+
+void TestCli::jsonReadsBack()
+{
+    Fixture f;
+    PedalState& state = f.pedal->state();
+    state.valueByAddress[state.parameterAddresses[Dry]] = 300u << 13;
+
+    Run r = f.run({QStringLiteral("info"), QStringLiteral("--json")});
+    QCOMPARE(r.code, int(ExitDone));
+    QJsonParseError error;
+    const QJsonObject info = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(info.value(QStringLiteral("firmwareVersion")).toString(), QStringLiteral("12"));
+    QCOMPARE(info.value(QStringLiteral("effectNumber")).toInt(), 4);
+    const QJsonArray parameters = info.value(QStringLiteral("parameters")).toArray();
+    QCOMPARE(parameters.size(), 15);
+    QCOMPARE(parameters.at(0).toObject().value(QStringLiteral("name")).toString(),
+             QStringLiteral("Dry"));
+    QCOMPARE(parameters.at(0).toObject().value(QStringLiteral("value")).toString(),
+             QStringLiteral("300"));
+    QCOMPARE(parameters.at(0).toObject().value(QStringLiteral("deviceValue")).toString(),
+             QStringLiteral("00258000"));
+
+    r = f.run({QStringLiteral("set"), QStringLiteral("--json"), QStringLiteral("Sub Mix"),
+               QStringLiteral("1")});
+    QCOMPARE(r.code, int(ExitDone));
+    const QJsonObject set = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonObject sent = set.value(QStringLiteral("sent")).toArray().at(0).toObject();
+    QCOMPARE(sent.value(QStringLiteral("address")).toString(), QStringLiteral("0106"));
+    QCOMPARE(sent.value(QStringLiteral("deviceValue")).toString(), QStringLiteral("00002000"));
+    // What the pedal holds now is what the output says was sent.
+    QCOMPARE(f.valueAt(1), 0x2000u);
+
+    r = f.run({QStringLiteral("list"), QStringLiteral("--json")});
+    const QJsonArray list = QJsonDocument::fromJson(r.out.toUtf8(), &error).array();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.at(0).toObject().value(QStringLiteral("serialNumber")).toString(),
+             QStringLiteral("GVC3SIM01"));
+}
+
+void TestCli::helpNeedsNoPedal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("usage");
+    QTest::newRow("program") << QStringList{"--help"} << "Usage: gravoc COMMAND";
+    QTest::newRow("help") << QStringList{"help"} << "Usage: gravoc COMMAND";
+    QTest::newRow("list") << QStringList{"list", "--help"} << "Usage: gravoc list";
+    QTest::newRow("info") << QStringList{"--help", "info"} << "Usage: gravoc info";
+    QTest::newRow("set") << QStringList{"set", "--help"} << "Usage: gravoc set";
+    QTest::newRow("help set") << QStringList{"help", "set"} << "Usage: gravoc set";
+}
+
+void TestCli::helpNeedsNoPedal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, usage);
+    Fixture f;
+    // No driver at all: help must not look for one.
+    const Run r = f.run(arguments, false);
+    QCOMPARE(r.code, int(ExitDone));
+    QVERIFY2(r.out.startsWith(usage), qPrintable(r.out));
+    QVERIFY(r.err.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
