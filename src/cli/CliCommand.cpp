@@ -3,6 +3,8 @@
 #include "algorithms/EffectLibrary.h"
 #include "cli/CliHelp.h"
 #include "cli/CliPedal.h"
+#include "cli/CliSettings.h"
+#include "cli/CliShared.h"
 #include "cli/CliValues.h"
 #include "core/EditorError.h"
 #include "device/DriverFactory.h"
@@ -18,25 +20,6 @@
 namespace gravoc::cli {
 
 namespace {
-
-// Where the parts of the device-information record start.
-constexpr int FirmwareVersionField = 0;
-constexpr int AlgorithmVersionField = 1;
-constexpr int EffectNumberField = 3;
-constexpr int FootswitchModeField = 4;
-constexpr int AssignmentsField = 5;
-constexpr int ParameterValuesField = 17;
-
-struct Options {
-    QString command;
-    QStringList positional;
-    DriverOptions driver;
-    QString serialNumber;
-    QString effect;
-    bool json = false;
-    bool verbose = false;
-    bool help = false;
-};
 
 // Splits the arguments into the command, its options and its positional arguments. Only words
 // that start with "--" are options, so "-1 OCT" and "-12" are positional; after "--" every word
@@ -83,82 +66,17 @@ std::optional<QString> parseArguments(const QStringList& arguments, Options* o)
         } else if (a == QLatin1String("--effect")) {
             if (!value(&o->effect))
                 return QStringLiteral("--effect needs an effect name");
+        } else if (isCommandOption(a)) {
+            if (!value(&text))
+                return QStringLiteral("%1 needs a value").arg(a);
+            if (o->named.contains(a))
+                return QStringLiteral("%1 is given twice").arg(a);
+            o->named.insert(a, text);
         } else {
             return QStringLiteral("unknown option %1").arg(a);
         }
     }
     return std::nullopt;
-}
-
-int usageError(Streams s, const Options& o, const QString& text)
-{
-    s.err << "gravoc: " << text << Qt::endl;
-    s.err << "Try \"gravoc " << (o.command.isEmpty() ? QString() : o.command + QLatin1Char(' '))
-          << "--help\"." << Qt::endl;
-    return ExitUsage;
-}
-
-void writeJson(Streams s, const QJsonValue& value)
-{
-    const QJsonDocument document =
-        value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-    s.out << document.toJson(QJsonDocument::Indented);
-    s.out.flush();
-}
-
-// The effects the program carries, by name as the effect list gives them.
-QStringList effectNames(EffectLibrary& effects)
-{
-    effects.LoadResourceLines(QLatin1String(EffectLibrary::EffectListResource));
-    QStringList names;
-    for (const QString& line : effects.resourceLines) {
-        if (!line.trimmed().isEmpty())
-            names.append(line.trimmed());
-    }
-    return names;
-}
-
-// The effect named (without regard to case), or else the one whose name ends in the effect
-// number as four decimal digits ("Gravoc MK3 0004" is effect 4). Empty when there is none.
-QString findEffect(const QStringList& names, const QString& named, int effectNumber)
-{
-    for (const QString& name : names) {
-        if (named.isEmpty()
-                ? name.endsWith(QStringLiteral(" %1").arg(effectNumber, 4, 10, QLatin1Char('0')))
-                : name.compare(named, Qt::CaseInsensitive) == 0)
-            return name;
-    }
-    return {};
-}
-
-// Takes the parameter addresses from the effect's algorithm header, as the settings window does
-// when it opens. False, after saying why, when the effect or its header cannot be read.
-bool readAddresses(PedalSession& session, ParameterSet& parameters, const QString& effect,
-                   Streams s)
-{
-    EffectLibrary effects(session.prompts());
-    try {
-        effects.LoadResourceLines(EffectLibrary::ResourceNameForEffect(effect));
-    } catch (const EditorError& e) {
-        s.err << "gravoc: " << e.text() << Qt::endl;
-        return false;
-    }
-    if (!parameters.RefreshParameterAddresses(effects.resourceLines, session.log())) {
-        s.err << "gravoc: the algorithm header of " << effect << " could not be read" << Qt::endl;
-        return false;
-    }
-    return true;
-}
-
-int openPedal(PedalSession& session, const Options& o)
-{
-    return session.open(o.serialNumber) ? ExitDone : ExitNoPedal;
-}
-
-int requestFailed(Streams s)
-{
-    s.err << "gravoc: the pedal gave no device information" << Qt::endl;
-    return ExitPedalFailed;
 }
 
 int runList(PedalSession& session, const Options& o, Streams s)
@@ -180,31 +98,6 @@ int runList(PedalSession& session, const Options& o, Streams s)
         return ExitNoPedal;
     }
     return ExitDone;
-}
-
-QString pressText(bool changesPreset)
-{
-    return changesPreset ? QStringLiteral("preset") : QStringLiteral("bypass");
-}
-
-// What a control is assigned to: the name of the assignable parameter at that address, the
-// remote footswitch's function, or the address itself when the effect has no parameter there.
-QString assignmentText(const ParameterSet& parameters, bool addressesKnown,
-                       std::optional<std::uint16_t> address)
-{
-    if (!address)
-        return QStringLiteral("not assigned");
-    if (*address == RemoteBypassTarget)
-        return QStringLiteral("bypass");
-    if (*address == RemotePresetTarget)
-        return QStringLiteral("preset");
-    if (addressesKnown) {
-        for (const assignable_parameter* p : parameters.assignables()) {
-            if (p->address == *address)
-                return p->parameter_name;
-        }
-    }
-    return QStringLiteral("address ") + hexNumber(*address, 4);
 }
 
 int runInfo(PedalSession& session, const Options& o, Streams s)
@@ -316,20 +209,9 @@ int runSet(PedalSession& session, const Options& o, Streams s)
 
     if (const int code = openPedal(session, o))
         return code;
-    if (effect.isEmpty()) {
-        if (!session.requestDeviceInfo())
-            return requestFailed(s);
-        const int number = std::uint8_t(session.record().at(EffectNumberField));
-        effect = findEffect(names, {}, number);
-        if (effect.isEmpty()) {
-            s.err << "gravoc: the pedal runs effect " << number
-                  << ", which this program does not carry; nothing was sent" << Qt::endl;
-            return ExitPedalFailed;
-        }
-    }
     ParameterSet parameters;
-    if (!readAddresses(session, parameters, effect, s))
-        return ExitPedalFailed;
+    if (const int code = effectAddresses(session, o, names, parameters, &effect, s))
+        return code;
 
     QJsonArray sent;
     Connection::Exchange exchange(session.connection());
@@ -382,17 +264,35 @@ int runCommand(const QStringList& arguments, Streams s, FtdiDriver* driver)
         return o.help ? ExitDone : ExitUsage;
     }
     using Run = int (*)(PedalSession&, const Options&, Streams);
-    Run run = nullptr;
-    if (o.command == QLatin1String("list"))
-        run = runList;
-    else if (o.command == QLatin1String("info"))
-        run = runInfo;
-    else if (o.command == QLatin1String("set"))
-        run = runSet;
-    else
+    struct Command {
+        const char* name;
+        Run run;
+        bool takesArguments;
+    };
+    static const Command Commands[] = {
+        {"list", runList, false},
+        {"info", runInfo, false},
+        {"set", runSet, true},
+        {"assign", runAssign, false},
+        {"footswitch", runFootswitch, false},
+        {"store", runStore, false},
+        {"midi", runMidi, true},
+        {"note-cut", runNoteCut, true},
+    };
+    const Command* command = nullptr;
+    for (const Command& c : Commands) {
+        if (o.command == QLatin1String(c.name))
+            command = &c;
+    }
+    if (!command)
         return usageError(s, o, QStringLiteral("no command is called \"%1\"").arg(o.command));
-    if (run != runSet && !o.positional.isEmpty())
+    if (!command->takesArguments && !o.positional.isEmpty())
         return usageError(s, o, QStringLiteral("%1 takes no arguments").arg(o.command));
+    const QStringList ownOptions = commandOptionsOf(o.command);
+    for (const QString& name : o.named.keys()) {
+        if (!ownOptions.contains(name))
+            return usageError(s, o, QStringLiteral("%1 is no option of %2").arg(name, o.command));
+    }
 
     DriverChoice choice;
     if (!driver) {
@@ -403,7 +303,7 @@ int runCommand(const QStringList& arguments, Streams s, FtdiDriver* driver)
         driver = choice.driver.get();
     }
     PedalSession session(*driver, s.err, o.verbose);
-    const int code = run(session, o, s);
+    const int code = command->run(session, o, s);
     s.out.flush();
     s.err.flush();
     return code;

@@ -47,6 +47,13 @@ QString helpText(const QString& subcommand)
             "  list                   the pedals found: serial number, description, port\n"
             "  info                   the pedal's device information and settings\n"
             "  set NAME VALUE ...     live parameters\n"
+            "  assign --control1 NAME --control2 NAME --remote FUNCTION\n"
+            "                         what the control knobs and the remote footswitch do\n"
+            "  footswitch --short PRESS --long PRESS\n"
+            "                         what the footswitch's presses do: bypass or preset\n"
+            "  store                  has the pedal store its four assignable values\n"
+            "  midi omni|1..16        the MIDI channel\n"
+            "  note-cut [NOTE [NOTE]] the notes to cut, A2 to E3; none clears them\n"
             "  help [COMMAND]         this text, or a command's\n\n"
             "\"gravoc COMMAND --help\" tells more about a command.\n\n");
     } else if (subcommand == QLatin1String("list")) {
@@ -69,6 +76,36 @@ QString helpText(const QString& subcommand)
                    "is sent. The parameter\naddresses are those of the effect given by "
                    "--effect, else of the one the pedal\nreports.\n\n") +
                parameterTable() + QLatin1Char('\n');
+    } else if (subcommand == QLatin1String("assign")) {
+        text = QStringLiteral(
+            "Usage: gravoc assign [OPTIONS] [--effect NAME] --control1 NAME --control2 NAME\n"
+            "                     --remote FUNCTION\n"
+            "Assigns the control knobs and the remote footswitch, as the settings window's\n"
+            "\"Assign\" does. A control takes \"Not Assigned\", \"Input Level\", \"Wave Clip\",\n"
+            "\"Wave II Level\" or \"Wave II Pitch\"; the remote footswitch \"Not Assigned\",\n"
+            "bypass or preset (without regard to case, spaces, underscores or hyphens). All\n"
+            "three are needed. Control III, whose list offers only \"Not Assigned\", is sent\n"
+            "unassigned, as the window sends it. The parameters' addresses are those of the\n"
+            "effect given by --effect, else of the one the pedal reports.\n\n");
+    } else if (subcommand == QLatin1String("footswitch")) {
+        text = QStringLiteral(
+            "Usage: gravoc footswitch [OPTIONS] --short bypass|preset --long bypass|preset\n"
+            "Sets what a short and a long press of the footswitch do: bypass the effect, or\n"
+            "change the preset. Both are needed.\n\n");
+    } else if (subcommand == QLatin1String("store")) {
+        text = QStringLiteral(
+            "Usage: gravoc store [OPTIONS]\n"
+            "Has the pedal store its four assignable values (Input Level, Wave Clip, Wave II\n"
+            "Level, Wave II Pitch), as \"Save Parameters\" does. The values sent are those the\n"
+            "pedal reports in its device information, which is asked for first.\n\n");
+    } else if (subcommand == QLatin1String("midi")) {
+        text = QStringLiteral("Usage: gravoc midi [OPTIONS] omni|1..16\n"
+                              "Sets the pedal's MIDI channel: omni, or a channel 1 to 16.\n\n");
+    } else if (subcommand == QLatin1String("note-cut")) {
+        text = QStringLiteral(
+            "Usage: gravoc note-cut [OPTIONS] [NOTE [NOTE]]\n"
+            "Sets the notes the pedal cuts: at most two of A2, A#2, B2, C3, C#3, D3, D#3, E3\n"
+            "(in any order, without regard to case). With no note, no note is cut.\n\n");
     } else if (subcommand == QLatin1String("help")) {
         text = QStringLiteral("Usage: gravoc help [COMMAND]\n\n");
         return text;

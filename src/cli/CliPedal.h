@@ -62,6 +62,7 @@ public:
     DeviceLink& link() { return m_link; }
     Connection& connection() { return m_connection; }
     DebugLog& log() { return m_log; }
+    Pacer& pacer() { return m_pacer; }
     StreamPrompts& prompts() { return m_prompts; }
 
 private:

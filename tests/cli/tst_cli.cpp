@@ -1,6 +1,5 @@
-#include "cli/CliCommand.h"
+#include "CliFixture.h"
 #include "device/HexText.h"
-#include "device/SimulatedDriver.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,43 +10,6 @@ using namespace gravoc;
 using namespace gravoc::cli;
 
 namespace {
-
-// What one run of the program gave.
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-// A simulated pedal attached as the editor's --simulate attaches it; a test may take it away.
-struct Fixture {
-    SimulatedDriver driver;
-    PedalSimulator* pedal = &driver.addDevice(SimulatedDriver::DefaultSerialNumber,
-                                              SimulatedDriver::DefaultDescription);
-
-    Run run(const QStringList& arguments, bool withDriver = true)
-    {
-        Run r;
-        QTextStream out(&r.out);
-        QTextStream err(&r.err);
-        r.code = runCommand(arguments, {out, err}, withDriver ? &driver : nullptr);
-        return r;
-    }
-    // The messages the pedal received, as upper-case hex text.
-    QStringList messagesHex() const
-    {
-        QStringList hex;
-        for (const QByteArray& m : pedal->messages())
-            hex.append(QString::fromLatin1(m.toHex().toUpper()));
-        return hex;
-    }
-    std::uint32_t valueAt(int parameterIndex) const
-    {
-        const auto& state = pedal->state();
-        const auto it = state.valueByAddress.find(state.parameterAddresses[parameterIndex]);
-        return it == state.valueByAddress.end() ? 0 : it->second;
-    }
-};
 
 constexpr int Dry = 0;
 constexpr int Wave = 4;
@@ -165,43 +127,113 @@ void TestCli::setSendsLiveParameters()
 void TestCli::exitCodes_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("pedal"); // "present", "none" or "silent"
+    // "present", "none", "silent", "write fails" (the driver fails the first write) or
+    // "pulled at write" (the cable is pulled as the first write is made)
+    QTest::addColumn<QString>("pedal");
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("said"); // what standard error must say, when not empty
     const QStringList none;
-    QTest::newRow("list, no pedal") << QStringList{"list"} << "none" << int(ExitNoPedal) << none;
-    QTest::newRow("info, no pedal") << QStringList{"info"} << "none" << int(ExitNoPedal) << none;
+    QTest::newRow("list, no pedal")
+        << QStringList{"list"} << "none" << int(ExitNoPedal) << none << QString();
+    QTest::newRow("info, no pedal")
+        << QStringList{"info"} << "none" << int(ExitNoPedal) << none << QString();
     QTest::newRow("set, no pedal")
-        << QStringList{"set", "Dry", "1"} << "none" << int(ExitNoPedal) << none;
-    QTest::newRow("unknown serial")
-        << QStringList{"info", "--serial", "NOPE"} << "present" << int(ExitNoPedal) << none;
-    QTest::newRow("info, silent pedal")
-        << QStringList{"info"} << "silent" << int(ExitPedalFailed) << QStringList{"0200"};
+        << QStringList{"set", "Dry", "1"} << "none" << int(ExitNoPedal) << none << QString();
+    QTest::newRow("unknown serial") << QStringList{"info", "--serial", "NOPE"} << "present"
+                                    << int(ExitNoPedal) << none << QString();
+    QTest::newRow("info, silent pedal") << QStringList{"info"} << "silent" << int(ExitPedalFailed)
+                                        << QStringList{"0200"} << QString();
     QTest::newRow("set, silent pedal: no value sent")
-        << QStringList{"set", "Dry", "1"} << "silent" << int(ExitPedalFailed)
-        << QStringList{"0200"};
+        << QStringList{"set", "Dry", "1"} << "silent" << int(ExitPedalFailed) << QStringList{"0200"}
+        << QString();
     QTest::newRow("level too high")
-        << QStringList{"set", "Dry", "1024"} << "present" << int(ExitUsage) << none;
+        << QStringList{"set", "Dry", "1024"} << "present" << int(ExitUsage) << none << QString();
     QTest::newRow("a good pair, then a bad one")
-        << QStringList{"set", "Dry", "5", "Low Pass", "25"} << "present" << int(ExitUsage) << none;
-    QTest::newRow("pitch too low")
-        << QStringList{"set", "Wave II Pitch", "-13"} << "present" << int(ExitUsage) << none;
+        << QStringList{"set", "Dry", "5", "Low Pass", "25"} << "present" << int(ExitUsage) << none
+        << QString();
+    QTest::newRow("pitch too low") << QStringList{"set", "Wave II Pitch", "-13"} << "present"
+                                   << int(ExitUsage) << none << QString();
     QTest::newRow("switch word") << QStringList{"set", "Balance", "1"} << "present"
-                                 << int(ExitUsage) << none;
+                                 << int(ExitUsage) << none << QString();
     QTest::newRow("not a number") << QStringList{"set", "Attack", "3x"} << "present"
-                                  << int(ExitUsage) << none;
+                                  << int(ExitUsage) << none << QString();
     QTest::newRow("unknown name") << QStringList{"set", "Volume", "3"} << "present"
-                                  << int(ExitUsage) << none;
+                                  << int(ExitUsage) << none << QString();
     QTest::newRow("no address for Range")
-        << QStringList{"set", "Range", "3"} << "present" << int(ExitUsage) << none;
+        << QStringList{"set", "Range", "3"} << "present" << int(ExitUsage) << none << QString();
     QTest::newRow("a name without a value")
-        << QStringList{"set", "Dry"} << "present" << int(ExitUsage) << none;
+        << QStringList{"set", "Dry"} << "present" << int(ExitUsage) << none << QString();
     QTest::newRow("unknown effect") << QStringList{"set", "--effect", "Fuzz", "Dry", "1"}
-                                    << "present" << int(ExitUsage) << none;
+                                    << "present" << int(ExitUsage) << none << QString();
     QTest::newRow("unknown option")
-        << QStringList{"info", "--loud"} << "present" << int(ExitUsage) << none;
-    QTest::newRow("unknown command") << QStringList{"fly"} << "present" << int(ExitUsage) << none;
-    QTest::newRow("no command") << QStringList{} << "present" << int(ExitUsage) << none;
+        << QStringList{"info", "--loud"} << "present" << int(ExitUsage) << none << QString();
+    QTest::newRow("unknown command")
+        << QStringList{"fly"} << "present" << int(ExitUsage) << none << QString();
+    QTest::newRow("no command") << QStringList{} << "present" << int(ExitUsage) << none
+                                << QString();
+    // The settings commands.
+    QTest::newRow("footswitch, no pedal")
+        << QStringList{"footswitch", "--short", "bypass", "--long", "preset"} << "none"
+        << int(ExitNoPedal) << none << QStringLiteral("No device found");
+    QTest::newRow("store, silent pedal: nothing stored")
+        << QStringList{"store"} << "silent" << int(ExitPedalFailed) << QStringList{"0200"}
+        << QStringLiteral("no device information");
+    QTest::newRow("assign, silent pedal: nothing assigned")
+        << QStringList{"assign",       "--control1", "Wave Clip", "--control2",
+                       "Not Assigned", "--remote",   "bypass"}
+        << "silent" << int(ExitPedalFailed) << QStringList{"0200"}
+        << QStringLiteral("no device information");
+    QTest::newRow("midi, write fails")
+        << QStringList{"midi", "3"} << "write fails" << int(ExitPedalFailed) << none
+        << QStringLiteral("did not take the MIDI channel");
+    QTest::newRow("note-cut, pulled at the write")
+        << QStringList{"note-cut", "A2"} << "pulled at write" << int(ExitPedalFailed) << none
+        << QStringLiteral("did not take the notes to cut");
+    QTest::newRow("assign without --remote")
+        << QStringList{"assign", "--control1", "Wave Clip", "--control2", "Wave Clip"} << "present"
+        << int(ExitUsage) << none << QStringLiteral("assign needs --remote");
+    QTest::newRow("assign, a standard parameter")
+        << QStringList{"assign",    "--control1", "Dry",   "--control2",
+                       "Wave Clip", "--remote",   "bypass"}
+        << "present" << int(ExitUsage) << none << QStringLiteral("--control1 takes");
+    QTest::newRow("assign, remote to a parameter")
+        << QStringList{"assign",    "--control1", "Wave Clip", "--control2",
+                       "Wave Clip", "--remote",   "Wave Clip"}
+        << "present" << int(ExitUsage) << none << QStringLiteral("--remote takes");
+    QTest::newRow("assign, an option without its value")
+        << QStringList{"assign", "--control1"} << "present" << int(ExitUsage) << none
+        << QStringLiteral("--control1 needs a value");
+    QTest::newRow("an option of another command")
+        << QStringList{"midi", "--short", "bypass", "1"} << "present" << int(ExitUsage) << none
+        << QStringLiteral("--short is no option of midi");
+    QTest::newRow("footswitch without --long")
+        << QStringList{"footswitch", "--short", "bypass"} << "present" << int(ExitUsage) << none
+        << QStringLiteral("footswitch needs --long");
+    QTest::newRow("footswitch, a wrong press")
+        << QStringList{"footswitch", "--short", "mute", "--long", "bypass"} << "present"
+        << int(ExitUsage) << none << QStringLiteral("--short takes bypass, preset, not \"mute\"");
+    QTest::newRow("store with an argument")
+        << QStringList{"store", "now"} << "present" << int(ExitUsage) << none
+        << QStringLiteral("store takes no arguments");
+    QTest::newRow("midi 0") << QStringList{"midi", "0"} << "present" << int(ExitUsage) << none
+                            << QStringLiteral("omni or 1 to 16");
+    QTest::newRow("midi 17") << QStringList{"midi", "17"} << "present" << int(ExitUsage) << none
+                             << QStringLiteral("omni or 1 to 16");
+    QTest::newRow("midi, no channel") << QStringList{"midi"} << "present" << int(ExitUsage) << none
+                                      << QStringLiteral("omni or 1 to 16");
+    QTest::newRow("midi, two channels")
+        << QStringList{"midi", "omni", "2"} << "present" << int(ExitUsage) << none
+        << QStringLiteral("omni or 1 to 16");
+    QTest::newRow("note-cut, three notes")
+        << QStringList{"note-cut", "A2", "B2", "C3"} << "present" << int(ExitUsage) << none
+        << QStringLiteral("at most two notes");
+    QTest::newRow("note-cut, a note out of range")
+        << QStringList{"note-cut", "F3"} << "present" << int(ExitUsage) << none
+        << QStringLiteral("\"F3\" is no note the pedal cuts");
+    QTest::newRow("note-cut, a note twice")
+        << QStringList{"note-cut", "a2", "A2"} << "present" << int(ExitUsage) << none
+        << QStringLiteral("A2 is named twice");
 }
 
 void TestCli::exitCodes()
@@ -215,11 +247,20 @@ void TestCli::exitCodes()
         f.driver.unplugDevice(SimulatedDriver::DefaultSerialNumber);
     if (pedal == QLatin1String("silent"))
         f.pedal->faults().noAnswer = true;
+    if (pedal == QLatin1String("write fails"))
+        f.driver.failNext(SimulatedDriver::Call::Write, FT_IO_ERROR);
+    if (pedal == QLatin1String("pulled at write"))
+        f.driver.beforeCall = [&f](SimulatedDriver::Call call) {
+            if (call == SimulatedDriver::Call::Write)
+                f.driver.unplugDevice(SimulatedDriver::DefaultSerialNumber);
+        };
     const Run r = f.run(arguments);
     QCOMPARE(r.code, code);
     QCOMPARE(f.messagesHex(), messages);
     // Every failure says something on standard error; a usage error prints nothing else.
     QVERIFY(!r.err.isEmpty());
+    QFETCH(QString, said);
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
     if (code == ExitUsage)
         QVERIFY(r.out.isEmpty());
 }
@@ -275,6 +316,10 @@ void TestCli::helpNeedsNoPedal_data()
     QTest::newRow("info") << QStringList{"--help", "info"} << "Usage: gravoc info";
     QTest::newRow("set") << QStringList{"set", "--help"} << "Usage: gravoc set";
     QTest::newRow("help set") << QStringList{"help", "set"} << "Usage: gravoc set";
+    for (const char* command : {"assign", "footswitch", "store", "midi", "note-cut"})
+        QTest::addRow("%s", command)
+            << QStringList{QLatin1String(command), "--help"}
+            << QStringLiteral("Usage: gravoc %1").arg(QLatin1String(command));
 }
 
 void TestCli::helpNeedsNoPedal()

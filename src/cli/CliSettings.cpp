@@ -1,0 +1,329 @@
+#include "cli/CliSettings.h"
+
+#include "algorithms/EffectLibrary.h"
+#include "cli/CliValues.h"
+#include "device/HexText.h"
+#include "notecut/NoteCutMessage.h"
+#include "parameters/ParameterMessages.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <array>
+
+namespace gravoc::cli {
+
+namespace {
+
+const QString Control1Option = QStringLiteral("--control1");
+const QString Control2Option = QStringLiteral("--control2");
+const QString RemoteOption = QStringLiteral("--remote");
+const QString ShortOption = QStringLiteral("--short");
+const QString LongOption = QStringLiteral("--long");
+
+// A word compared as the user may write it: without regard to case, spaces, underscores or
+// hyphens ("Wave II Level", wave-ii-level, "not assigned").
+QString squeezed(const QString& word)
+{
+    QString s = word.toCaseFolded();
+    s.remove(QLatin1Char(' '));
+    s.remove(QLatin1Char('_'));
+    s.remove(QLatin1Char('-'));
+    return s;
+}
+
+// The entries of the settings window's Control I and Control II lists: "Not Assigned", then the
+// four assignable parameters in the order of their type.
+QStringList controlChoices()
+{
+    QStringList choices{QStringLiteral("Not Assigned")};
+    const ParameterSet names;
+    for (const assignable_parameter* p : names.assignables())
+        choices.append(p->parameter_name);
+    return choices;
+}
+
+// The entry of `choices` the user means by `word`, or nothing.
+std::optional<QString> choiceOf(const QStringList& choices, const QString& word)
+{
+    for (const QString& choice : choices) {
+        if (squeezed(choice) == squeezed(word))
+            return choice;
+    }
+    return std::nullopt;
+}
+
+// Checks that every option of the command was given and names one of its choices.
+std::optional<QString> missingOrWrong(const Options& o, const QString& option,
+                                      const QStringList& choices)
+{
+    if (!o.named.contains(option))
+        return QStringLiteral("%1 needs %2 (%3)")
+            .arg(o.command, option, choices.join(QStringLiteral(", ")));
+    if (!choiceOf(choices, o.named.value(option)))
+        return QStringLiteral("%1 takes %2, not \"%3\"")
+            .arg(option, choices.join(QStringLiteral(", ")), o.named.value(option));
+    return std::nullopt;
+}
+
+// Writes a message the way the window's "Save" buttons do: into the buffer, the transmit queue
+// purged, then written.
+void putPurgeWrite(DeviceLink& link, const QString& text, int bytes)
+{
+    link.putHexText(text, bytes);
+    link.PurgeTx();
+    link.WriteToDevice(std::uint32_t(bytes));
+}
+
+QJsonObject valueObject(int index, std::uint32_t value)
+{
+    return {{QStringLiteral("name"), QString(ParameterSet::info(index).windowName)},
+            {QStringLiteral("value"), playerValueText(index, value)},
+            {QStringLiteral("deviceValue"), hexNumber(value, 8)}};
+}
+
+} // namespace
+
+QStringList commandOptionsOf(const QString& command)
+{
+    if (command == QLatin1String("assign"))
+        return {Control1Option, Control2Option, RemoteOption};
+    if (command == QLatin1String("footswitch"))
+        return {ShortOption, LongOption};
+    return {};
+}
+
+bool isCommandOption(const QString& argument)
+{
+    return commandOptionsOf(QStringLiteral("assign")).contains(argument) ||
+           commandOptionsOf(QStringLiteral("footswitch")).contains(argument);
+}
+
+int runAssign(PedalSession& session, const Options& o, Streams s)
+{
+    const QStringList controls = controlChoices();
+    const QStringList remotes{controls.first(), QStringLiteral("Bypass"), QStringLiteral("Preset")};
+    for (const auto& [option, choices] :
+         {std::pair{Control1Option, controls}, std::pair{Control2Option, controls},
+          std::pair{RemoteOption, remotes}}) {
+        if (const std::optional<QString> why = missingOrWrong(o, option, choices))
+            return usageError(s, o, *why);
+    }
+    const QString control1 = *choiceOf(controls, o.named.value(Control1Option));
+    const QString control2 = *choiceOf(controls, o.named.value(Control2Option));
+    const QString remote = *choiceOf(remotes, o.named.value(RemoteOption));
+    EffectLibrary effects(session.prompts());
+    const QStringList names = effectNames(effects);
+    if (!o.effect.isEmpty() && findEffect(names, o.effect, -1).isEmpty())
+        return usageError(s, o,
+                          QStringLiteral("no effect is called \"%1\"; there are: %2")
+                              .arg(o.effect, names.join(QStringLiteral(", "))));
+
+    if (const int code = openPedal(session, o))
+        return code;
+    // The targets are the addresses of the effect's header: like the window, nothing is
+    // assigned before they are known.
+    ParameterSet parameters;
+    QString effect;
+    if (const int code = effectAddresses(session, o, names, parameters, &effect, s))
+        return code;
+
+    // Control III's list offers only "Not Assigned", so it always goes out unassigned.
+    const auto assigned = [&](const QString& choice) { return choice != controls.first(); };
+    const std::array<std::uint8_t, 4> flags{std::uint8_t(assigned(control1)),
+                                            std::uint8_t(assigned(control2)), 0,
+                                            std::uint8_t(assigned(remote))};
+    const auto target = [&](const QString& choice) {
+        return assigned(choice) ? assignTarget(parameters, choice) : NotAssignedTarget;
+    };
+    const std::uint16_t remoteTarget = remote == remotes[1]   ? RemoteBypassTarget
+                                       : remote == remotes[2] ? RemotePresetTarget
+                                                              : NotAssignedTarget;
+    const std::array<std::uint16_t, 4> targets{target(control1), target(control2),
+                                               NotAssignedTarget, remoteTarget};
+    const QString text = assignMessage(flags, targets[0], targets[1], targets[3]);
+    session.log().PrintToConsole(QStringLiteral("assign message: ") + text);
+
+    Connection::Exchange exchange(session.connection());
+    const int shownBefore = session.prompts().shown();
+    session.link().sendHexText(text, AssignMessageBytes);
+    session.pacer().pause(SettingsMessagePauseMs);
+    if (sendFailed(session, shownBefore, QStringLiteral("the assignments"), s))
+        return ExitPedalFailed;
+
+    static const char* const ControlNames[] = {"Control I", "Control II", "Control III", "Remote"};
+    QJsonObject assignments;
+    for (int k = 0; k < 4; ++k) {
+        const QString shown = assignmentText(
+            parameters, true, flags[k] ? std::optional<std::uint16_t>(targets[k]) : std::nullopt);
+        assignments[QLatin1String(ControlNames[k])] = shown;
+        if (!o.json)
+            s.out << ControlNames[k] << ": " << shown << '\n';
+    }
+    if (o.json)
+        writeJson(s, QJsonObject{{QStringLiteral("effect"), effect},
+                                 {QStringLiteral("assignments"), assignments}});
+    return ExitDone;
+}
+
+int runFootswitch(PedalSession& session, const Options& o, Streams s)
+{
+    const QStringList presses{pressText(false), pressText(true)};
+    for (const QString& option : {ShortOption, LongOption}) {
+        if (const std::optional<QString> why = missingOrWrong(o, option, presses))
+            return usageError(s, o, *why);
+    }
+    const bool shortChangesPreset = *choiceOf(presses, o.named.value(ShortOption)) == presses[1];
+    const bool longBypasses = *choiceOf(presses, o.named.value(LongOption)) == presses[0];
+
+    if (const int code = openPedal(session, o))
+        return code;
+    const QString text = footswitchMessage(shortChangesPreset, longBypasses);
+    session.log().PrintToConsole(QStringLiteral("footswitch behaviour message: ") + text);
+    Connection::Exchange exchange(session.connection());
+    const int shownBefore = session.prompts().shown();
+    session.link().sendHexText(text, FootswitchMessageBytes);
+    if (sendFailed(session, shownBefore, QStringLiteral("the footswitch behaviour"), s))
+        return ExitPedalFailed;
+
+    // The mode as the pedal reports it back: 2 x the short-press byte + the long-press byte.
+    const int mode = 2 * int(shortChangesPreset) + int(longBypasses);
+    if (o.json)
+        writeJson(s,
+                  QJsonObject{{QStringLiteral("footswitch"),
+                               QJsonObject{{QStringLiteral("mode"), mode},
+                                           {QStringLiteral("short"), pressText(shortChangesPreset)},
+                                           {QStringLiteral("long"), pressText(!longBypasses)}}}});
+    else
+        s.out << "Footswitch mode: " << mode << " (short press: " << pressText(shortChangesPreset)
+              << ", long press: " << pressText(!longBypasses) << ")\n";
+    return ExitDone;
+}
+
+int runStore(PedalSession& session, const Options& o, Streams s)
+{
+    if (const int code = openPedal(session, o))
+        return code;
+    // The message carries the four assignable values the editor holds; with no window they are
+    // the ones the pedal reports, so the device information comes first, as in the window, whose
+    // "Save Parameters" is enabled only after it.
+    if (!session.requestDeviceInfo())
+        return requestFailed(s);
+    const QByteArray& record = session.record();
+    if (!recordHolds(record, ParameterValuesField, ParameterValueFieldCount)) {
+        s.err << "gravoc: the device information holds " << record.size()
+              << " fields, too few for the values; nothing was stored" << Qt::endl;
+        return ExitPedalFailed;
+    }
+    ParameterSet parameters;
+    const std::array<std::uint32_t, ParameterCount> values =
+        reportedParameterValues(record, ParameterValuesField);
+    for (int n = 0; n < ParameterCount; ++n)
+        parameters.setValue(n, values[n]);
+    const QString text = storeSettingsMessage(parameters);
+    session.log().PrintToConsole(QStringLiteral("Store settings message (HEX): ") + text);
+
+    Connection::Exchange exchange(session.connection());
+    const int shownBefore = session.prompts().shown();
+    putPurgeWrite(session.link(), text, int(text.size() / 2));
+    session.pacer().pause(SettingsMessagePauseMs);
+    if (sendFailed(session, shownBefore, QStringLiteral("the store message"), s))
+        return ExitPedalFailed;
+
+    QJsonArray stored;
+    for (const assignable_parameter* p : parameters.assignables()) {
+        const int n = *parameterIndexByName(p->parameter_name);
+        stored.append(valueObject(n, p->value));
+        if (!o.json)
+            s.out << p->parameter_name << ": " << playerValueText(n, p->value) << '\n';
+    }
+    if (o.json)
+        writeJson(s, QJsonObject{{QStringLiteral("stored"), stored}});
+    return ExitDone;
+}
+
+int runMidi(PedalSession& session, const Options& o, Streams s)
+{
+    // The entries of the MIDI > Channel menu: OMNI, then 1 to 16.
+    const QString wanted = o.positional.value(0);
+    std::optional<int> channel;
+    if (wanted.compare(QLatin1String("omni"), Qt::CaseInsensitive) == 0) {
+        channel = 0;
+    } else {
+        bool ok = false;
+        const int n = wanted.toInt(&ok, 10);
+        if (ok && n >= 1 && n <= 16)
+            channel = n;
+    }
+    if (o.positional.size() != 1 || !channel)
+        return usageError(s, o, QStringLiteral("midi takes one channel: omni or 1 to 16"));
+
+    if (const int code = openPedal(session, o))
+        return code;
+    const QString shown = *channel == 0 ? QStringLiteral("OMNI") : QString::number(*channel);
+    session.log().AppendDirect(QStringLiteral("Midi channel: ") + shown);
+    // 07 and the channel byte: 00 for OMNI, else the channel number.
+    const QString text = QStringLiteral("07") + hexNumber(std::uint32_t(*channel), 2);
+    session.log().PrintToConsole(text);
+    Connection::Exchange exchange(session.connection());
+    const int shownBefore = session.prompts().shown();
+    session.link().sendHexText(text, 2);
+    if (sendFailed(session, shownBefore, QStringLiteral("the MIDI channel"), s))
+        return ExitPedalFailed;
+    if (o.json)
+        writeJson(s, QJsonObject{{QStringLiteral("midiChannel"), shown}});
+    else
+        s.out << "MIDI channel: " << shown << '\n';
+    return ExitDone;
+}
+
+int runNoteCut(PedalSession& session, const Options& o, Streams s)
+{
+    QStringList noteNames;
+    for (const char* name : NoteCutMessage::NoteNames)
+        noteNames.append(QLatin1String(name));
+    if (o.positional.size() > NoteCutMessage::MaxNotes)
+        return usageError(s, o, QStringLiteral("the pedal cuts at most two notes"));
+    std::array<bool, NoteCutMessage::NoteCount> checked{};
+    for (const QString& word : o.positional) {
+        const qsizetype code = noteNames.indexOf(word.trimmed().toUpper());
+        if (code < 0)
+            return usageError(s, o,
+                              QStringLiteral("\"%1\" is no note the pedal cuts; it cuts %2")
+                                  .arg(word, noteNames.join(QStringLiteral(", "))));
+        if (checked[std::size_t(code)])
+            return usageError(s, o, QStringLiteral("%1 is named twice").arg(noteNames[code]));
+        checked[std::size_t(code)] = true;
+    }
+
+    if (const int code = openPedal(session, o))
+        return code;
+    const NoteCutMessage message = NoteCutMessage::fromChecked(checked);
+    const QString text = message.text();
+    session.log().PrintToConsole(QStringLiteral("Set note filters: ") + text);
+    Connection::Exchange exchange(session.connection());
+    const int shownBefore = session.prompts().shown();
+    putPurgeWrite(session.link(), text, NoteCutMessage::MessageBytes);
+    session.pacer().pause(SettingsMessagePauseMs);
+    if (sendFailed(session, shownBefore, QStringLiteral("the notes to cut"), s))
+        return ExitPedalFailed;
+
+    QJsonArray cut;
+    for (int code = 0; code < NoteCutMessage::NoteCount; ++code) {
+        if (checked[std::size_t(code)])
+            cut.append(noteNames[code]);
+    }
+    if (o.json) {
+        writeJson(s, QJsonObject{{QStringLiteral("notesCut"), cut}});
+    } else {
+        QStringList list;
+        for (const QJsonValue& v : cut)
+            list.append(v.toString());
+        s.out << "Notes cut: "
+              << (list.isEmpty() ? QStringLiteral("none") : list.join(QStringLiteral(", ")))
+              << '\n';
+    }
+    return ExitDone;
+}
+
+} // namespace gravoc::cli

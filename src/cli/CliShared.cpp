@@ -1,0 +1,136 @@
+#include "cli/CliShared.h"
+
+#include "algorithms/EffectLibrary.h"
+#include "core/EditorError.h"
+#include "device/HexText.h"
+#include "parameters/ParameterMessages.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace gravoc::cli {
+
+int usageError(Streams s, const Options& o, const QString& text)
+{
+    s.err << "gravoc: " << text << Qt::endl;
+    s.err << "Try \"gravoc " << (o.command.isEmpty() ? QString() : o.command + QLatin1Char(' '))
+          << "--help\"." << Qt::endl;
+    return ExitUsage;
+}
+
+void writeJson(Streams s, const QJsonValue& value)
+{
+    const QJsonDocument document =
+        value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    s.out << document.toJson(QJsonDocument::Indented);
+    s.out.flush();
+}
+
+// The effects the program carries, by name as the effect list gives them.
+QStringList effectNames(EffectLibrary& effects)
+{
+    effects.LoadResourceLines(QLatin1String(EffectLibrary::EffectListResource));
+    QStringList names;
+    for (const QString& line : effects.resourceLines) {
+        if (!line.trimmed().isEmpty())
+            names.append(line.trimmed());
+    }
+    return names;
+}
+
+// The effect named (without regard to case), or else the one whose name ends in the effect
+// number as four decimal digits ("Gravoc MK3 0004" is effect 4). Empty when there is none.
+QString findEffect(const QStringList& names, const QString& named, int effectNumber)
+{
+    for (const QString& name : names) {
+        if (named.isEmpty()
+                ? name.endsWith(QStringLiteral(" %1").arg(effectNumber, 4, 10, QLatin1Char('0')))
+                : name.compare(named, Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    return {};
+}
+
+// Takes the parameter addresses from the effect's algorithm header, as the settings window does
+// when it opens. False, after saying why, when the effect or its header cannot be read.
+bool readAddresses(PedalSession& session, ParameterSet& parameters, const QString& effect,
+                   Streams s)
+{
+    EffectLibrary effects(session.prompts());
+    try {
+        effects.LoadResourceLines(EffectLibrary::ResourceNameForEffect(effect));
+    } catch (const EditorError& e) {
+        s.err << "gravoc: " << e.text() << Qt::endl;
+        return false;
+    }
+    if (!parameters.RefreshParameterAddresses(effects.resourceLines, session.log())) {
+        s.err << "gravoc: the algorithm header of " << effect << " could not be read" << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+int openPedal(PedalSession& session, const Options& o)
+{
+    return session.open(o.serialNumber) ? ExitDone : ExitNoPedal;
+}
+
+int requestFailed(Streams s)
+{
+    s.err << "gravoc: the pedal gave no device information" << Qt::endl;
+    return ExitPedalFailed;
+}
+
+QString pressText(bool changesPreset)
+{
+    return changesPreset ? QStringLiteral("preset") : QStringLiteral("bypass");
+}
+
+// What a control is assigned to: the name of the assignable parameter at that address, the
+// remote footswitch's function, or the address itself when the effect has no parameter there.
+QString assignmentText(const ParameterSet& parameters, bool addressesKnown,
+                       std::optional<std::uint16_t> address)
+{
+    if (!address)
+        return QStringLiteral("not assigned");
+    if (*address == RemoteBypassTarget)
+        return QStringLiteral("bypass");
+    if (*address == RemotePresetTarget)
+        return QStringLiteral("preset");
+    if (addressesKnown) {
+        for (const assignable_parameter* p : parameters.assignables()) {
+            if (p->address == *address)
+                return p->parameter_name;
+        }
+    }
+    return QStringLiteral("address ") + hexNumber(*address, 4);
+}
+
+bool sendFailed(PedalSession& session, int shownBefore, const QString& what, Streams s)
+{
+    if (!session.lost() && session.prompts().shown() == shownBefore)
+        return false;
+    s.err << "gravoc: the pedal did not take " << what << Qt::endl;
+    return true;
+}
+
+int effectAddresses(PedalSession& session, const Options& o, const QStringList& names,
+                    ParameterSet& parameters, QString* effect, Streams s)
+{
+    *effect = o.effect.isEmpty() ? QString() : findEffect(names, o.effect, -1);
+    if (effect->isEmpty()) {
+        if (!session.requestDeviceInfo())
+            return requestFailed(s);
+        const int number = std::uint8_t(session.record().at(EffectNumberField));
+        *effect = findEffect(names, {}, number);
+        if (effect->isEmpty()) {
+            s.err << "gravoc: the pedal runs effect " << number
+                  << ", which this program does not carry; nothing was sent" << Qt::endl;
+            return ExitPedalFailed;
+        }
+    }
+    return readAddresses(session, parameters, *effect, s) ? ExitDone : ExitPedalFailed;
+}
+
+} // namespace gravoc::cli

@@ -1,0 +1,52 @@
+#pragma once
+
+// A simulated pedal and one in-process run of the gravoc program against it.
+
+#include "cli/CliCommand.h"
+#include "device/SimulatedDriver.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+namespace gravoc::cli {
+
+// What one run of the program gave.
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// A simulated pedal attached as the editor's --simulate attaches it; a test may take it away.
+struct Fixture {
+    SimulatedDriver driver;
+    PedalSimulator* pedal = &driver.addDevice(SimulatedDriver::DefaultSerialNumber,
+                                              SimulatedDriver::DefaultDescription);
+
+    Run run(const QStringList& arguments, bool withDriver = true)
+    {
+        Run r;
+        QTextStream out(&r.out);
+        QTextStream err(&r.err);
+        r.code = runCommand(arguments, {out, err}, withDriver ? &driver : nullptr);
+        return r;
+    }
+    // The messages the pedal received, as upper-case hex text.
+    QStringList messagesHex() const
+    {
+        QStringList hex;
+        for (const QByteArray& m : pedal->messages())
+            hex.append(QString::fromLatin1(m.toHex().toUpper()));
+        return hex;
+    }
+    std::uint32_t valueAt(int parameterIndex) const
+    {
+        const auto& state = pedal->state();
+        const auto it = state.valueByAddress.find(state.parameterAddresses[parameterIndex]);
+        return it == state.valueByAddress.end() ? 0 : it->second;
+    }
+};
+
+} // namespace gravoc::cli
