@@ -102,10 +102,8 @@ int runList(PedalSession& session, const Options& o, Streams s)
 
 int runInfo(PedalSession& session, const Options& o, Streams s)
 {
-    if (const int code = openPedal(session, o))
+    if (const int code = openAndRequestDeviceInfo(session, o, s))
         return code;
-    if (!session.requestDeviceInfo())
-        return requestFailed(s);
     const QByteArray& record = session.record();
     const auto field = [&](int i) { return std::uint8_t(record.at(i)); };
 
@@ -114,8 +112,6 @@ int runInfo(PedalSession& session, const Options& o, Streams s)
     ParameterSet parameters;
     const bool addressesKnown = !effect.isEmpty() && readAddresses(session, parameters, effect, s);
 
-    const std::uint8_t mode = field(FootswitchModeField);
-    const std::optional<FootswitchPresses> presses = footswitchPressesOfMode(mode);
     static const char* const ControlNames[] = {"Control I", "Control II", "Control III", "Remote"};
     const std::array<std::uint32_t, ParameterCount> values =
         reportedParameterValues(record, ParameterValuesField);
@@ -126,11 +122,7 @@ int runInfo(PedalSession& session, const Options& o, Streams s)
         hexNumber(field(AlgorithmVersionField), 2) + hexNumber(field(AlgorithmVersionField + 1), 2);
     json[QStringLiteral("effectNumber")] = field(EffectNumberField);
     json[QStringLiteral("effect")] = effect;
-    QJsonObject footswitch{{QStringLiteral("mode"), mode}};
-    if (presses) {
-        footswitch[QStringLiteral("short")] = pressText(presses->shortPressChangesPreset);
-        footswitch[QStringLiteral("long")] = pressText(!presses->longPressBypasses);
-    }
+    const QJsonObject footswitch = footswitchJson(field(FootswitchModeField));
     json[QStringLiteral("footswitch")] = footswitch;
     QJsonObject assignments;
     for (int k = 0; k < 4; ++k)
@@ -153,11 +145,7 @@ int runInfo(PedalSession& session, const Options& o, Streams s)
           << "Algorithm version: " << json[QStringLiteral("algorithmVersion")].toString() << '\n'
           << "Effect number: " << field(EffectNumberField)
           << (effect.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(effect)) << '\n'
-          << "Footswitch mode: " << mode;
-    if (presses)
-        s.out << " (short press: " << footswitch[QStringLiteral("short")].toString()
-              << ", long press: " << footswitch[QStringLiteral("long")].toString() << ')';
-    s.out << '\n';
+          << footswitchText(footswitch) << '\n';
     for (int k = 0; k < 4; ++k)
         s.out << ControlNames[k] << ": " << assignments[QLatin1String(ControlNames[k])].toString()
               << '\n';

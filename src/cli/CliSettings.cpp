@@ -187,28 +187,21 @@ int runFootswitch(PedalSession& session, const Options& o, Streams s)
         return ExitPedalFailed;
 
     // The mode as the pedal reports it back: 2 x the short-press byte + the long-press byte.
-    const int mode = 2 * int(shortChangesPreset) + int(longBypasses);
+    const QJsonObject footswitch = footswitchJson(2 * int(shortChangesPreset) + int(longBypasses));
     if (o.json)
-        writeJson(s,
-                  QJsonObject{{QStringLiteral("footswitch"),
-                               QJsonObject{{QStringLiteral("mode"), mode},
-                                           {QStringLiteral("short"), pressText(shortChangesPreset)},
-                                           {QStringLiteral("long"), pressText(!longBypasses)}}}});
+        writeJson(s, QJsonObject{{QStringLiteral("footswitch"), footswitch}});
     else
-        s.out << "Footswitch mode: " << mode << " (short press: " << pressText(shortChangesPreset)
-              << ", long press: " << pressText(!longBypasses) << ")\n";
+        s.out << footswitchText(footswitch) << '\n';
     return ExitDone;
 }
 
 int runStore(PedalSession& session, const Options& o, Streams s)
 {
-    if (const int code = openPedal(session, o))
-        return code;
     // The message carries the four assignable values the editor holds; with no window they are
     // the ones the pedal reports, so the device information comes first, as in the window, whose
     // "Save Parameters" is enabled only after it.
-    if (!session.requestDeviceInfo())
-        return requestFailed(s);
+    if (const int code = openAndRequestDeviceInfo(session, o, s))
+        return code;
     const QByteArray& record = session.record();
     if (!recordHolds(record, ParameterValuesField, ParameterValueFieldCount)) {
         s.err << "gravoc: the device information holds " << record.size()

@@ -82,9 +82,38 @@ int requestFailed(Streams s)
     return ExitPedalFailed;
 }
 
+int openAndRequestDeviceInfo(PedalSession& session, const Options& o, Streams s)
+{
+    if (const int code = openPedal(session, o))
+        return code;
+    return session.requestDeviceInfo() ? ExitDone : requestFailed(s);
+}
+
 QString pressText(bool changesPreset)
 {
     return changesPreset ? QStringLiteral("preset") : QStringLiteral("bypass");
+}
+
+QJsonObject footswitchJson(int mode)
+{
+    QJsonObject footswitch{{QStringLiteral("mode"), mode}};
+    if (const std::optional<FootswitchPresses> presses =
+            footswitchPressesOfMode(std::uint32_t(mode))) {
+        footswitch[QStringLiteral("short")] = pressText(presses->shortPressChangesPreset);
+        footswitch[QStringLiteral("long")] = pressText(!presses->longPressBypasses);
+    }
+    return footswitch;
+}
+
+QString footswitchText(const QJsonObject& footswitch)
+{
+    QString text =
+        QStringLiteral("Footswitch mode: %1").arg(footswitch[QStringLiteral("mode")].toInt());
+    if (footswitch.contains(QStringLiteral("short")))
+        text += QStringLiteral(" (short press: %1, long press: %2)")
+                    .arg(footswitch[QStringLiteral("short")].toString(),
+                         footswitch[QStringLiteral("long")].toString());
+    return text;
 }
 
 // What a control is assigned to: the name of the assignable parameter at that address, the

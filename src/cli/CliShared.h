@@ -8,6 +8,7 @@
 #include "device/DriverFactory.h"
 #include "parameters/ParameterModel.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
 #include <QString>
@@ -55,6 +56,9 @@ void writeJson(Streams s, const QJsonValue& value);
 int openPedal(PedalSession& session, const Options& o);
 // Says the pedal gave no device information; returns ExitPedalFailed.
 int requestFailed(Streams s);
+// Opens the pedal and asks for its device information, as info and store begin: ExitDone with
+// the record in session.record(), or the exit code after saying what went wrong.
+int openAndRequestDeviceInfo(PedalSession& session, const Options& o, Streams s);
 // True, after saying so, when the pedal went away or the driver reported a failure (which the
 // session's prompts have told) since `shownBefore` messages had been shown.
 bool sendFailed(PedalSession& session, int shownBefore, const QString& what, Streams s);
@@ -77,6 +81,11 @@ bool readAddresses(PedalSession& session, ParameterSet& parameters, const QStrin
 
 // "preset" or "bypass", as a press is written on the command line and shown.
 QString pressText(bool changesPreset);
+// A footswitch mode as info and footswitch report it: {"mode", "short", "long"}, the presses
+// only for a mode 0 to 3.
+QJsonObject footswitchJson(int mode);
+// "Footswitch mode: 1 (short press: bypass, long press: bypass)" from footswitchJson.
+QString footswitchText(const QJsonObject& footswitch);
 // What a control is assigned to: the name of the assignable parameter at that address, the
 // remote footswitch's function, or the address itself when the effect has no parameter there.
 QString assignmentText(const ParameterSet& parameters, bool addressesKnown,
