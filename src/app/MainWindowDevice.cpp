@@ -12,6 +12,7 @@
 #include "firmware/FirmwareUpgradeWindow.h"
 #include "notecut/NoteTrackingFilterWindow.h"
 #include "parameters/FXsettingsWindow.h"
+#include "parameters/ParameterMessages.h"
 #include "widgets/WrapButton.h"
 
 #include <QAction>
@@ -301,9 +302,7 @@ void TformMain::menuMIDIchannelsClickItem(QAction* item)
         return;
     const QString t = item->text();
     m_context.log.AppendDirect(QStringLiteral("Midi channel: ") + t);
-    const QString channel =
-        t == QLatin1String("OMNI") ? QStringLiteral("00") : hexNumber(t.toUInt(), 2);
-    const QString message = QStringLiteral("07") + channel;
+    const QString message = midiChannelMessage(t == QLatin1String("OMNI") ? 0 : int(t.toUInt()));
     m_context.log.PrintToConsole(message);
     m_context.link.sendHexText(message, 2);
 }

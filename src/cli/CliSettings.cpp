@@ -255,8 +255,7 @@ int runMidi(PedalSession& session, const Options& o, Streams s)
         return code;
     const QString shown = *channel == 0 ? QStringLiteral("OMNI") : QString::number(*channel);
     session.log().AppendDirect(QStringLiteral("Midi channel: ") + shown);
-    // 07 and the channel byte: 00 for OMNI, else the channel number.
-    const QString text = QStringLiteral("07") + hexNumber(std::uint32_t(*channel), 2);
+    const QString text = midiChannelMessage(*channel);
     session.log().PrintToConsole(text);
     Connection::Exchange exchange(session.connection());
     const int shownBefore = session.prompts().shown();

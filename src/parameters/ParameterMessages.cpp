@@ -60,6 +60,11 @@ QString footswitchMessage(bool shortPressChangesPreset, bool longPressBypasses)
     return QStringLiteral("08") + byte(shortPressChangesPreset) + byte(longPressBypasses);
 }
 
+QString midiChannelMessage(int channel)
+{
+    return QStringLiteral("07") + hexNumber(std::uint32_t(channel), 2);
+}
+
 std::optional<FootswitchPresses> footswitchPressesOfMode(std::uint32_t mode)
 {
     if (mode > 3)

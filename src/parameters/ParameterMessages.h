@@ -58,6 +58,9 @@ std::uint16_t assignTarget(const ParameterSet& parameters, const QString& listTe
 // Change Preset for the long one.
 QString footswitchMessage(bool shortPressChangesPreset, bool longPressBypasses);
 
+// 07 and the MIDI channel: 00 for OMNI (channel 0), else the channel number 1 to 16.
+QString midiChannelMessage(int channel);
+
 // How the pedal reports its footswitch mode: 2 x the short-press byte + the long-press byte.
 struct FootswitchPresses {
     bool shortPressChangesPreset = false;
