@@ -12,7 +12,7 @@
 
 #include "PseudoTerminal.h"
 #include "SilentPrompts.h"
-#include "core/DebugLog.h"
+#include "base/DebugLog.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"

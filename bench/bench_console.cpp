@@ -5,7 +5,7 @@
 
 #include "app/PrintConsole.h"
 #include "app/WidgetPrompts.h"
-#include "core/DebugLog.h"
+#include "base/DebugLog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

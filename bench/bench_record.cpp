@@ -6,7 +6,7 @@
 
 #include "SilentPrompts.h"
 #include "algorithms/EffectLibrary.h"
-#include "core/DebugLog.h"
+#include "base/DebugLog.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"

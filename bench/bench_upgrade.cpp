@@ -10,7 +10,7 @@
 
 #include "PedalSimProcess.h"
 #include "SilentPrompts.h"
-#include "core/DebugLog.h"
+#include "base/DebugLog.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"

@@ -4,7 +4,7 @@
 //   ./bench/bench_wait
 
 #include "SilentPrompts.h"
-#include "core/DebugLog.h"
+#include "base/DebugLog.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"

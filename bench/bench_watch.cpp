@@ -5,7 +5,7 @@
 //   ./bench/bench_watch [looks]
 
 #include "SilentPrompts.h"
-#include "core/DebugLog.h"
+#include "base/DebugLog.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"

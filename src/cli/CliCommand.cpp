@@ -6,7 +6,7 @@
 #include "cli/CliSettings.h"
 #include "cli/CliShared.h"
 #include "cli/CliValues.h"
-#include "core/EditorError.h"
+#include "base/EditorError.h"
 #include "device/DriverFactory.h"
 #include "device/HexText.h"
 #include "parameters/ParameterMessages.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/DebugLog.h"
-#include "core/Prompts.h"
+#include "base/DebugLog.h"
+#include "base/Prompts.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"

@@ -1,7 +1,7 @@
 #include "cli/CliShared.h"
 
 #include "algorithms/EffectLibrary.h"
-#include "core/EditorError.h"
+#include "base/EditorError.h"
 #include "device/HexText.h"
 #include "parameters/ParameterMessages.h"
 

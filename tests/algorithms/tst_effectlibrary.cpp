@@ -1,6 +1,6 @@
 #include "RecordingPrompts.h"
 #include "algorithms/EffectLibrary.h"
-#include "core/EditorError.h"
+#include "base/EditorError.h"
 
 #include <QTest>
 

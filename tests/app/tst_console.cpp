@@ -1,7 +1,7 @@
 #include "EditorFixture.h"
 #include "RecordingPrompts.h"
 #include "app/PrintConsole.h"
-#include "core/DebugLog.h"
+#include "base/DebugLog.h"
 
 #include <QCheckBox>
 #include <QDir>

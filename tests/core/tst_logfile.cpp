@@ -1,5 +1,5 @@
-#include "core/DebugLog.h"
-#include "core/LogFile.h"
+#include "base/DebugLog.h"
+#include "base/LogFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "ManualPacer.h"
 #include "RecordingPrompts.h"
-#include "core/DebugLog.h"
+#include "base/DebugLog.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/FtdiDriver.h"

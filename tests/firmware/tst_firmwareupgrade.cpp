@@ -1,6 +1,6 @@
 #include "UpgradeFixture.h"
-#include "core/EditorError.h"
-#include "core/StandInImage.h"
+#include "base/EditorError.h"
+#include "base/StandInImage.h"
 
 #include <QFile>
 #include <QTest>

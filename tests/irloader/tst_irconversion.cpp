@@ -1,4 +1,4 @@
-#include "core/EditorError.h"
+#include "base/EditorError.h"
 #include "irloader/IrConversion.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "EditorFixture.h"
 #include "WavFixture.h"
-#include "core/EditorError.h"
+#include "base/EditorError.h"
 #include "irloader/ImpulseResponseLoader.h"
 
 #include <QDir>

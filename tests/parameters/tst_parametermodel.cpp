@@ -1,7 +1,7 @@
 // The pedal's parameter objects, the addresses taken from the algorithm header, and the
 // arithmetic between a dial's angle and a parameter's device value.
 
-#include "core/DebugLog.h"
+#include "base/DebugLog.h"
 #include "parameters/ParameterModel.h"
 
 #include <QHash>

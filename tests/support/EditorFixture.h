@@ -6,7 +6,7 @@
 #include "app/EditorContext.h"
 #include "app/EditorWindows.h"
 #include "app/MainWindow.h"
-#include "core/DebugLog.h"
+#include "base/DebugLog.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/SimulatedDriver.h"

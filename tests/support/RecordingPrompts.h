@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Prompts.h"
+#include "base/Prompts.h"
 
 #include <QFileInfo>
 #include <QList>

@@ -3,7 +3,7 @@
 
 #include "ManualPacer.h"
 #include "RecordingPrompts.h"
-#include "core/DebugLog.h"
+#include "base/DebugLog.h"
 #include "device/Connection.h"
 #include "device/D2xxDriver.h"
 #include "device/DeviceLink.h"

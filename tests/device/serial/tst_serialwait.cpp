@@ -4,7 +4,7 @@
 
 #include "PseudoTerminal.h"
 #include "RecordingPrompts.h"
-#include "core/DebugLog.h"
+#include "base/DebugLog.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"

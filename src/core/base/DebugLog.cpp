@@ -1,0 +1,29 @@
+#include "base/DebugLog.h"
+
+namespace gravoc {
+
+void DebugLog::PrintToConsole(const QString& text)
+{
+    append(text, true);
+}
+
+void DebugLog::AppendDirect(const QString& text)
+{
+    append(text, false);
+}
+
+void DebugLog::clear()
+{
+    m_lines.clear();
+    emit cleared();
+}
+
+void DebugLog::append(const QString& text, bool scrollToEnd)
+{
+    if (m_lines.size() >= m_maxLines)
+        m_lines.removeFirst();
+    m_lines.append(text);
+    emit lineAppended(text, scrollToEnd);
+}
+
+} // namespace gravoc

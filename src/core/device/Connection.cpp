@@ -1,0 +1,360 @@
+#include "device/Connection.h"
+
+#include "base/DebugLog.h"
+#include "base/Prompts.h"
+#include "device/DeviceLink.h"
+#include "device/HexText.h"
+#include "device/Pacer.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace gravoc {
+
+Connection::Connection(DeviceLink& link, DebugLog& log, Pacer& pacer, Prompts& prompts,
+                       QObject* parent)
+    : QObject(parent), m_link(link), m_log(log), m_pacer(pacer), m_prompts(prompts)
+{
+    connect(&m_link, &DeviceLink::deviceLost, this, &Connection::onLinkLost);
+    // A wait sleeps until bytes come: the driver's news of them ends the sleep.
+    connect(&m_link.driver(), &FtdiDriver::bytesArrived, this, [this] { m_pacer.wake(); });
+}
+
+void Connection::cancelWaits()
+{
+    m_cancelled = true;
+    m_pacer.wake();
+}
+
+bool Connection::pedalLost() const
+{
+    return m_link.isLost();
+}
+
+void Connection::onLinkLost(const QString& reason)
+{
+    m_log.PrintToConsole(QStringLiteral("Connection lost: ") + reason);
+    m_lossReason = reason;
+    m_lossPending = true;
+    m_pacer.wake();
+    if (!m_busy)
+        announceLoss();
+    // Otherwise the wait under way ends at its next look, and the exchange's end announces it.
+}
+
+void Connection::announceLoss()
+{
+    // Queued: the loss may have been noticed deep inside a driver call, and whoever listens shows
+    // a box and closes the device.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_lossPending || m_busy)
+                return;
+            m_lossPending = false;
+            const bool told = m_lossTold;
+            m_lossTold = false;
+            emit pedalDisconnected(m_lossReason, told);
+        },
+        Qt::QueuedConnection);
+}
+
+void Connection::SetUartDefaults()
+{
+    m_link.uart() = {115200, 8, 0, 0};
+}
+
+Connection::Exchange::Exchange(Connection& connection)
+    : m_connection(connection), m_started(!connection.m_busy)
+{
+    if (m_started) {
+        m_connection.m_busy = true;
+        emit m_connection.busyChanged(true);
+    } else
+        m_connection.m_log.PrintToConsole(
+            QStringLiteral("Busy: still waiting for the pedal, the click was ignored"));
+}
+
+Connection::Exchange::~Exchange()
+{
+    if (m_started) {
+        m_connection.m_busy = false;
+        emit m_connection.busyChanged(false);
+        if (m_connection.m_lossPending)
+            m_connection.announceLoss();
+    }
+}
+
+WaitOutcome Connection::waitForFirstByte(int timeoutMs)
+{
+    return waitForBytes(timeoutMs);
+}
+
+WaitOutcome Connection::waitForBytes(double boundMs)
+{
+    const double deadline = m_pacer.nowMs() + boundMs;
+    FtdiDriver& driver = m_link.driver();
+    // A driver that does not announce its bytes is looked at again after 1 ms, then 2, 4, 8 and
+    // 16 ms while nothing comes: quick to see an answer, and next to no processor in a long wait.
+    double pollMs = MinPollMs;
+    for (;;) {
+        if (m_cancelled)
+            return WaitOutcome::Cancelled;
+        if (m_link.isLost())
+            return WaitOutcome::Disconnected;
+        if (m_link.GetRxQueueCount() != 0)
+            return m_link.isLost() ? WaitOutcome::Disconnected : WaitOutcome::QueueFailed;
+        if (m_link.rxQueueCount() > 0)
+            return WaitOutcome::Received;
+        const double left = deadline - m_pacer.nowMs();
+        if (left <= 0)
+            return WaitOutcome::TimedOut;
+
+        double sleepMs = std::min(left, MaxSleepMs);
+        if (!driver.announcesArrivals()) {
+            sleepMs = std::min(sleepMs, pollMs);
+            pollMs = std::min(pollMs * 2, MaxPollMs);
+        }
+        const double due = driver.msUntilNextByte(m_link.ftHandle());
+        if (due >= 0)
+            sleepMs = std::min(sleepMs, due);
+        m_pacer.waitForWake(sleepMs);
+    }
+}
+
+void Connection::purgeStaleBytes()
+{
+    std::uint32_t dropped = 0;
+    m_link.PurgeRx(&dropped);
+    if (dropped > 0)
+        m_log.PrintToConsole(
+            QStringLiteral("Dropped %1 bytes the pedal sent before this exchange").arg(dropped));
+}
+
+void Connection::reportWaitFailure(WaitOutcome outcome, const QString& what)
+{
+    if (outcome == WaitOutcome::TimedOut) {
+        const QString text = QStringLiteral("No answer from the pedal to %1 within %2 seconds.")
+                                 .arg(what)
+                                 .arg(FirstByteTimeoutMs / 1000);
+        m_log.PrintToConsole(text);
+        m_prompts.showMessage(text);
+    }
+    // A failed queue query has been shown by the device link, a lost pedal is announced once by
+    // pedalDisconnected, and a cancelled wait needs no word.
+}
+
+std::uint32_t
+Connection::readUntilQuiet(int pauseMs,
+                           const std::function<void(std::uint32_t offset, std::uint32_t n)>& onRead)
+{
+    const double deadline = m_pacer.nowMs() + ReadTimeoutMs;
+    // In upgrade mode only the first byte of an answer counts, and the bootloader's next frame
+    // waits for it: what is waiting is read at once. Otherwise the answer is over once the line
+    // has been quiet for the pause and AnswerGapMs more.
+    const double quietMs = firmwareUpgradeMode ? 0 : double(pauseMs) + AnswerGapMs;
+    std::uint32_t total = 0;
+    for (;;) {
+        const std::uint32_t n = m_link.ReadFromDevice(DeviceLink::BufferSize, total);
+        if (n > 0) {
+            onRead(total, n);
+            total += n;
+        }
+        if (n == 0 || total >= std::uint32_t(DeviceLink::BufferSize) || m_cancelled ||
+            m_pacer.nowMs() >= deadline)
+            break;
+        if (quietMs > 0 &&
+            waitForBytes(std::min(quietMs, deadline - m_pacer.nowMs())) != WaitOutcome::Received)
+            break;
+    }
+    return total;
+}
+
+bool Connection::readFoundPedalGone()
+{
+    if (!m_link.isLost())
+        return false;
+    m_log.PrintToConsole(
+        QStringLiteral("No answer was read: the pedal was disconnected during the read"));
+    return true;
+}
+
+Connection::ReplyText Connection::ReadReplyText()
+{
+    ReplyText reply;
+    reply.outcome = waitForFirstByte();
+    if (reply.outcome != WaitOutcome::Received)
+        return reply;
+
+    const std::uint32_t total =
+        readUntilQuiet(ReplyTextPauseMs, [](std::uint32_t, std::uint32_t) {});
+    if (readFoundPedalGone()) {
+        reply.outcome = WaitOutcome::Disconnected;
+        return reply;
+    }
+    if (firmwareUpgradeMode) // only the first byte counts
+        reply.text = bytesToHexText(m_link.RxBuffer(), 1).toLatin1();
+    else
+        reply.text = QByteArray(reinterpret_cast<const char*>(m_link.RxBuffer()), total);
+
+    m_log.PrintToConsole(QStringLiteral("num of bytes received: %1").arg(total));
+    m_link.PurgeRx();
+    return reply;
+}
+
+WaitOutcome Connection::ReceiveAndParseReply()
+{
+    m_lastRecordCheck = {};
+    const WaitOutcome outcome = waitForFirstByte();
+    if (outcome != WaitOutcome::Received)
+        return outcome;
+
+    m_link.PurgeTx();
+    // The reads of the answer follow one another in the buffer, so a record whose tail comes a
+    // moment later is read whole.
+    const std::uint32_t total = readUntilQuiet(ReceivePauseMs, [](std::uint32_t, std::uint32_t) {});
+    if (readFoundPedalGone())
+        return WaitOutcome::Disconnected;
+
+    m_lastRecordCheck = ParseReplyValues(total);
+    m_link.PurgeRx();
+    return WaitOutcome::Received;
+}
+
+Connection::RecordCheck Connection::ParseReplyValues(std::uint32_t length)
+{
+    // The record is decimal text: each field 1 to 3 digits (0x30-0x39) ended by CR (0x0D), an LF
+    // (0x0A) between fields. Only an answer that is one record and nothing else is taken: the
+    // tail of an earlier answer in front of it, a record cut short or run on, a field out of
+    // range, all would put wrong values into the settings, which Save Parameters and Assign
+    // would then send to the pedal.
+    const std::uint8_t* bytes = m_link.RxBuffer();
+    length = std::min<std::uint32_t>(length, DeviceLink::BufferSize);
+    RecordCheck check;
+    QByteArray values;
+    QByteArray digits; // of the field under way
+    for (std::uint32_t i = 0; i < length && check.refusal.isEmpty(); ++i) {
+        const char c = char(bytes[i]);
+        if (c >= '0' && c <= '9') {
+            digits.append(c);
+        } else if (c == '\r') {
+            ++check.fields;
+            if (digits.isEmpty())
+                check.refusal = QStringLiteral("field %1 is empty").arg(check.fields);
+            else if (digits.size() > 3 || digits.toInt() > 255)
+                check.refusal = QStringLiteral("field %1 is %2, not a number from 0 to 255")
+                                    .arg(check.fields)
+                                    .arg(digits.size() > 8 ? QString::fromLatin1(digits.left(8)) +
+                                                                 QStringLiteral("...")
+                                                           : QString::fromLatin1(digits));
+            else
+                values.append(char(digits.toInt()));
+            digits.clear();
+        } else if (c == '\n' && digits.isEmpty()) {
+            // between two fields
+        } else {
+            check.refusal =
+                QStringLiteral("byte %1 of the answer (%2) is neither a digit, CR nor LF")
+                    .arg(i + 1)
+                    .arg(hexNumber(bytes[i], 2));
+        }
+    }
+    if (check.refusal.isEmpty() && check.fields < DeviceInfoFieldCount)
+        check.refusal =
+            QStringLiteral("%1 of %2 fields arrived").arg(check.fields).arg(DeviceInfoFieldCount);
+    else if (check.refusal.isEmpty() && check.fields > DeviceInfoFieldCount)
+        check.refusal = QStringLiteral("%1 fields arrived, where one record has %2")
+                            .arg(check.fields)
+                            .arg(DeviceInfoFieldCount);
+    else if (check.refusal.isEmpty() && !digits.isEmpty())
+        check.refusal = QStringLiteral("%1 fields and the start of another arrived, where one "
+                                       "record has %1")
+                            .arg(DeviceInfoFieldCount);
+
+    m_log.PrintToConsole(QStringLiteral("num of bytes received: %1").arg(check.fields));
+    if (check.taken())
+        m_replyValues = values;
+    return check;
+}
+
+void Connection::waitForQuietLine()
+{
+    // Each byte that comes is read and dropped; the line is quiet once a wait for the next one
+    // runs out.
+    const double deadline = m_pacer.nowMs() + QuietBoundMs;
+    QByteArray dropped;
+    std::uint32_t droppedCount = 0;
+    bool quiet = false;
+    while (m_pacer.nowMs() < deadline) {
+        const WaitOutcome outcome = waitForFirstByte(QuietMs);
+        if (outcome == WaitOutcome::TimedOut) {
+            quiet = true;
+            break;
+        }
+        if (outcome != WaitOutcome::Received)
+            return; // the pedal is gone, the queue cannot be read, or the editor is closing
+        const std::uint32_t n = m_link.ReadFromDevice(DeviceLink::BufferSize);
+        if (dropped.size() < DroppedBytesShown)
+            dropped.append(reinterpret_cast<const char*>(m_link.RxBuffer()),
+                           std::min<qsizetype>(n, DroppedBytesShown - dropped.size()));
+        droppedCount += n;
+    }
+    if (droppedCount > 0)
+        m_log.PrintToConsole(
+            QStringLiteral("Dropped %1 bytes that came after the incomplete answer: %2%3")
+                .arg(droppedCount)
+                .arg(bytesToHexText(dropped))
+                .arg(droppedCount > std::uint32_t(dropped.size()) ? QStringLiteral("...")
+                                                                  : QString()));
+    if (!quiet)
+        m_log.PrintToConsole(QStringLiteral("The pedal was still sending after %1 seconds; the "
+                                            "request goes out all the same")
+                                 .arg(QuietBoundMs / 1000));
+}
+
+QString Connection::firmwareVersionText() const
+{
+    const std::uint8_t version = m_replyValues.isEmpty() ? 0 : std::uint8_t(m_replyValues[0]);
+    return QStringLiteral("Firmware Version: ") + hexNumber(version, 2);
+}
+
+bool Connection::RequestDeviceInfo()
+{
+    // The rest of an incomplete record may still be on its way. Arriving after the purge below,
+    // it would be read in front of the new record.
+    if (std::exchange(m_recordIncomplete, false))
+        waitForQuietLine();
+
+    m_link.putHexText(u"0200", 2);
+    m_link.PurgeTx();
+    // Whatever is still waiting belongs to an earlier answer (the late tail of an upload's, say);
+    // read as part of the record it would shift every field.
+    purgeStaleBytes();
+    m_link.WriteToDevice(2);
+    m_pacer.pause(RequestPauseMs);
+
+    const WaitOutcome outcome = ReceiveAndParseReply();
+    if (outcome != WaitOutcome::Received) {
+        reportWaitFailure(outcome, QStringLiteral("the device-information request"));
+        return false;
+    }
+    if (!m_lastRecordCheck.taken()) {
+        m_recordIncomplete = true;
+        const QString text =
+            QStringLiteral(
+                "The pedal's device information was incomplete: %1. Nothing was changed.")
+                .arg(m_lastRecordCheck.refusal);
+        m_log.PrintToConsole(text);
+        m_prompts.showMessage(text);
+        return false;
+    }
+
+    const auto field = [this](int i) { return std::uint8_t(m_replyValues[i]); };
+    m_log.PrintToConsole(firmwareVersionText());
+    m_log.PrintToConsole(QStringLiteral("Algorithm version: ") + hexNumber(field(1), 2) +
+                         hexNumber(field(2), 2));
+    m_log.PrintToConsole(QStringLiteral("Effect Number: ") + hexNumber(field(3), 2));
+    return true;
+}
+
+} // namespace gravoc

@@ -1,0 +1,223 @@
+#include "firmware/FirmwareUpgrade.h"
+
+#include "base/DebugLog.h"
+#include "base/EditorError.h"
+#include "base/EmbeddedResources.h"
+#include "base/Prompts.h"
+#include "device/Connection.h"
+#include "device/DeviceLink.h"
+#include "device/Pacer.h"
+
+#include <QFile>
+
+namespace gravoc {
+
+namespace {
+
+const QString ResourceFolder = QStringLiteral(":/data");
+
+} // namespace
+
+FirmwareUpgrade::FirmwareUpgrade(DeviceLink& link, Connection& connection, DebugLog& log,
+                                 Pacer& pacer, Prompts& prompts, QObject* parent)
+    : QObject(parent), m_protocol(link, connection, log, pacer), m_connection(connection),
+      m_log(log), m_pacer(pacer), m_prompts(prompts), m_link(link)
+{
+    registerEmbeddedResources();
+    connect(&m_protocol, &BootloaderProtocol::progressMaximumChanged, this,
+            &FirmwareUpgrade::progressMaximumChanged);
+    connect(&m_protocol, &BootloaderProtocol::progressChanged, this,
+            &FirmwareUpgrade::progressChanged);
+}
+
+void FirmwareUpgrade::FirmwareSelect(const QString& itemText)
+{
+    firmwareResourceName = itemText;
+    const QChar last = itemText.isEmpty() ? QChar() : itemText.back();
+    if (last < QLatin1Char('0') || last > QLatin1Char('9'))
+        throw EditorError(QStringLiteral("'%1' is not a valid integer value").arg(last));
+    firmwareVersionNumber = last.digitValue();
+    m_log.PrintToConsole(QStringLiteral("Firmware Version: %1").arg(firmwareVersionNumber));
+    m_log.PrintToConsole(firmwareResourceName);
+}
+
+void FirmwareUpgrade::LoadFirmwareImage()
+{
+    const QString path = findEmbeddedResource(ResourceFolder, firmwareResourceName);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        throw EditorError(QStringLiteral("Resource %1 not found").arg(firmwareResourceName));
+    setImage(file.readAll());
+    m_log.PrintToConsole(QStringLiteral("Firmware num of bytes: %1").arg(m_protocol.firmwareSize));
+}
+
+void FirmwareUpgrade::setImage(const QByteArray& image)
+{
+    m_image = image;
+    m_protocol.setImage(image);
+}
+
+bool FirmwareUpgrade::step(BootloaderStep which, const std::function<bool()>& operation)
+{
+    emit stepStarted(which);
+    const bool ok = operation();
+    emit stepFinished(which, ok);
+    return ok;
+}
+
+FirmwareUpgrade::Outcome FirmwareUpgrade::finish(Outcome outcome)
+{
+    m_outcome = outcome;
+    emit finished(m_outcome);
+    return m_outcome;
+}
+
+FirmwareUpgrade::Outcome FirmwareUpgrade::refuse(const QString& message)
+{
+    Outcome outcome;
+    outcome.result = Result::Refused;
+    outcome.message = message;
+    m_log.PrintToConsole(message);
+    m_prompts.showMessage(message);
+    return finish(outcome);
+}
+
+FirmwareUpgrade::Outcome FirmwareUpgrade::stop()
+{
+    Outcome outcome;
+    outcome.failure = m_protocol.lastFailure();
+    // The attempt may have stopped with the bootloader in the middle of a frame.
+    m_resyncFirst = true;
+    if (outcome.failure.outcome == AckOutcome::Cancelled) {
+        outcome.result = Result::Cancelled;
+        m_log.PrintToConsole(QStringLiteral("Firmware upgrade stopped: the editor is closing."));
+        return finish(outcome);
+    }
+    outcome.result = Result::Failed;
+    if (outcome.failure.outcome == AckOutcome::Disconnected) {
+        // This message is the one the user gets about the unplugged pedal.
+        m_connection.markLossTold();
+        outcome.message =
+            QStringLiteral("The firmware upgrade stopped at %1.\n\nThe pedal was not restarted: "
+                           "it stays in its bootloader. Plug it back in, connect to it with "
+                           "Upgrade Mode on, and run the upgrade again.")
+                .arg(outcome.failure.description());
+    } else if (outcome.failure.step == BootloaderStep::Resync) {
+        outcome.message =
+            QStringLiteral("The firmware upgrade could not start again, because the bootloader "
+                           "could not be brought back in step (%1).\n\nSwitch the pedal off and on "
+                           "in its bootloader, connect to it with Upgrade Mode on, and run the "
+                           "upgrade again.")
+                .arg(outcome.failure.description());
+    } else {
+        outcome.message =
+            QStringLiteral("The firmware upgrade stopped at %1.\n\nThe pedal was not restarted: "
+                           "it stays in its bootloader, and the upgrade can be run again.")
+                .arg(outcome.failure.description());
+    }
+    m_log.PrintToConsole(outcome.message);
+    m_prompts.showMessage(outcome.message);
+    return finish(outcome);
+}
+
+FirmwareUpgrade::Outcome FirmwareUpgrade::goFailed()
+{
+    Outcome outcome;
+    outcome.failure = m_protocol.lastFailure();
+    m_resyncFirst = true;
+    const AckOutcome how = outcome.failure.outcome;
+    if (how == AckOutcome::Cancelled) {
+        outcome.result = Result::Cancelled;
+        m_log.PrintToConsole(QStringLiteral("Firmware upgrade stopped: the editor is closing."));
+        return finish(outcome);
+    }
+    outcome.result = Result::NotStarted;
+    if (how == AckOutcome::Disconnected)
+        m_connection.markLossTold();
+    // The bootloader acknowledges the Go address and then starts the firmware. When the address
+    // reached it and its answer was neither an ACK nor a refusal nor silence, it may have
+    // started the firmware all the same.
+    const bool addressSent =
+        outcome.failure.frame == QLatin1String(BootloaderProtocol::GoAddressFrame) &&
+        how != AckOutcome::WriteFailed;
+    const bool unknown = addressSent && how != AckOutcome::Nack && how != AckOutcome::TimedOut;
+    const QString what = unknown
+                             ? QStringLiteral("The new firmware is written, but it is not known "
+                                              "whether the pedal started it: %1.")
+                             : QStringLiteral("The new firmware is written, but the pedal did "
+                                              "not start it: %1.");
+    outcome.message = what.arg(outcome.failure.description()) +
+                      QStringLiteral("\n\nSwitch the pedal off and on to start the new firmware; "
+                                     "then turn Upgrade Mode off, Disconnect and Connect again.");
+    m_log.PrintToConsole(outcome.message);
+    m_prompts.showMessage(outcome.message);
+    return finish(outcome);
+}
+
+FirmwareUpgrade::Outcome FirmwareUpgrade::run()
+{
+    if (m_running) {
+        // A second start while one runs is refused without a box: the first one is still
+        // showing its progress.
+        m_log.PrintToConsole(
+            QStringLiteral("Busy: a firmware upgrade is running, the click was ignored"));
+        Outcome outcome;
+        outcome.result = Result::Refused;
+        return outcome;
+    }
+    if (m_image.isEmpty())
+        return refuse(
+            QStringLiteral("The firmware image is empty. Nothing was sent to the pedal."));
+    if (m_image.size() > MaxImageSize)
+        return refuse(QStringLiteral("The firmware image holds %1 bytes, more than the %2 bytes "
+                                     "below the pedal's version marker. Nothing was sent to the "
+                                     "pedal.")
+                          .arg(m_image.size())
+                          .arg(MaxImageSize));
+
+    Connection::Exchange exchange(m_connection);
+    if (!exchange) {
+        Outcome outcome;
+        outcome.result = Result::Refused;
+        return outcome;
+    }
+    m_running = true;
+    emit runningChanged(true);
+    struct Running {
+        FirmwareUpgrade& upgrade;
+        ~Running()
+        {
+            upgrade.m_running = false;
+            emit upgrade.runningChanged(false);
+        }
+    } running{*this};
+
+    BootloaderProtocol& p = m_protocol;
+    p.SplitFirmwareImage();
+    // An answer that came late to an earlier attempt must not pass for the erase's.
+    m_link.PurgeRx();
+    // A first run goes straight to the erase; a retry first brings the bootloader back in step.
+    if (m_resyncFirst) {
+        if (!step(BootloaderStep::Resync, [&] { return p.Resynchronise(); }))
+            return stop();
+        m_resyncFirst = false;
+    }
+    if (!step(BootloaderStep::Erase, [&] { return p.EraseFlash(); }) ||
+        !step(BootloaderStep::Chunk, [&] { return p.WriteAllChunks(); }) ||
+        !step(BootloaderStep::VersionMarker,
+              [&] { return p.WriteVersionMarker(firmwareVersionNumber); }))
+        return stop();
+
+    m_pacer.pause(RestartPauseMs);
+    // The upgrade is complete only once the pedal has taken Go.
+    if (!step(BootloaderStep::Go, [&] { return p.SendGoCommand(); }))
+        return goFailed();
+    m_prompts.showMessage(QString::fromLatin1(CompletionMessage));
+
+    Outcome outcome;
+    outcome.result = Result::Completed;
+    outcome.message = QString::fromLatin1(CompletionMessage);
+    return finish(outcome);
+}
+
+} // namespace gravoc

@@ -1,0 +1,51 @@
+#include "app/EditorWindows.h"
+
+#include "app/MainWindow.h"
+#include "app/PrintConsole.h"
+#include "base/DebugLog.h"
+#include "firmware/FirmwareUpgradeWindow.h"
+#include "notecut/NoteTrackingFilterWindow.h"
+#include "parameters/FXsettingsWindow.h"
+#include "preferences/FXInfoWindow.h"
+
+#include <QTimer>
+
+namespace gravoc {
+
+EditorWindows::EditorWindows(EditorContext& context, Creation creation) : m_context(context)
+{
+    formMain = std::make_unique<TformMain>(context);
+    if (creation == Creation::AllAtOnce)
+        createOtherWindows();
+}
+
+void EditorWindows::showMainWindow()
+{
+    formMain->show();
+    // A zero timer runs before the input events that queue behind it.
+    QTimer::singleShot(0, formMain.get(), [this] {
+        if (!formPrint)
+            createOtherWindows();
+    });
+}
+
+void EditorWindows::createOtherWindows()
+{
+    EditorContext& context = m_context;
+    formFirmwareUpgrade = std::make_unique<TformFirmwareUpgrade>(context);
+    formPrint = std::make_unique<TformPrint>(context.log, context.prompts, context.documentsFolder);
+    formFXInfo = std::make_unique<tformFXInfo>(context);
+    formFXsettings = std::make_unique<TformFXsettings>(context);
+    formNoteTrackingFilter = std::make_unique<TformNoteTrackingFilter>(context);
+
+    formMain->setConsoleWindow(formPrint.get());
+    formMain->setSettingsWindow(formFXsettings.get());
+    formMain->setFirmwareWindow(formFirmwareUpgrade.get());
+    formMain->setFXInfoWindow(formFXInfo.get());
+    formMain->setNoteCutWindow(formNoteTrackingFilter.get());
+}
+
+// Members go in reverse order of creation: the main window last.
+EditorWindows::~EditorWindows() = default;
+
+} // namespace gravoc

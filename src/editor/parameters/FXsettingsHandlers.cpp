@@ -1,0 +1,331 @@
+// The settings window's handlers: dial turns and list choices, the device-information record
+// shown in the window, and the messages built from its lists and radio buttons.
+
+#include "base/DebugLog.h"
+#include "device/Connection.h"
+#include "device/HexText.h"
+#include "parameters/FXsettingsWindow.h"
+#include "parameters/ParameterMessages.h"
+#include "parameters/ParameterModel.h"
+#include "widgets/ArcDial.h"
+#include "widgets/Switch.h"
+
+#include <QComboBox>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QStandardItemModel>
+
+namespace gravoc {
+
+std::uint32_t TformFXsettings::SendDialValue(ArcDial* dial, std::uint16_t address)
+{
+    // Moving the dial out of the dead zone runs its handler again, which sends the stop's value
+    // before this run sends it too.
+    dial->setAngle(int(SnapDialAngle(dial->angle())));
+    const std::uint32_t value = DialAngleToLevelValue(dial->angle());
+    sendLive(address, value);
+    return value;
+}
+
+void TformFXsettings::sendLive(std::uint16_t address, std::uint32_t value)
+{
+    // A message that may not go out is dropped with one short line, never a driver failure box
+    // per degree of a turn.
+    if (const std::optional<QString> why =
+            liveMessagesBlocked(m_context.connection, m_context.parameters)) {
+        m_context.log.PrintToConsole(QStringLiteral("Not sent, ") + *why + QStringLiteral(": ") +
+                                     liveParameterMessage(address, value));
+        return;
+    }
+    sendLiveParameter(m_context.link, address, value);
+}
+
+template <typename Parameter> void TformFXsettings::dialTurned(ArcDial* dial, Parameter& parameter)
+{
+    // A dial moved to show a record keeps the record's value: the angle only approximates it.
+    if (m_showingRecord)
+        return;
+    parameter.value = SendDialValue(dial, parameter.address);
+}
+
+void TformFXsettings::OnChange_dialInputLevel()
+{
+    dialTurned(dialInputLevel, m_context.parameters.paramInputLevel);
+}
+
+void TformFXsettings::dialClipWaveChange()
+{
+    dialTurned(dialClipWave, m_context.parameters.paramWaveClip);
+}
+
+void TformFXsettings::dialWave2LevelChange()
+{
+    dialTurned(dialWave2Level, m_context.parameters.paramWave2Level);
+}
+
+void TformFXsettings::dialDryChange()
+{
+    dialTurned(dialDry, m_context.parameters.paramDry);
+}
+
+void TformFXsettings::dialMinus1OctChange()
+{
+    dialTurned(dialMinus1Oct, m_context.parameters.paramMinus1Oct);
+}
+
+void TformFXsettings::dialMinus2OctChange()
+{
+    dialTurned(dialMinus2Oct, m_context.parameters.paramMinus2Oct);
+}
+
+void TformFXsettings::dialSubMixChange()
+{
+    dialTurned(dialSubMix, m_context.parameters.paramSubMix);
+}
+
+void TformFXsettings::VariWavePitchOnChange()
+{
+    if (m_showingRecord)
+        return;
+    const int row = cmbVariableWavePitch->currentIndex();
+    if (row < 0 || row >= int(WavePitchTable.size()))
+        return;
+    assignable_parameter& pitch = m_context.parameters.paramWave2Pitch;
+    const auto value = std::uint32_t(WavePitchTable[row]);
+    sendLive(pitch.address, value);
+    pitch.value = value;
+}
+
+QStandardItem* TformFXsettings::selectedEntry(const QComboBox* list)
+{
+    return static_cast<QStandardItemModel*>(list->model())->item(list->currentIndex());
+}
+
+void TformFXsettings::assignOnChange(const QComboBox* list, int k)
+{
+    assignFlags[k] = selectedEntry(list) != notAssignedItems[k] ? 1 : 0;
+}
+
+void TformFXsettings::ControlUNOassignOnChange()
+{
+    assignOnChange(cmbAssignCtrlUNO, 0);
+}
+
+void TformFXsettings::ControlDUEassignOnChange()
+{
+    assignOnChange(cmbAssignCtrlDUE, 1);
+}
+
+void TformFXsettings::ControlTREassignOnChange()
+{
+    assignOnChange(cmbAssignCtrlTRE, 2);
+}
+
+void TformFXsettings::RemoteAssignOnChange()
+{
+    assignOnChange(cmbAssignRemote, 3);
+}
+
+bool TformFXsettings::recordTooShort(const char* routine, int index, int count)
+{
+    const QByteArray& record = m_context.connection.ReplyValues();
+    if (recordHolds(record, index, count))
+        return false;
+    m_context.log.PrintToConsole(
+        QStringLiteral("%1: the device information holds %2 fields, too few to show; nothing "
+                       "was changed.")
+            .arg(QLatin1String(routine))
+            .arg(record.size()));
+    return true;
+}
+
+void TformFXsettings::ShowFootswitchMode(int index)
+{
+    if (recordTooShort("Footswitch Mode", index, 1))
+        return;
+    footswitchMode = std::uint8_t(m_context.connection.ReplyValues().at(index));
+    m_context.log.PrintToConsole(QStringLiteral("Footswitch Mode: %1").arg(footswitchMode));
+    const std::optional<FootswitchPresses> presses = footswitchPressesOfMode(footswitchMode);
+    if (!presses)
+        return;
+    // Selecting one button of a group clears the other.
+    (presses->shortPressChangesPreset ? chkChangePresetShortPress : chkBypassShortPress)
+        ->setChecked(true);
+    (presses->longPressBypasses ? chkBypassLongPress : chkChangePresetLongPress)->setChecked(true);
+}
+
+namespace {
+
+std::array<std::uint16_t, 4> assignableAddresses(const ParameterSet& p)
+{
+    std::array<std::uint16_t, 4> addresses{};
+    const std::array<const assignable_parameter*, 4> parameters = p.assignables();
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        addresses[i] = parameters[i]->address;
+    return addresses;
+}
+
+} // namespace
+
+void TformFXsettings::ShowAssignments(int index)
+{
+    if (recordTooShort("Assignments", index, AssignmentFieldCount))
+        return;
+    m_reportedAssignments = m_context.connection.ReplyValues().mid(index, AssignmentFieldCount);
+    m_assignmentsMatchedAgainst.reset();
+    showReportedAssignments();
+}
+
+void TformFXsettings::showAssignmentsAgainstNewAddresses()
+{
+    const ParameterSet& p = m_context.parameters;
+    if (m_reportedAssignments.isEmpty() || !p.addressesRead ||
+        m_assignmentsMatchedAgainst == assignableAddresses(p))
+        return;
+    showReportedAssignments();
+}
+
+void TformFXsettings::showReportedAssignments()
+{
+    const QByteArray& record = m_reportedAssignments;
+    const ParameterSet& p = m_context.parameters;
+    const std::array<QComboBox*, 3> controls{cmbAssignCtrlUNO, cmbAssignCtrlDUE, cmbAssignCtrlTRE};
+    // Rows 1 to 4 of the control lists are the assignable parameters in the order of their type.
+    const std::array<const assignable_parameter*, 4> rowParameters = p.assignables();
+
+    // Selecting a row runs the list's change handler when the row changes, so assignFlags
+    // follows the lists.
+    bool waiting = false;
+    for (int k = 0; k < 3; ++k) {
+        const std::optional<std::uint16_t> address = reportedAssignment(record, 0, k);
+        if (!address) {
+            controls[k]->setCurrentIndex(0);
+            continue;
+        }
+        if (!p.addressesRead) {
+            // The placeholder addresses would match anything, or nothing.
+            waiting = true;
+            continue;
+        }
+        int row = -1;
+        for (int r = 0; r < 4; ++r) {
+            if (*address == rowParameters[r]->address)
+                row = r + 1;
+        }
+        if (row < 0)
+            continue; // an address the editor does not know leaves the list as it is
+        if (row >= controls[k]->count()) {
+            // Control III offers only "Not Assigned": the pedal's assignment is kept in the log.
+            m_context.log.PrintToConsole(
+                QStringLiteral("Control III is assigned on the pedal to address %1, which this "
+                               "list cannot show.")
+                    .arg(hexNumber(*address, 4)));
+            continue;
+        }
+        controls[k]->setCurrentIndex(row);
+    }
+
+    const std::optional<std::uint16_t> remote = reportedAssignment(record, 0, 3);
+    if (!remote)
+        cmbAssignRemote->setCurrentIndex(0);
+    else if (*remote == RemoteBypassTarget)
+        cmbAssignRemote->setCurrentIndex(1);
+    else if (*remote == RemotePresetTarget)
+        cmbAssignRemote->setCurrentIndex(2);
+
+    if (p.addressesRead)
+        m_assignmentsMatchedAgainst = assignableAddresses(p);
+    else if (waiting)
+        m_context.log.PrintToConsole(
+            QStringLiteral("The knobs' assignments are shown once an effect is opened."));
+}
+
+QString TformFXsettings::assignRefusal() const
+{
+    if (m_context.parameters.addressesRead)
+        return {};
+    return QStringLiteral("Nothing was assigned: open the effect in the list first. Until its "
+                          "parameter addresses are read, the lists cannot show the pedal's "
+                          "assignments.");
+}
+
+void TformFXsettings::ShowParameterValues(int index)
+{
+    if (recordTooShort("Parameter values", index, ParameterValueFieldCount))
+        return;
+    ParameterSet& p = m_context.parameters;
+    reportedValues = reportedParameterValues(m_context.connection.ReplyValues(), index);
+    for (int n = 0; n < ParameterCount; ++n)
+        p.setValue(n, reportedValues[n]);
+    for (int n = 0; n < ParameterCount; ++n)
+        m_context.log.PrintToConsole(QString(ParameterSet::info(n).logLabel) +
+                                     hexNumber(reportedValues[n], 8));
+    ShowParameterObjects();
+}
+
+void TformFXsettings::ShowParameterObjects()
+{
+    const ParameterSet& p = m_context.parameters;
+    // The dials and the pitch list only show the values: their handlers neither send nor
+    // replace a value with the one read back from a dial's angle.
+    const QScopedValueRollback<bool> showing(m_showingRecord, true);
+    const auto showLevel = [](ArcDial* dial, std::uint32_t value) {
+        dial->setAngle(ValueToDialAngle(value, 1024, false));
+    };
+    const auto showSwitch = [](Switch* s, std::uint32_t value, std::uint32_t on,
+                               std::uint32_t off) {
+        if (value == on)
+            s->setChecked(true);
+        else if (value == off)
+            s->setChecked(false);
+    };
+    showLevel(dialDry, p.paramDry.value);
+    showLevel(dialSubMix, p.paramSubMix.value);
+    showLevel(dialMinus1Oct, p.paramMinus1Oct.value);
+    showLevel(dialMinus2Oct, p.paramMinus2Oct.value);
+    showSwitch(swtWave, p.paramWave.value, 0x400000, 0x600000);
+    dialLowPass->setAngle(ValueToDialAngle(p.paramLowPass.value, 24, false));
+    dialHighPass->setAngle(ValueToDialAngle(p.paramHighPass.value, 16, false));
+    dialAttack->setAngle(ValueToDialAngle(p.paramAttack.value, 12, true));
+    showSwitch(swtBalance, p.paramBalance.value, 0x800000, 0);
+    showSwitch(swtSplit, p.paramSplit.value, 1, 0);
+    dialRange->setAngle(ValueToDialAngle(p.paramRange.value, 16, false));
+    showLevel(dialInputLevel, p.paramInputLevel.value);
+    showLevel(dialClipWave, p.paramWaveClip.value);
+    showLevel(dialWave2Level, p.paramWave2Level.value);
+
+    for (int r = 0; r < int(WavePitchTable.size()); ++r) {
+        if (std::uint32_t(WavePitchTable[r]) == p.paramWave2Pitch.value)
+            cmbVariableWavePitch->setCurrentIndex(r);
+    }
+}
+
+QString TformFXsettings::BuildAssignMessage()
+{
+    const ParameterSet& p = m_context.parameters;
+    const auto target = [&](const QComboBox* list, int k) {
+        return selectedEntry(list) == notAssignedItems[k] ? NotAssignedTarget
+                                                          : assignTarget(p, list->currentText());
+    };
+    const QStandardItem* remoteEntry = selectedEntry(cmbAssignRemote);
+    const std::uint16_t remote = remoteEntry == remoteBypassItem   ? RemoteBypassTarget
+                                 : remoteEntry == remotePresetItem ? RemotePresetTarget
+                                                                   : NotAssignedTarget;
+    const QString text = assignMessage(assignFlags, target(cmbAssignCtrlUNO, 0),
+                                       target(cmbAssignCtrlDUE, 1), remote);
+    m_context.log.PrintToConsole(
+        QStringLiteral("lenght of assign message: %1").arg(text.size() / 2));
+    m_context.log.PrintToConsole(QStringLiteral("assign message: ") + text);
+    return text;
+}
+
+QString TformFXsettings::BuildFootswitchMessage()
+{
+    // Each group always has exactly one button selected.
+    const QString text =
+        footswitchMessage(chkChangePresetShortPress->isChecked(), chkBypassLongPress->isChecked());
+    m_context.log.PrintToConsole(QStringLiteral("footswitch behaviour message: ") + text);
+    return text;
+}
+
+} // namespace gravoc

@@ -1,0 +1,295 @@
+// The settings window's controls, its creation, showing, and the enabling of its controls.
+
+#include "parameters/FXsettingsWindow.h"
+
+#include "algorithms/EffectLibrary.h"
+#include "app/ErrorHandler.h"
+#include "base/DebugLog.h"
+#include "parameters/ParameterModel.h"
+#include "widgets/ArcDial.h"
+#include "widgets/ListPopup.h"
+#include "widgets/Switch.h"
+#include "widgets/WrapButton.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QStandardItemModel>
+
+#include <algorithm>
+#include <limits>
+
+namespace gravoc {
+
+namespace {
+
+constexpr int DialSize = 40;
+constexpr int DialLabelWidth = 76;
+constexpr int LabelHeight = 17;
+
+const QStringList ParameterChoices{QStringLiteral("Not Assigned"), QStringLiteral("Input Level"),
+                                   QStringLiteral("Wave Clip"), QStringLiteral("Wave II Level"),
+                                   QStringLiteral("Wave II Pitch")};
+
+const QString InputLevelHint = QStringLiteral(
+    "Set level of input signal to the octave down effect. IT doens't affect dry. Adjust if you "
+    "hear too much distortion on the sub. By deafult it's set to max.");
+
+// A hint as rich text, which a tooltip wraps onto several lines instead of one long line.
+QString wrappedHint(const QString& text)
+{
+    return QStringLiteral("<qt>%1</qt>").arg(text.toHtmlEscaped());
+}
+
+// The Wave II frame's inner edge and the room left between its dial and the pitch list.
+constexpr int FrameMargin = 4;
+constexpr int PitchListLeft = 76;
+
+// A frame drawn as a rounded outline, 1.5 pixels wide, with no fill.
+class RoundedFrame : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::WindowText), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+    }
+};
+
+template <typename W> W* placed(W* widget, const char* name, int x, int y, int w, int h)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(x, y, w, h);
+    return widget;
+}
+
+QLabel* textLabel(QWidget* parent, const QString& text, int x, int y, int w,
+                  Qt::Alignment alignment = Qt::AlignLeft)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(designFont(QStringLiteral("Arial"), 10.5));
+    label->setAlignment(alignment | Qt::AlignTop);
+    label->setGeometry(x, y, w, LabelHeight);
+    return label;
+}
+
+// A dial with its name centred under it, the name kept between left and right; it starts at its
+// minimum stop. The name is also the dial's name for assistive technology.
+ArcDial* dialWithLabel(QWidget* parent, const char* name, const QString& text, int x, int y,
+                       int left = 0, int right = std::numeric_limits<int>::max())
+{
+    auto* dial = placed(new ArcDial(parent), name, x, y, DialSize, DialSize);
+    dial->setAngle(ArcDial::MinimumStop);
+    dial->setAccessibleName(text);
+    const int centre = x + DialSize / 2;
+    const int from = std::max(left, centre - DialLabelWidth / 2);
+    const int to = std::min(right, centre + DialLabelWidth / 2);
+    textLabel(parent, text, from, y + DialSize + 1, to - from, Qt::AlignHCenter)->setBuddy(dial);
+    return dial;
+}
+
+// An on/off switch with its name above it; it starts off and disabled.
+Switch* switchWithLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w)
+{
+    auto* s = placed(new Switch(parent), name, x, y, w, 27);
+    s->setEnabled(false);
+    s->setAccessibleName(text);
+    textLabel(parent, text, x, y - LabelHeight - 1, 60)->setBuddy(s);
+    return s;
+}
+
+QComboBox* assignList(QLabel* holder, const char* name, const QString& caption, int y)
+{
+    auto* list = placed(new QComboBox(holder), name, 8, y + LabelHeight + 1, 100, 22);
+    list->setAccessibleName(caption);
+    textLabel(holder, caption, 8, y, 110)->setBuddy(list);
+    return list;
+}
+
+} // namespace
+
+TformFXsettings::TformFXsettings(EditorContext& context, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), m_context(context)
+{
+    setObjectName(QStringLiteral("formFXsettings"));
+    setWindowTitle(QStringLiteral("Form1"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFixedSize(323, 517);
+    createControls();
+    FormCreate();
+    connectHandlers();
+}
+
+void TformFXsettings::createControls()
+{
+    dialDry = dialWithLabel(this, "dialDry", QStringLiteral("Dry"), 15, 16);
+    dialMinus1Oct = dialWithLabel(this, "dialMinus1Oct", QStringLiteral("-1 OCT"), 80, 16);
+    dialSubMix = dialWithLabel(this, "dialSubMix", QStringLiteral("Sub Mix"), 15, 80);
+    dialMinus2Oct = dialWithLabel(this, "dialMinus2Oct", QStringLiteral("-2 OCT"), 80, 80);
+    dialLowPass = dialWithLabel(this, "dialLowPass", QStringLiteral("Low Pass"), 15, 144);
+    dialHighPass = dialWithLabel(this, "dialHighPass", QStringLiteral("High Pass"), 80, 144);
+    dialRange = dialWithLabel(this, "dialRange", QStringLiteral("Range"), 15, 212);
+    dialAttack = dialWithLabel(this, "dialAttack", QStringLiteral("Attack"), 79, 212);
+    for (ArcDial* d : {dialDry, dialMinus1Oct, dialSubMix, dialMinus2Oct, dialLowPass, dialHighPass,
+                       dialRange, dialAttack})
+        d->setEnabled(false);
+
+    swtBalance = switchWithLabel(this, "swtBalance", QStringLiteral("Balance"), 144, 29, 49);
+    swtWave = switchWithLabel(this, "swtWave", QStringLiteral("Wave"), 144, 93, 49);
+    swtSplit = switchWithLabel(this, "swtSplit", QStringLiteral("Split"), 144, 146, 51);
+
+    dialClipWave = dialWithLabel(this, "dialClipWave", QStringLiteral("Wave Clip"), 253, 16);
+    dialInputLevel = dialWithLabel(this, "dialInputLevel", QStringLiteral("Input Level"), 253, 81);
+    dialInputLevel->setToolTip(wrappedHint(InputLevelHint));
+
+    RoundRect1 = placed(new RoundedFrame(this), "RoundRect1", 135, 196, 161, 85);
+    dialWave2Level = dialWithLabel(RoundRect1, "dialWave2Level", QStringLiteral("Wave II Level"),
+                                   19, 8, FrameMargin, PitchListLeft - FrameMargin);
+    cmbVariableWavePitch =
+        placed(new QComboBox(RoundRect1), "cmbVariableWavePitch", PitchListLeft, 35, 65, 22);
+    cmbVariableWavePitch->setAccessibleName(QStringLiteral("Wave II Pitch"));
+    textLabel(RoundRect1, QStringLiteral("Wave II Pitch"), PitchListLeft, 15, 82)
+        ->setBuddy(cmbVariableWavePitch);
+    limitPopupRows(cmbVariableWavePitch, 12);
+    for (int semitones = -12; semitones <= 12; ++semitones)
+        cmbVariableWavePitch->addItem(semitones > 0 ? QStringLiteral("+%1").arg(semitones)
+                                                    : QString::number(semitones));
+    cmbVariableWavePitch->setCurrentIndex(-1);
+
+    lblAssignControls = placed(new QLabel(QStringLiteral("Assign Controls"), this),
+                               "lblAssignControls", 187, 301, 130, 200);
+    lblAssignControls->setFont(designFont(QStringLiteral("Arial"), 10.5));
+    lblAssignControls->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    cmbAssignCtrlUNO = assignList(lblAssignControls, "cmbAssignCtrlUNO", "Control I", 20);
+    cmbAssignCtrlDUE = assignList(lblAssignControls, "cmbAssignCtrlDUE", "Control II", 64);
+    cmbAssignCtrlTRE = assignList(lblAssignControls, "cmbAssignCtrlTRE", "Control III", 108);
+    cmbAssignRemote = assignList(lblAssignControls, "cmbAssignRemote", "Remote Footswitch", 152);
+
+    const auto pressGroup = [this](const char* name, const QString& text, int y) {
+        auto* label = placed(new QLabel(text, this), name, 8, y, 172, 60);
+        label->setFont(designFont(QStringLiteral("Arial"), 10.5));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return label;
+    };
+    const auto radio = [](QLabel* group, const char* name, const QString& text, int y) {
+        return placed(new QRadioButton(text, group), name, 8, y, 150, 19);
+    };
+    Label4 = pressGroup("Label4", QStringLiteral("Footswitch Short Press:"), 327);
+    chkBypassShortPress = radio(Label4, "chkBypassShortPress", QStringLiteral("Bypass"), 20);
+    chkChangePresetShortPress =
+        radio(Label4, "chkChangePresetShortPress", QStringLiteral("Change Preset"), 39);
+    chkBypassShortPress->setChecked(true);
+    Label5 = pressGroup("Label5", QStringLiteral("Footswitch Long Press:"), 396);
+    chkBypassLongPress = radio(Label5, "chkBypassLongPress", QStringLiteral("Bypass"), 20);
+    chkChangePresetLongPress =
+        radio(Label5, "chkChangePresetLongPress", QStringLiteral("Change Preset"), 39);
+    chkChangePresetLongPress->setChecked(true);
+}
+
+void TformFXsettings::FormCreate()
+{
+    // The fifteen parameter objects are the context's ParameterSet, created with the other
+    // owning objects just before the windows.
+    const std::array<QComboBox*, 3> controlLists{cmbAssignCtrlUNO, cmbAssignCtrlDUE,
+                                                 cmbAssignCtrlTRE};
+    for (int k = 0; k < 2; ++k)
+        controlLists[k]->addItems(ParameterChoices);
+    cmbAssignCtrlTRE->addItem(ParameterChoices.first());
+    cmbAssignRemote->addItems(
+        {ParameterChoices.first(), QStringLiteral("Bypass"), QStringLiteral("Preset")});
+
+    const auto entry = [](QComboBox* list, int row) {
+        return static_cast<QStandardItemModel*>(list->model())->item(row);
+    };
+    for (int k = 0; k < 3; ++k)
+        notAssignedItems[k] = entry(controlLists[k], 0);
+    notAssignedItems[3] = entry(cmbAssignRemote, 0);
+    remoteBypassItem = entry(cmbAssignRemote, 1);
+    remotePresetItem = entry(cmbAssignRemote, 2);
+    for (QComboBox* list : {cmbAssignCtrlUNO, cmbAssignCtrlDUE, cmbAssignCtrlTRE, cmbAssignRemote})
+        list->setCurrentIndex(0);
+}
+
+void TformFXsettings::connectHandlers()
+{
+    Prompts& prompts = m_context.prompts;
+    const auto onTurn = [this, &prompts](ArcDial* dial, void (TformFXsettings::*handler)()) {
+        connectGuarded(dial, &ArcDial::angleChanged, this, prompts,
+                       [this, handler] { (this->*handler)(); });
+    };
+    onTurn(dialInputLevel, &TformFXsettings::OnChange_dialInputLevel);
+    onTurn(dialClipWave, &TformFXsettings::dialClipWaveChange);
+    onTurn(dialWave2Level, &TformFXsettings::dialWave2LevelChange);
+    onTurn(dialDry, &TformFXsettings::dialDryChange);
+    onTurn(dialMinus1Oct, &TformFXsettings::dialMinus1OctChange);
+    onTurn(dialMinus2Oct, &TformFXsettings::dialMinus2OctChange);
+    onTurn(dialSubMix, &TformFXsettings::dialSubMixChange);
+
+    const auto onChoice = [this, &prompts](QComboBox* list, void (TformFXsettings::*handler)()) {
+        connectGuarded(list, &QComboBox::currentIndexChanged, this, prompts,
+                       [this, handler] { (this->*handler)(); });
+    };
+    onChoice(cmbVariableWavePitch, &TformFXsettings::VariWavePitchOnChange);
+    onChoice(cmbAssignCtrlUNO, &TformFXsettings::ControlUNOassignOnChange);
+    onChoice(cmbAssignCtrlDUE, &TformFXsettings::ControlDUEassignOnChange);
+    onChoice(cmbAssignCtrlTRE, &TformFXsettings::ControlTREassignOnChange);
+    onChoice(cmbAssignRemote, &TformFXsettings::RemoteAssignOnChange);
+}
+
+void TformFXsettings::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        formShowFailed = !runGuarded(m_context.prompts, [this] { FormShow(); });
+}
+
+void TformFXsettings::FormShow()
+{
+    EffectLibrary& effects = m_context.effects;
+    const QString name = EffectLibrary::ResourceNameForEffect(effects.selectedEffectName);
+    m_context.log.PrintToConsole(QStringLiteral("resource name: ") + name);
+    // A missing resource ends here with its error; the addresses stay those of the last effect.
+    effects.LoadResourceLines(name);
+    m_context.log.PrintToConsole(effects.resourceLines.value(0));
+    m_context.parameters.RefreshParameterAddresses(effects.resourceLines, m_context.log);
+    showAssignmentsAgainstNewAddresses();
+}
+
+void TformFXsettings::SetSettingsControlsEnabled(bool enabled)
+{
+    m_controlsEnabled = enabled;
+    for (QWidget* control : findChildren<QWidget*>())
+        control->setEnabled(enabled);
+    for (QWidget* locked : std::initializer_list<QWidget*>{
+             dialDry, dialMinus1Oct, dialSubMix, dialMinus2Oct, dialLowPass, dialHighPass,
+             dialRange, dialAttack, swtBalance, swtWave, swtSplit})
+        locked->setEnabled(false);
+    showUnlockedDials();
+}
+
+void TformFXsettings::OnClickEnableAllParameters(QAction* menuItem)
+{
+    allParametersEnabled = !allParametersEnabled;
+    if (menuItem)
+        menuItem->setChecked(allParametersEnabled);
+    showUnlockedDials();
+}
+
+void TformFXsettings::showUnlockedDials()
+{
+    // The tick of the menu item decides whether the four can be turned whenever the others can:
+    // a reconnect or another effect keeps them as the tick says.
+    for (ArcDial* dial : {dialDry, dialSubMix, dialMinus1Oct, dialMinus2Oct})
+        dial->setEnabled(allParametersEnabled && m_controlsEnabled);
+}
+
+} // namespace gravoc

@@ -1,0 +1,85 @@
+// The main window's Look menu and the look remembered in style.txt.
+
+#include "app/ErrorHandler.h"
+#include "app/MainWindow.h"
+#include "base/DebugLog.h"
+#include "base/EditorError.h"
+#include "preferences/Looks.h"
+#include "presets/PresetFiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+
+namespace gravoc {
+
+namespace {
+
+QString lookFilePath(const QString& documentsFolder)
+{
+    return QDir(EditorFolders(documentsFolder).maker()).filePath(QLatin1String(LookFileName));
+}
+
+} // namespace
+
+void TformMain::CreateLookMenuItems()
+{
+    for (int i = 0; i < LookMenuItemCount; ++i) {
+        auto* item = new QAction(QString::number(i), this);
+        item->setObjectName(QStringLiteral("menuLook%1").arg(i));
+        connectGuarded(item, &QAction::triggered, this, m_context.prompts,
+                       [this, item] { menuLookClickItem(item); });
+        lookMenuItems[i] = item;
+        menuLook->addAction(item);
+    }
+}
+
+bool TformMain::ApplyLook(const QString& resourceName)
+{
+    const std::optional<QString> sheet = lookStyleSheet(resourceName);
+    if (!sheet)
+        return false;
+    qApp->setStyleSheet(*sheet);
+    return true;
+}
+
+void TformMain::menuLookClickItem(QAction* sender)
+{
+    int look = -1;
+    for (int n = 0; n < int(lookMenuItems.size()); ++n) {
+        if (lookMenuItems[n] == sender)
+            look = n;
+    }
+    if (look < 0)
+        return;
+    ApplyLook(lookResourceName(look));
+    QString reason;
+    if (!writeWholeFile(lookFilePath(m_context.documentsFolder), lookFileContent(look), &reason))
+        throw EditorError(QStringLiteral("The look could not be remembered in %1: %2")
+                              .arg(QLatin1String(LookFileName), reason));
+}
+
+void TformMain::ApplySavedLook()
+{
+    const QString path = lookFilePath(m_context.documentsFolder);
+    if (!QFileInfo::exists(path)) {
+        ApplyLook(lookResourceName(0));
+        return;
+    }
+    QString problem;
+    const std::optional<int> look = readLookFile(path, &problem);
+    if (!look) {
+        // A damaged or unreadable look file costs the user their look, not the rest of the
+        // start-up.
+        m_context.log.PrintToConsole(QStringLiteral("The look file %1 %2; look 0 is used.")
+                                         .arg(QDir::toNativeSeparators(path), problem));
+        ApplyLook(lookResourceName(0));
+        return;
+    }
+    // A number without a style sheet changes nothing.
+    ApplyLook(lookResourceName(*look));
+}
+
+} // namespace gravoc

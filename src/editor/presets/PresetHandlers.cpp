@@ -1,0 +1,160 @@
+// The main window's preset commands and the editor's folders under the documents folder.
+
+#include "app/MainWindow.h"
+#include "base/DebugLog.h"
+#include "base/EditorError.h"
+#include "base/Prompts.h"
+#include "device/Connection.h"
+#include "parameters/FXsettingsWindow.h"
+#include "parameters/ParameterMessages.h"
+#include "presets/PresetFiles.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+
+namespace gravoc {
+
+static_assert(std::tuple_size_v<PresetValues> == 15);
+
+namespace {
+
+const QString PresetFilter = QLatin1String(PresetFileFilter);
+const QString PresetSuffix = QLatin1String(PresetDefaultExtension);
+
+// Makes the preset folder; a failure leaves the handler through the general error handler, so
+// no dialog opens.
+QString makePresetFolder(const QString& path)
+{
+    QString reason;
+    if (!makeFolder(path, &reason))
+        throw EditorError(QStringLiteral("Cannot make the preset folder: ") + reason);
+    return path;
+}
+
+} // namespace
+
+void TformMain::CreateMakerFolder(const QString& maker)
+{
+    QString reason;
+    const QString path = QDir(EditorFolders(m_context.documentsFolder).documents()).filePath(maker);
+    if (!makeFolder(path, &reason))
+        m_context.prompts.showMessage(QStringLiteral("Error creating folder: ") + reason);
+}
+
+void TformMain::CreateProductFolder(const QString& maker, const QString& product)
+{
+    QString reason;
+    const QString path = QDir(EditorFolders(m_context.documentsFolder).documents())
+                             .filePath(maker + QLatin1Char('/') + product);
+    if (!makeFolder(path, &reason))
+        m_context.prompts.showMessage(QStringLiteral("Error creating subfolder: ") + reason);
+}
+
+QString TformMain::presetFolder() const
+{
+    return EditorFolders(m_context.documentsFolder).preset();
+}
+
+void TformMain::EnablePresetCommands()
+{
+    menuSavePreset->setEnabled(true);
+    menuLoadPreset->setEnabled(true);
+}
+
+void TformMain::menuSavePresetClick()
+{
+    SavePresetText(presetText(m_context.parameters));
+}
+
+void TformMain::SavePresetText(const QString& text)
+{
+    const QString folder = makePresetFolder(presetFolder());
+    // The dialog adds the extension itself, so that its question about replacing a file is
+    // about the file that is written.
+    const QString chosen = m_context.prompts.saveFileName(QStringLiteral("Save Preset File"),
+                                                          folder, PresetFilter, PresetSuffix);
+    if (chosen.isEmpty())
+        return;
+    const QString fileName = QFileInfo(withPresetExtension(chosen)).absoluteFilePath();
+    QString reason;
+    if (!writeWholeFile(fileName, presetFileBytes(text), &reason)) {
+        m_context.prompts.showMessage(QStringLiteral("Error saving file: ") + reason);
+        return;
+    }
+    m_context.prompts.showMessage(QStringLiteral("File saved successfully: ") +
+                                  QDir::toNativeSeparators(fileName));
+}
+
+QString TformMain::LoadPresetText()
+{
+    const QString folder = makePresetFolder(presetFolder());
+    const QString chosen =
+        m_context.prompts.openFileName(QStringLiteral("Open Preset File"), folder, PresetFilter);
+    if (chosen.isEmpty())
+        return {};
+    const QString fileName = QFileInfo(chosen).absoluteFilePath();
+    const PresetFileRead read = readPresetFile(fileName);
+    if (!read.refusal.isEmpty()) {
+        m_context.prompts.showMessage(QStringLiteral("Error loading file: ") + read.refusal);
+        return {};
+    }
+    const QStringList lines = presetFileLines(read.bytes);
+    // A file that is no preset is refused whole, as a file that cannot be read: nothing of it is
+    // logged or applied.
+    const PresetParse parse = parsePresetLines(lines);
+    if (!parse.values) {
+        m_context.prompts.showMessage(QStringLiteral("Error loading file: ") +
+                                      QDir::toNativeSeparators(fileName) +
+                                      QStringLiteral(" is not a preset. ") + parse.refusal);
+        return {};
+    }
+    m_context.prompts.showMessage(QStringLiteral("File loaded successfully: ") +
+                                  QDir::toNativeSeparators(fileName));
+    return presetLogEntry(lines);
+}
+
+void TformMain::menuLoadPresetClick()
+{
+    const QString text = LoadPresetText();
+    m_context.log.PrintToConsole(text);
+    if (text.isEmpty())
+        return;
+    // The text holds fifteen checked lines: LoadPresetText returns nothing else.
+    const PresetParse parse = parsePresetLines(presetFileLines(text.toUtf8()));
+    if (parse.values)
+        ApplyPresetValues(*parse.values);
+}
+
+void TformMain::ApplyPresetValues(const std::array<std::uint32_t, 15>& values)
+{
+    ParameterSet& p = m_context.parameters;
+    std::array<bool, ParameterCount> changed{};
+    for (int n = 0; n < ParameterCount; ++n) {
+        changed[n] = p.value(n) != values[n];
+        p.setValue(n, values[n]);
+    }
+    if (m_formFXsettings)
+        m_formFXsettings->ShowParameterObjects();
+
+    // The parameters a control sends as it turns reach the pedal as if those controls had been
+    // turned; the others are the pedal's own settings, which the editor never sends.
+    QStringList unsent;
+    for (int n = 0; n < ParameterCount; ++n) {
+        if (changed[n] && isLiveParameter(n))
+            unsent << QString(ParameterSet::info(n).objectName);
+    }
+    if (unsent.isEmpty())
+        return;
+    if (const std::optional<QString> why = liveMessagesBlocked(m_context.connection, p)) {
+        m_context.log.PrintToConsole(QStringLiteral("Preset not sent, ") + *why +
+                                     QStringLiteral(": ") + unsent.join(QStringLiteral(", ")));
+        return;
+    }
+    for (int n = 0; n < ParameterCount; ++n) {
+        if (changed[n] && isLiveParameter(n))
+            sendLiveParameter(m_context.link, p.address(n), p.value(n));
+    }
+}
+
+} // namespace gravoc
