@@ -245,10 +245,12 @@ private slots:
         expected << "P20"
                  << "ack";
         expected += pacedBytes(bytes({0xFF}), 1);
-        for (char b : image)
+        for (int k = 0; k < image.size(); ++k) {
             expected << QStringLiteral("W") +
-                            QString::fromLatin1(QByteArray(1, b).toHex().toUpper())
-                     << "U";
+                            QString::fromLatin1(image.mid(k, 1).toHex().toUpper());
+            if ((k + 1) % 16 == 0)
+                expected << "U"; // a burst of 16 bytes, then a look at the schedule
+        }
         expected += pacedBytes(QByteArray(1, char(f.protocol.DataChecksum(0, 0xFF))), 1);
         expected << "ack"; // no pause before the data's acknowledgement
         QCOMPARE(f.trace, expected);
@@ -256,28 +258,38 @@ private slots:
 
     void dataBytesKeepTheirSchedule_data()
     {
+        QTest::addColumn<int>("size");
         QTest::addColumn<double>("overshootMs");
-        QTest::newRow("exact sleeps") << 0.0;
-        QTest::newRow("every sleep late") << 0.04;
+        QTest::addColumn<QList<int>>("burstEnds"); // bytes sent when the editor sleeps
+        const QList<int> full{16,  32,  48,  64,  80,  96,  112, 128,
+                              144, 160, 176, 192, 208, 224, 240, 256};
+        QTest::newRow("full chunk, exact sleeps") << 256 << 0.0 << full;
+        QTest::newRow("full chunk, every sleep late") << 256 << 0.04 << full;
+        QTest::newRow("short last burst") << 20 << 0.04 << QList<int>{16, 20};
+        QTest::newRow("one byte") << 1 << 0.0 << QList<int>{1};
     }
     void dataBytesKeepTheirSchedule()
     {
+        QFETCH(int, size);
         QFETCH(double, overshootMs);
+        QFETCH(QList<int>, burstEnds);
         ProtocolFixture f;
         f.pacer.overshootMs = overshootMs;
-        f.protocol.setImage(testImage(256));
+        f.protocol.setImage(testImage(size));
         f.protocol.SplitFirmwareImage();
         f.bootloader.receive(bytes({0x43, 0xBC, 0xFF, 0x00}));
         f.bootloader.discardOutput();
         QVERIFY(f.protocol.WriteAllChunks());
 
-        // Each data byte is due one pause after the previous one was due, however late the
-        // sleeps end: the 256th is due 256 pauses after the first was sent.
+        // After each burst the editor sleeps until its last byte is due, one pause per byte
+        // after the first was sent, however late the sleeps end; the chunk's last byte is due
+        // `size` pauses after the first went, so the editor never runs ahead of the line.
         const QList<double>& due = f.pacer.dueTimes;
-        QCOMPARE(due.size(), 256);
-        const double first = due.first() - BootloaderProtocol::DataBytePauseMs;
+        QCOMPARE(due.size(), burstEnds.size());
+        const double first = due.first() - burstEnds.first() * BootloaderProtocol::DataBytePauseMs;
         for (int k = 0; k < due.size(); ++k)
-            QVERIFY(qAbs(due[k] - (first + (k + 1) * BootloaderProtocol::DataBytePauseMs)) < 1e-6);
+            QVERIFY(qAbs(due[k] - (first + burstEnds[k] * BootloaderProtocol::DataBytePauseMs)) <
+                    1e-6);
     }
 
     void pacingOfEraseMarkerAndGo()

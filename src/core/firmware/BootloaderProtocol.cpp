@@ -195,7 +195,8 @@ bool BootloaderProtocol::sendDataBytes(int chunk, int count)
         if (!sendByte(row[std::size_t(k)], QStringLiteral("the data")))
             return false;
         due += DataBytePauseMs;
-        m_pacer.pauseUntil(due);
+        if ((k + 1) % DataBurst == 0 || k + 1 == count)
+            m_pacer.pauseUntil(due);
     }
     return true;
 }

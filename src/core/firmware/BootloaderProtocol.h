@@ -76,6 +76,12 @@ public:
     // The bytes go on a schedule (each due one pause after the previous one was due), so a late
     // wake-up does not add up over an image.
     static constexpr double DataBytePauseMs = 0.087;
+    // The editor looks at the schedule after every DataBurst bytes: each burst goes to the driver
+    // at once, and the editor then sleeps until the burst's last byte is due. It is thus never
+    // more than a burst (1.4 ms of the line) ahead, far less than the bridge's transmit buffer
+    // holds, and it sleeps once a burst instead of once a byte. On the wire the bytes follow each
+    // other at the line's own pace either way.
+    static constexpr int DataBurst = 16;
 
     // How long the bootloader may take to answer: a global erase of the whole flash, and every
     // other frame.
@@ -162,7 +168,7 @@ private:
     bool sendByte(std::uint8_t byte, const QString& frame);
     // Sends the bytes, each followed by BytePauseMs.
     bool sendPaced(const QByteArray& bytes, const QString& frame);
-    // Sends the data bytes of a chunk on the DataBytePauseMs schedule.
+    // Sends the data bytes of a chunk on the DataBytePauseMs schedule, in bursts of DataBurst.
     bool sendDataBytes(int chunk, int count);
     // A command (its two bytes) and then bootAddress, each paced, followed by `pauseMs` and
     // acknowledged; the address lines are logged before the address goes out.
