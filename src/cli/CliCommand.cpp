@@ -5,7 +5,7 @@
 #include "cli/CliPedal.h"
 #include "cli/CliSettings.h"
 #include "cli/CliShared.h"
-#include "cli/CliValues.h"
+#include "parameters/PlayerValues.h"
 #include "base/EditorError.h"
 #include "device/DriverFactory.h"
 #include "device/HexText.h"

@@ -1,6 +1,6 @@
 #include "cli/CliHelp.h"
 
-#include "cli/CliValues.h"
+#include "parameters/PlayerValues.h"
 #include "parameters/ParameterModel.h"
 
 namespace gravoc::cli {

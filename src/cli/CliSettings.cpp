@@ -1,7 +1,7 @@
 #include "cli/CliSettings.h"
 
 #include "algorithms/EffectLibrary.h"
-#include "cli/CliValues.h"
+#include "parameters/PlayerValues.h"
 #include "device/HexText.h"
 #include "notecut/NoteCutMessage.h"
 #include "parameters/ParameterMessages.h"

@@ -46,6 +46,7 @@ template <typename Parameter> void TformFXsettings::dialTurned(ArcDial* dial, Pa
     if (m_showingRecord)
         return;
     parameter.value = SendDialValue(dial, parameter.address);
+    refreshReadouts();
 }
 
 void TformFXsettings::OnChange_dialInputLevel()
@@ -298,6 +299,7 @@ void TformFXsettings::ShowParameterObjects()
         if (std::uint32_t(WavePitchTable[r]) == p.paramWave2Pitch.value)
             cmbVariableWavePitch->setCurrentIndex(r);
     }
+    refreshReadouts();
 }
 
 QString TformFXsettings::BuildAssignMessage()

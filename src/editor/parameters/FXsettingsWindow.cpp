@@ -39,12 +39,6 @@ const QString InputLevelHint = QStringLiteral(
     "Set level of input signal to the octave down effect. IT doens't affect dry. Adjust if you "
     "hear too much distortion on the sub. By deafult it's set to max.");
 
-// A hint as rich text, which a tooltip wraps onto several lines instead of one long line.
-QString wrappedHint(const QString& text)
-{
-    return QStringLiteral("<qt>%1</qt>").arg(text.toHtmlEscaped());
-}
-
 // The Wave II frame's inner edge and the room left between its dial and the pitch list.
 constexpr int FrameMargin = 4;
 constexpr int PitchListLeft = 76;
@@ -127,6 +121,7 @@ TformFXsettings::TformFXsettings(EditorContext& context, QWidget* parent)
     createControls();
     FormCreate();
     connectHandlers();
+    setUpReadouts();
 }
 
 void TformFXsettings::createControls()
@@ -149,7 +144,7 @@ void TformFXsettings::createControls()
 
     dialClipWave = dialWithLabel(this, "dialClipWave", QStringLiteral("Wave Clip"), 253, 16);
     dialInputLevel = dialWithLabel(this, "dialInputLevel", QStringLiteral("Input Level"), 253, 81);
-    dialInputLevel->setToolTip(wrappedHint(InputLevelHint));
+    dialInputLevel->setHint(InputLevelHint);
 
     RoundRect1 = placed(new RoundedFrame(this), "RoundRect1", 135, 196, 161, 85);
     dialWave2Level = dialWithLabel(RoundRect1, "dialWave2Level", QStringLiteral("Wave II Level"),

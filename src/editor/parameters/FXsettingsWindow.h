@@ -84,6 +84,14 @@ public:
     QString BuildAssignMessage();
     QString BuildFootswitchMessage();
 
+    // Each dial's readout: its parameter's value as a player reads it (a level 0 to 1023, a step
+    // of Low Pass, High Pass, Attack or Range). Set again whenever a value changes.
+    void refreshReadouts();
+    // A value typed for an editable dial, in the player's units: checked, set on the dial and
+    // the parameter, and sent as a turn sends it. False, with the reason, when the text is no
+    // value of the parameter; nothing changes then.
+    bool enterDialValue(ArcDial* dial, const QString& text, QString* why = nullptr);
+
     // Runs when the window is shown: loads the selected effect's algorithm text and takes the
     // parameter addresses from its header.
     void FormShow();
@@ -140,6 +148,12 @@ private:
     void createControls();
     void FormCreate();
     void connectHandlers();
+    // Readouts, hints and the typed-value entry of the dials.
+    void setUpReadouts();
+    // Opens a small entry over the dial for a typed value.
+    void openValueEntry(ArcDial* dial);
+    // The parameter index of a dial, -1 for none.
+    int dialParameter(const ArcDial* dial) const;
     // The entry a list shows.
     static QStandardItem* selectedEntry(const QComboBox* list);
     void assignOnChange(const QComboBox* list, int k);

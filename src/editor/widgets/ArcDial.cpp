@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -63,7 +65,59 @@ void ArcDial::setAngle(int angle)
 
 void ArcDial::turnTo(int angle)
 {
+    const QScopedValueRollback<bool> turning(m_turning, true);
     setAngle(angle);
+}
+
+void ArcDial::setReadout(const QString& text)
+{
+    if (text != m_readout) {
+        m_readout = text;
+        setAccessibleDescription(text);
+        setToolTip(toolTipText());
+    }
+    if (m_turning)
+        showReadoutTip();
+}
+
+QString ArcDial::toolTipText() const
+{
+    // Rich text, which a tooltip wraps onto several lines instead of one long line.
+    QString head = accessibleName().toHtmlEscaped();
+    if (!m_readout.isEmpty())
+        head += (head.isEmpty() ? QString() : QStringLiteral(": ")) + m_readout.toHtmlEscaped();
+    QString text = head.isEmpty() ? QString() : QStringLiteral("<b>%1</b>").arg(head);
+    if (!m_hint.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("<br>")) + m_hint.toHtmlEscaped();
+    return text.isEmpty() ? text : QStringLiteral("<qt>%1</qt>").arg(text);
+}
+
+void ArcDial::setHint(const QString& text)
+{
+    m_hint = text;
+    setToolTip(toolTipText());
+}
+
+void ArcDial::setDisplayOnly(bool displayOnly)
+{
+    m_displayOnly = displayOnly;
+    update();
+}
+
+void ArcDial::showReadoutTip()
+{
+    if (m_readout.isEmpty() || !isVisible())
+        return;
+    // Below the dial, so that the tip hides neither the pointer nor the hand that turns it.
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), m_readout, this);
+}
+
+void ArcDial::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // A keyboard user sees the value as the focus arrives, as a mouse user does on hovering.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        showReadoutTip();
 }
 
 void ArcDial::pageClockwise(int degrees)
@@ -95,6 +149,16 @@ void ArcDial::mousePressEvent(QMouseEvent* event)
     }
     pointAt(event->position());
     event->accept();
+}
+
+void ArcDial::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_valueEntry && isEnabled()) {
+        event->accept();
+        emit valueEntryRequested();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
 }
 
 void ArcDial::mouseMoveEvent(QMouseEvent* event)
@@ -130,6 +194,14 @@ void ArcDial::keyPressEvent(QKeyEvent* event)
     case Qt::Key_End:
         turnTo(MaximumStop);
         break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!m_valueEntry) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        emit valueEntryRequested();
+        break;
     default:
         QWidget::keyPressEvent(event);
         return;
@@ -161,7 +233,8 @@ void ArcDial::paintEvent(QPaintEvent* /*event*/)
                             .adjusted(thickness, thickness, -thickness, -thickness);
 
     // The travel, clockwise from the minimum stop over the top to the maximum stop.
-    QPen pen(colours.color(QPalette::Mid), thickness, Qt::SolidLine, Qt::FlatCap);
+    QPen pen(colours.color(QPalette::Mid), thickness, m_displayOnly ? Qt::DotLine : Qt::SolidLine,
+             Qt::FlatCap);
     painter.setPen(pen);
     painter.drawArc(ring, MinimumStop * QtArcUnits, -Travel * QtArcUnits);
 
@@ -180,9 +253,18 @@ void ArcDial::paintEvent(QPaintEvent* /*event*/)
                       centre.y() - reach * std::sin(radians));
     pen.setColor(colours.color(QPalette::WindowText));
     pen.setWidthF(qMax(1.5, thickness / 2.0));
+    pen.setStyle(Qt::SolidLine);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
-    painter.drawLine(centre, tip);
+    if (m_displayOnly) {
+        // A hollow ring at the tip instead of a pointer: the value is shown, not held.
+        const qreal r = qMax(2.0, thickness * 0.8);
+        const QPointF inner(centre + (tip - centre) * ((reach - r) / reach));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(inner, r, r);
+    } else {
+        painter.drawLine(centre, tip);
+    }
 
     if (hasFocus()) {
         painter.setPen(QPen(colours.color(QPalette::Highlight), 1.0, Qt::DotLine));

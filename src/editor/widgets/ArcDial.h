@@ -34,12 +34,31 @@ public:
     // makes it; it reports angleChanged as setAngle does.
     void turnTo(int angle);
 
+    // The dial's value as a player reads it ("512", "24"), set by its owner whenever the value
+    // changes. It is the dial's accessible description, the first line of its tooltip, and,
+    // while the dial is turned by the user, a tip beside it that follows the turn.
+    void setReadout(const QString& text);
+    QString readout() const { return m_readout; }
+    // What the dial does, the rest of its tooltip.
+    void setHint(const QString& text);
+    QString hint() const { return m_hint; }
+    // The tooltip (also the toolTip property): the name and the readout, then the hint.
+    QString toolTipText() const;
+    // A dial that only shows the pedal's value: drawn with a dotted travel and a hollow pointer,
+    // so that it reads apart from the dials that can be turned in every look.
+    void setDisplayOnly(bool displayOnly);
+    bool isDisplayOnly() const { return m_displayOnly; }
+    // Whether a double-click or Enter on the enabled dial asks for a typed value.
+    void setValueEntry(bool on) { m_valueEntry = on; }
+
     QSize sizeHint() const override { return {60, 60}; }
     QSize minimumSizeHint() const override { return {24, 24}; }
 
 signals:
     // Sent whenever the angle changes, by the user or by code, and only then.
     void angleChanged(int angle);
+    // The user asked to type the value (double-click, or Enter while the dial has the focus).
+    void valueEntryRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,16 +66,26 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void pointAt(const QPointF& position);
     // Moves the pointer clockwise by that many degrees (counter-clockwise when negative), stopping
     // at the stop it heads for when it starts on the travel.
     void pageClockwise(int degrees);
+    // Shows the readout beside the dial as a tip.
+    void showReadoutTip();
 
     int m_angle = 0;
     // Wheel travel not yet worth a whole degree (high-resolution wheels send less than 120).
     int m_wheelRemainder = 0;
+    QString m_readout;
+    QString m_hint;
+    bool m_displayOnly = false;
+    bool m_valueEntry = false;
+    // True while an input of the user turns the dial: a readout set meanwhile follows the turn.
+    bool m_turning = false;
 };
 
 } // namespace gravoc

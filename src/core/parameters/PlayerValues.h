@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace gravoc::cli {
+namespace gravoc {
 
 // The index in parameter order of the parameter the settings window shows under `name`, compared
 // without regard to case, spaces or underscores ("wave ii pitch", "Wave_II_Pitch",
@@ -26,4 +26,4 @@ QString playerRangeText(int index);
 // their sign. A value the parameter cannot hold reads "unset" for 0 and its hex digits otherwise.
 QString playerValueText(int index, std::uint32_t value);
 
-} // namespace gravoc::cli
+} // namespace gravoc

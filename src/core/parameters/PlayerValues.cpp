@@ -1,8 +1,8 @@
-#include "cli/CliValues.h"
+#include "parameters/PlayerValues.h"
 
 #include "device/HexText.h"
 
-namespace gravoc::cli {
+namespace gravoc {
 
 namespace {
 
@@ -119,4 +119,4 @@ QString playerValueText(int index, std::uint32_t value)
     return value == 0 ? QStringLiteral("unset") : raw;
 }
 
-} // namespace gravoc::cli
+} // namespace gravoc

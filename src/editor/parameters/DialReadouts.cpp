@@ -1,0 +1,145 @@
+// The settings window's dials as a player reads them: each shows its value in the player's units
+// (on hovering, on the focus and while it is turned), says what it does, and an editable one
+// takes a typed value.
+
+#include "parameters/FXsettingsWindow.h"
+#include "parameters/ParameterModel.h"
+#include "parameters/PlayerValues.h"
+#include "widgets/ArcDial.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QToolTip>
+
+namespace gravoc {
+
+namespace {
+
+// A small entry laid over a dial: Return offers its text, Escape or a click elsewhere closes it
+// with nothing changed.
+class ValueEntry : public QLineEdit {
+public:
+    ValueEntry(ArcDial* dial, std::function<bool(const QString&, QString*)> accept)
+        : QLineEdit(dial->parentWidget()), m_dial(dial), m_accept(std::move(accept))
+    {
+        setObjectName(QStringLiteral("valueEntry"));
+        setAccessibleName(dial->accessibleName());
+        setAlignment(Qt::AlignCenter);
+        setText(dial->readout());
+        selectAll();
+        const QRect area = dial->geometry();
+        const int w = qMax(area.width() + 8, 48);
+        setGeometry(area.center().x() - w / 2, area.center().y() - 11, w, 22);
+        show();
+        raise();
+        setFocus(Qt::OtherFocusReason);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            close(false);
+            return;
+        }
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            QString why;
+            if (m_accept(text(), &why)) {
+                close(true);
+            } else {
+                // The entry stays open with the text selected, to be typed again.
+                QToolTip::showText(mapToGlobal(QPoint(0, height())), why, this);
+                selectAll();
+            }
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        if (!m_closing && event->reason() != Qt::PopupFocusReason)
+            close(false);
+    }
+
+private:
+    void close(bool giveFocusBack)
+    {
+        m_closing = true;
+        hide();
+        if (giveFocusBack && m_dial)
+            m_dial->setFocus(Qt::OtherFocusReason);
+        deleteLater();
+    }
+
+    QPointer<ArcDial> m_dial;
+    std::function<bool(const QString&, QString*)> m_accept;
+    bool m_closing = false;
+};
+
+} // namespace
+
+int TformFXsettings::dialParameter(const ArcDial* dial) const
+{
+    return dial ? parameterIndexByName(dial->accessibleName()).value_or(-1) : -1;
+}
+
+void TformFXsettings::setUpReadouts()
+{
+    for (ArcDial* dial : findChildren<ArcDial*>()) {
+        const int index = dialParameter(dial);
+        if (index < 0)
+            continue;
+        if (ParameterSet::info(index).form == ValueForm::Steps) {
+            // Low Pass, High Pass, Attack and Range come from the pedal and are set there.
+            dial->setDisplayOnly(true);
+        } else {
+            dial->setValueEntry(true);
+            connect(dial, &ArcDial::valueEntryRequested, this,
+                    [this, dial] { openValueEntry(dial); });
+        }
+    }
+    refreshReadouts();
+}
+
+void TformFXsettings::refreshReadouts()
+{
+    for (ArcDial* dial : findChildren<ArcDial*>()) {
+        const int index = dialParameter(dial);
+        if (index >= 0)
+            dial->setReadout(playerValueText(index, m_context.parameters.value(index)));
+    }
+}
+
+bool TformFXsettings::enterDialValue(ArcDial* dial, const QString& text, QString* why)
+{
+    const int index = dialParameter(dial);
+    if (index < 0 || !dial->isEnabled() || dial->isDisplayOnly())
+        return false;
+    const std::optional<std::uint32_t> value = deviceValueOfText(index, text, why);
+    if (!value)
+        return false;
+    {
+        // The dial shows the value; its handler keeps the typed value instead of reading the
+        // angle back, which only approximates it.
+        const QScopedValueRollback<bool> showing(m_showingRecord, true);
+        dial->setAngle(ValueToDialAngle(*value, 1024, false));
+    }
+    m_context.parameters.setValue(index, *value);
+    sendLive(m_context.parameters.address(index), *value);
+    refreshReadouts();
+    return true;
+}
+
+void TformFXsettings::openValueEntry(ArcDial* dial)
+{
+    if (!dial->isEnabled())
+        return;
+    new ValueEntry(dial, [this, dial](const QString& text, QString* why) {
+        return enterDialValue(dial, text, why);
+    });
+}
+
+} // namespace gravoc
