@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace gravoc;
@@ -144,6 +146,21 @@ private slots:
             gravoc::driverReport(backend, QStringLiteral("/usr/lib/libftd2xx.so"), options,
                                  QStringLiteral("The FTDI D2XX library could not be loaded: x")),
             lines);
+    }
+
+    void aPortWithNothingThereIsSaid()
+    {
+        QTemporaryDir dir;
+        const QString present = dir.filePath(QStringLiteral("ttyPresent"));
+        QFile(present).open(QIODevice::WriteOnly);
+        const QString absent = dir.filePath(QStringLiteral("ttyAbsent"));
+        DriverOptions options;
+        options.extraPorts = {present, absent};
+        const QStringList lines = missingPorts(options);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().startsWith(QStringLiteral("Nothing is at ") + absent));
+        options.simulate = true; // the simulated pedal takes no port
+        QVERIFY(missingPorts(options).isEmpty());
     }
 };
 

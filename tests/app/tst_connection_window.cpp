@@ -321,7 +321,9 @@ private slots:
     {
         EditorFixture e;
         e.midiItem(QStringLiteral("3"))->trigger();
-        QCOMPARE(e.prompts.messages, QStringList{"FT_Write - Invalid handle..."});
+        QCOMPARE(e.prompts.messages,
+                 QStringList{"FT_Write - Invalid handle... No pedal is connected: Connection > "
+                             "Connect first."});
     }
 
     // While a Request waits, every command that talks to the pedal is disabled, the editor shows

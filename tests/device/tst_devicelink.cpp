@@ -212,6 +212,7 @@ private slots:
         QFETCH(uint, status);
         QFETCH(QString, text);
         Fixture f;
+        f.open(); // with a pedal open, the driver's text stands alone
         f.link.ReportFtError(QStringLiteral("FT_Write"), status);
         QCOMPARE(f.prompts.messages, QStringList{"FT_Write" + text});
         f.link.ReportFtError(QStringLiteral("FT_Write"), FT_OK);
@@ -224,12 +225,21 @@ private slots:
         QTest::addColumn<Call>("call");
         QTest::addColumn<QString>("message");
         QTest::addColumn<uint>("result");
+        // With nothing open, a failure on the handle says what to do: connect first.
         auto row = [](const char* name, Call call, const char* message, uint result) {
-            QTest::newRow(name) << call << QString::fromLatin1(message) << result;
+            QString text = QString::fromLatin1(message);
+            if (text.endsWith(QLatin1String("Invalid handle...")))
+                text += QStringLiteral(" No pedal is connected: Connection > Connect first.");
+            QTest::newRow(name) << call << text << result;
         };
         row(
             "open", [](DeviceLink& l) { return l.Open_USB_Device_By_Serial_Number("X"); },
-            "Open_USB_Device_By_Serial_Number - Device not found...", FT_DEVICE_NOT_FOUND);
+            "Open_USB_Device_By_Serial_Number - Device not found... The editor looked for the "
+            "pedal "
+            "with serial number \"X\". Check the USB cable, that you may open the pedal's port "
+            "(the udev rule installed with the editor gives that right), and the path given with "
+            "--port, if any.",
+            FT_DEVICE_NOT_FOUND);
         row(
             "baud", [](DeviceLink& l) { return l.SetDeviceBaudRate(); },
             "FT_SetBaudRate - Invalid handle...", FT_INVALID_HANDLE);
@@ -282,7 +292,9 @@ private slots:
         QCOMPARE(f.link.CloseDevice(), FT_OK);
         QCOMPARE(f.link.ftHandle(), handle); // the old value stays after a close
         QCOMPARE(f.link.WriteToDevice(2), 0u);
-        QCOMPARE(f.prompts.messages, QStringList{"FT_Write - Invalid handle..."});
+        QCOMPARE(f.prompts.messages,
+                 QStringList{"FT_Write - Invalid handle... No pedal is connected: Connection > "
+                             "Connect first."});
     }
 
     void lostDeviceIsToldOnceAndItsCallsKeepQuiet()

@@ -70,7 +70,21 @@ void DeviceLink::ReportFtError(const QString& label, FtStatus status)
     // After a loss the failures of the calls on the lost handle are its echo, already told.
     if (status == FT_OK || m_lost)
         return;
-    m_prompts.showMessage(label + statusText(status));
+    m_prompts.showMessage(label + statusText(status) + statusHint(label, status));
+}
+
+QString DeviceLink::statusHint(const QString& label, FtStatus status) const
+{
+    // The driver's text names the call that failed; the sentence after it says what to do.
+    if (status == FT_DEVICE_NOT_FOUND && label == QLatin1String("Open_USB_Device_By_Serial_Number"))
+        return QStringLiteral(
+                   " The editor looked for the pedal with serial number \"%1\". Check the USB "
+                   "cable, that you may open the pedal's port (the udev rule installed with the "
+                   "editor gives that right), and the path given with --port, if any.")
+            .arg(QString::fromLocal8Bit(m_openArea.data()));
+    if (status == FT_INVALID_HANDLE && !m_open)
+        return QStringLiteral(" No pedal is connected: Connection > Connect first.");
+    return {};
 }
 
 FtStatus DeviceLink::GetFTDeviceCount()
@@ -112,8 +126,10 @@ FtStatus DeviceLink::Open_USB_Device_By_Serial_Number(const QString& serialNumbe
     std::memcpy(m_openArea.data(), local.constData(), static_cast<size_t>(length));
     const FtStatus status =
         m_driver.openEx(m_openArea.data(), FT_OPEN_BY_SERIAL_NUMBER, &m_ftHandle);
-    if (status == FT_OK)
+    if (status == FT_OK) {
         m_lost = false;
+        m_open = true;
+    }
     ReportFtError(QStringLiteral("Open_USB_Device_By_Serial_Number"), status);
     return status;
 }
@@ -214,6 +230,8 @@ std::uint32_t DeviceLink::ReadFromDevice(std::uint32_t /*requestedCount*/, std::
 FtStatus DeviceLink::CloseDevice()
 {
     const FtStatus status = m_driver.close(m_ftHandle);
+    if (status == FT_OK)
+        m_open = false;
     ReportFtError(QStringLiteral("FT_Close"), status);
     return status;
 }

@@ -62,10 +62,13 @@ public:
     FtStatus PurgeRx(std::uint32_t* dropped);
     FtStatus CloseDevice();
 
-    // Shows a driver failure: the label directly followed by the status text. Status 0 shows
-    // nothing.
+    // Shows a driver failure: the label directly followed by the status text, and, where the
+    // player can do something about it, one sentence that says what. Status 0 shows nothing.
     void ReportFtError(const QString& label, FtStatus status);
     static QString statusText(FtStatus status);
+    // The sentence of what to do after a failure's text, with its leading space; empty when
+    // there is nothing to add.
+    QString statusHint(const QString& label, FtStatus status) const;
 
     // Converts hex text into TxBuffer from offset 0 (see hexTextToBuffer); returns the bytes set.
     int putHexText(QStringView hexText, int byteCount);
@@ -99,6 +102,8 @@ private:
     FtdiDriver& m_driver;
     Prompts& m_prompts;
     FtHandle m_ftHandle = 0;
+    // True from a successful open to a successful close.
+    bool m_open = false;
     std::unique_ptr<std::array<std::uint8_t, BufferSize>> m_txBuffer;
     std::unique_ptr<std::array<std::uint8_t, BufferSize>> m_rxBuffer;
     std::uint32_t m_rxQueueCount = 0;

@@ -4,6 +4,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace gravoc {
 
@@ -154,6 +156,20 @@ QStringList driverReport(const QString& backendName, const QString& libraryFile,
         lines << QStringLiteral("Driver: the simulated pedal");
     else
         lines << QStringLiteral("Driver: the system's serial driver");
+    return lines;
+}
+
+QStringList missingPorts(const DriverOptions& options)
+{
+    QStringList lines;
+    if (options.simulate)
+        return lines;
+    for (const QString& path : options.extraPorts) {
+        if (!QFileInfo::exists(path))
+            lines << QStringLiteral("Nothing is at %1 (given with --port): check the path; the "
+                                    "pedal is offered there once it appears.")
+                         .arg(QDir::toNativeSeparators(path));
+    }
     return lines;
 }
 

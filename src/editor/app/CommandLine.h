@@ -36,5 +36,8 @@ CommandLine parseCommandLine(const QStringList& arguments);
 // was not taken.
 QStringList driverReport(const QString& backendName, const QString& libraryFile,
                          const DriverOptions& options, const QString& d2xxUnavailable);
+// One line for each --port path with nothing there: it goes to standard error and to the
+// console. The port is still offered, for a pedal that appears there later.
+QStringList missingPorts(const DriverOptions& options);
 
 } // namespace gravoc

@@ -84,6 +84,10 @@ int main(int argc, char* argv[])
          driverReport(choice.driver->backendName(), d2xx ? d2xx->libraryFileName() : QString(),
                       options, choice.d2xxUnavailable))
         log.PrintToConsole(line);
+    for (const QString& line : missingPorts(options)) {
+        std::fprintf(stderr, "gravoc-editor: %s\n", qPrintable(line));
+        log.PrintToConsole(line);
+    }
     DeviceLink link(*choice.driver, prompts);
     RealPacer pacer;
     Connection connection(link, log, pacer, prompts);
