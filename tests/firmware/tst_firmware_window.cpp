@@ -127,6 +127,50 @@ private slots:
     // Showing the firmware window starts nothing, so "Start Firmware Upgrade" stays usable while
     // the upgrade runs: a window closed meanwhile comes back with the progress reached, and the
     // upgrade runs on to its end.
+    void quittingDuringTheUpgradeAsksFirst_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("No: the upgrade runs on") << false;
+        QTest::newRow("Yes: the upgrade stops and the editor closes") << true;
+    }
+    void quittingDuringTheUpgradeAsksFirst()
+    {
+        QFETCH(bool, answer);
+        UpgradeSession s;
+        TformMain& m = s.e.main();
+        m.show();
+        m.menuStartFirmwareUpgrade->trigger();
+        s.choose();
+        s.e.prompts.messages.clear();
+        s.e.prompts.answers.enqueue(answer);
+        QProgressBar* bar = s.window().ProgressBar1;
+        bool asked = false;
+        connect(bar, &QProgressBar::valueChanged, this, [&] {
+            if (!asked && bar->value() >= 50) {
+                asked = true;
+                m.close();
+            }
+        });
+        s.window().btnUpgradeFirmware->click();
+
+        QCOMPARE(s.e.prompts.questions,
+                 QStringList{QLatin1String(TformMain::QuitDuringUpgradeQuestion)});
+        QCOMPARE(m.isVisible(), !answer);
+        if (answer) {
+            QVERIFY(bar->value() < bar->maximum()); // stopped where it was
+            QVERIFY(!s.e.prompts.messages.contains(
+                QStringLiteral("Firmware Upgrade Complete, device will now restart")));
+        } else {
+            QCOMPARE(s.e.prompts.messages,
+                     QStringList{"Firmware Upgrade Complete, device will now restart"});
+        }
+        // With no upgrade running, closing asks nothing.
+        m.show();
+        m.close();
+        QCOMPARE(s.e.prompts.questions.size(), 1);
+        QVERIFY(!m.isVisible());
+    }
+
     void aWindowClosedDuringTheUpgradeComesBack()
     {
         UpgradeSession s;

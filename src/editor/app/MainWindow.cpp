@@ -1,4 +1,6 @@
 #include "app/MainWindow.h"
+#include "base/Prompts.h"
+#include "firmware/FirmwareUpgradeWindow.h"
 
 #include "algorithms/EffectLibrary.h"
 #include "app/BusyCommands.h"
@@ -323,6 +325,12 @@ void TformMain::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
 
 void TformMain::closeEvent(QCloseEvent* event)
 {
+    // Stopping an upgrade half-way leaves the pedal in its bootloader: the player decides.
+    if (m_formFirmwareUpgrade && m_formFirmwareUpgrade->upgrade().isRunning() &&
+        !m_context.prompts.askYesNo(QLatin1String(QuitDuringUpgradeQuestion))) {
+        event->ignore();
+        return;
+    }
     // A wait for the pedal under way ends at once, so the editor can close.
     m_context.connection.cancelWaits();
     QWidget::closeEvent(event);

@@ -146,6 +146,10 @@ public:
     // What the status line and the firmware label say while no pedal has told them anything.
     static constexpr const char* StatusDesignText = "Status: ";
     static constexpr const char* FirmwareVersionDesignText = "Firmware Version: ";
+    // Asked when the main window closes while a firmware upgrade runs; No keeps the editor open.
+    static constexpr const char* QuitDuringUpgradeQuestion =
+        "A firmware upgrade is running. Stopping it leaves the pedal in its bootloader until the "
+        "upgrade is run again. Quit anyway?";
 
     QMenuBar* MenuBar1 = nullptr;
     QLabel* lblDeviceName = nullptr;
