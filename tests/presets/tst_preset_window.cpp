@@ -68,14 +68,6 @@ PresetValues possibleValues()
     return v;
 }
 
-PresetValues currentValues(const ParameterSet& p)
-{
-    PresetValues v{};
-    for (int n = 0; n < ParameterCount; ++n)
-        v[n] = p.value(n);
-    return v;
-}
-
 // Things chosen in the open dialog that are no preset file.
 enum class NotAPreset { Folder, Pipe, LinkToPipe, Huge, JustTooLarge };
 

@@ -60,6 +60,14 @@ bool makeFolder(const QString& path, QString* reason)
     return true;
 }
 
+PresetValues currentValues(const ParameterSet& parameters)
+{
+    PresetValues values{};
+    for (int n = 0; n < ParameterCount; ++n)
+        values[std::size_t(n)] = parameters.value(n);
+    return values;
+}
+
 QString presetText(const ParameterSet& parameters)
 {
     QStringList lines;

@@ -50,6 +50,8 @@ private:
 // failure returns false and sets reason.
 bool makeFolder(const QString& path, QString* reason);
 
+// The fifteen values the parameter objects hold, in parameter order.
+PresetValues currentValues(const ParameterSet& parameters);
 // The preset text of the parameter objects: fifteen lines of 8 upper-case hex digits joined by
 // CR, with no break after the last.
 QString presetText(const ParameterSet& parameters);

@@ -78,7 +78,15 @@ TformMain::TformMain(EditorContext& context, QWidget* parent)
     watchPedal();
 
     FormCreate();
+    addMenusAndKeys();
     watchBusyState();
+}
+
+void TformMain::setSettingsWindow(TformFXsettings* settings)
+{
+    m_formFXsettings = settings;
+    if (settings)
+        settings->setHistory(editHistory);
 }
 
 TformMain::~TformMain() = default;

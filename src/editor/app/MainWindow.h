@@ -10,6 +10,7 @@
 
 class QAction;
 class QCheckBox;
+class QFileSystemWatcher;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -21,6 +22,7 @@ class QTimer;
 namespace gravoc {
 
 class BusyCommands;
+class EditHistory;
 class PedalWatch;
 class TformFirmwareUpgrade;
 class TformFXsettings;
@@ -42,7 +44,7 @@ public:
 
     // The windows created after this one.
     void setConsoleWindow(TformPrint* console) { m_formPrint = console; }
-    void setSettingsWindow(TformFXsettings* settings) { m_formFXsettings = settings; }
+    void setSettingsWindow(TformFXsettings* settings);
     void setFirmwareWindow(TformFirmwareUpgrade* firmware);
 
     // Ctrl+Shift+P shows the debug console and sets key to 0; any other key passes on unchanged.
@@ -119,6 +121,17 @@ public:
     void SavePresetText(const QString& text);
     void menuLoadPresetClick();
     QString LoadPresetText();
+    // The checks and messages of Load Preset for a file already chosen.
+    QString LoadPresetFileText(const QString& fileName);
+    // A preset from the list or the recent ones: loaded and applied as Load Preset does.
+    void loadPresetFile(const QString& fileName);
+    // File > Presets follows the preset folder through a watcher; File > Open Recent holds the
+    // presets last loaded or saved (kept in the maker folder).
+    void refreshPresetList();
+    void refreshRecentPresets();
+    QStringList recentPresets() const;
+    void rememberRecentPreset(const QString& fileName);
+    QString recentPresetsFile() const;
     void EnablePresetCommands();
     // Sets the fifteen values, shows them in the settings window and sends the changed live
     // parameters to the pedal when it is connected and the effect's addresses are known.
@@ -127,6 +140,8 @@ public:
     void CreateLookMenuItems();
     void menuLookClickItem(QAction* sender);
     void ApplySavedLook();
+    // Ticks the look in use in the Look menu.
+    void tickLook(int look);
     // Sets the style sheet of that resource on every window; false (and nothing changes) when
     // there is no such resource.
     bool ApplyLook(const QString& resourceName);
@@ -191,6 +206,16 @@ public:
     QAction* menuAppVersion = nullptr;
     QAction* menuNewAppVersion = nullptr;
     QAction* menuSerialNumber = nullptr;
+    // Added to the designed menus.
+    QMenu* menuPresets = nullptr;
+    QMenu* menuOpenRecent = nullptr;
+    QAction* menuQuit = nullptr;
+    QAction* menuUndo = nullptr;
+    QAction* menuRedo = nullptr;
+    QAction* menuDebugConsole = nullptr;
+    QFileSystemWatcher* presetWatcher = nullptr;
+    // The undo history of the parameter values.
+    EditHistory* editHistory = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -201,6 +226,13 @@ private:
     void createMenus();
     void FormCreate();
     void connectHandlers();
+    // Mnemonics, keys, and the items added to the designed menus (MenusAndKeys.cpp).
+    void addMenusAndKeys();
+    void watchPresetFolder();
+    // Logs the loaded preset's text and applies its values as one step of the undo history.
+    void applyLoadedPreset(const QString& text);
+    // The file name of the preset last loaded, for the history's step.
+    QString m_lastPresetName;
     // The first time a secondary window opens, it opens below this one rather than over it;
     // afterwards it keeps wherever the user put it.
     void placeBelowOnce(QWidget* window);

@@ -2,9 +2,11 @@
 // (on hovering, on the focus and while it is turned), says what it does, and an editable one
 // takes a typed value.
 
+#include "app/EditHistory.h"
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterModel.h"
 #include "parameters/PlayerValues.h"
+#include "presets/PresetFiles.h"
 #include "widgets/ArcDial.h"
 
 #include <QKeyEvent>
@@ -127,10 +129,20 @@ bool TformFXsettings::enterDialValue(ArcDial* dial, const QString& text, QString
         const QScopedValueRollback<bool> showing(m_showingRecord, true);
         dial->setAngle(ValueToDialAngle(*value, 1024, false));
     }
+    const PresetValues before = currentValues(m_context.parameters);
     m_context.parameters.setValue(index, *value);
     sendLive(m_context.parameters.address(index), *value);
     refreshReadouts();
+    noteChange(index, before);
     return true;
+}
+
+void TformFXsettings::noteChange(int index, const PresetValues& before)
+{
+    if (!m_history || index < 0)
+        return;
+    m_history->changed(index, QString(ParameterSet::info(index).windowName), before,
+                       currentValues(m_context.parameters));
 }
 
 void TformFXsettings::openValueEntry(ArcDial* dial)

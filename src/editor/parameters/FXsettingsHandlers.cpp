@@ -1,12 +1,15 @@
 // The settings window's handlers: dial turns and list choices, the device-information record
 // shown in the window, and the messages built from its lists and radio buttons.
 
+#include "app/EditHistory.h"
 #include "base/DebugLog.h"
 #include "device/Connection.h"
 #include "device/HexText.h"
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterMessages.h"
 #include "parameters/ParameterModel.h"
+#include "parameters/PlayerValues.h"
+#include "presets/PresetFiles.h"
 #include "widgets/ArcDial.h"
 #include "widgets/Switch.h"
 
@@ -45,8 +48,10 @@ template <typename Parameter> void TformFXsettings::dialTurned(ArcDial* dial, Pa
     // A dial moved to show a record keeps the record's value: the angle only approximates it.
     if (m_showingRecord)
         return;
+    const PresetValues before = currentValues(m_context.parameters);
     parameter.value = SendDialValue(dial, parameter.address);
     refreshReadouts();
+    noteChange(dialParameter(dial), before);
 }
 
 void TformFXsettings::OnChange_dialInputLevel()
@@ -93,8 +98,10 @@ void TformFXsettings::VariWavePitchOnChange()
         return;
     assignable_parameter& pitch = m_context.parameters.paramWave2Pitch;
     const auto value = std::uint32_t(WavePitchTable[row]);
+    const PresetValues before = currentValues(m_context.parameters);
     sendLive(pitch.address, value);
     pitch.value = value;
+    noteChange(parameterIndexByName(QStringLiteral("Wave II Pitch")).value_or(-1), before);
 }
 
 QStandardItem* TformFXsettings::selectedEntry(const QComboBox* list)
@@ -255,6 +262,9 @@ void TformFXsettings::ShowParameterValues(int index)
     if (recordTooShort("Parameter values", index, ParameterValueFieldCount))
         return;
     ParameterSet& p = m_context.parameters;
+    // What the pedal reports is the new starting point: nothing before it can be undone.
+    if (m_history)
+        m_history->clear();
     reportedValues = reportedParameterValues(m_context.connection.ReplyValues(), index);
     for (int n = 0; n < ParameterCount; ++n)
         p.setValue(n, reportedValues[n]);

@@ -20,6 +20,7 @@ class QStandardItem;
 namespace gravoc {
 
 class ArcDial;
+class EditHistory;
 class Switch;
 
 // The effect settings window: seven level dials, the Wave II pitch list, the assignment of the
@@ -83,6 +84,9 @@ public:
     // window's lists and radio buttons.
     QString BuildAssignMessage();
     QString BuildFootswitchMessage();
+
+    // The undo history the window's changes go to (none: they are not kept).
+    void setHistory(EditHistory* history) { m_history = history; }
 
     // Each dial's readout: its parameter's value as a player reads it (a level 0 to 1023, a step
     // of Low Pass, High Pass, Attack or Range). Set again whenever a value changes.
@@ -174,7 +178,11 @@ private:
     // Logs that a routine was handed a record too short for it.
     bool recordTooShort(const char* routine, int index, int count);
 
+    // A change the user made to parameter `index`, already sent, becomes a step of the history.
+    void noteChange(int index, const std::array<std::uint32_t, ParameterCount>& before);
+
     EditorContext& m_context;
+    EditHistory* m_history = nullptr;
     // The window's controls are enabled, as designed, until SetSettingsControlsEnabled says
     // otherwise.
     bool m_controlsEnabled = true;

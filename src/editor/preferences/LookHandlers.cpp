@@ -8,6 +8,7 @@
 #include "presets/PresetFiles.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -26,9 +27,14 @@ QString lookFilePath(const QString& documentsFolder)
 
 void TformMain::CreateLookMenuItems()
 {
+    auto* lookGroup = new QActionGroup(this);
+    lookGroup->setExclusive(true);
     for (int i = 0; i < LookMenuItemCount; ++i) {
         auto* item = new QAction(QString::number(i), this);
         item->setObjectName(QStringLiteral("menuLook%1").arg(i));
+        // The look in use carries the tick.
+        item->setCheckable(true);
+        lookGroup->addAction(item);
         connectGuarded(item, &QAction::triggered, this, m_context.prompts,
                        [this, item] { menuLookClickItem(item); });
         lookMenuItems[i] = item;
@@ -54,7 +60,8 @@ void TformMain::menuLookClickItem(QAction* sender)
     }
     if (look < 0)
         return;
-    ApplyLook(lookResourceName(look));
+    if (ApplyLook(lookResourceName(look)))
+        tickLook(look);
     QString reason;
     if (!writeWholeFile(lookFilePath(m_context.documentsFolder), lookFileContent(look), &reason))
         throw EditorError(QStringLiteral("The look could not be remembered in %1: %2")
@@ -65,7 +72,8 @@ void TformMain::ApplySavedLook()
 {
     const QString path = lookFilePath(m_context.documentsFolder);
     if (!QFileInfo::exists(path)) {
-        ApplyLook(lookResourceName(0));
+        if (ApplyLook(lookResourceName(0)))
+            tickLook(0);
         return;
     }
     QString problem;
@@ -75,11 +83,19 @@ void TformMain::ApplySavedLook()
         // start-up.
         m_context.log.PrintToConsole(QStringLiteral("The look file %1 %2; look 0 is used.")
                                          .arg(QDir::toNativeSeparators(path), problem));
-        ApplyLook(lookResourceName(0));
+        if (ApplyLook(lookResourceName(0)))
+            tickLook(0);
         return;
     }
     // A number without a style sheet changes nothing.
-    ApplyLook(lookResourceName(*look));
+    if (ApplyLook(lookResourceName(*look)))
+        tickLook(*look);
+}
+
+void TformMain::tickLook(int look)
+{
+    if (look >= 0 && look < int(lookMenuItems.size()) && lookMenuItems[look])
+        lookMenuItems[look]->setChecked(true);
 }
 
 } // namespace gravoc

@@ -1,5 +1,6 @@
 // The main window's preset commands and the editor's folders under the documents folder.
 
+#include "app/EditHistory.h"
 #include "app/MainWindow.h"
 #include "base/DebugLog.h"
 #include "base/EditorError.h"
@@ -84,6 +85,10 @@ void TformMain::SavePresetText(const QString& text)
     }
     m_context.prompts.showMessage(QStringLiteral("File saved successfully: ") +
                                   QDir::toNativeSeparators(fileName));
+    rememberRecentPreset(fileName);
+    // The preset list sees the new file through its watcher; it is read now as well, so that the
+    // list is right the moment the menu opens again.
+    refreshPresetList();
 }
 
 QString TformMain::LoadPresetText()
@@ -93,6 +98,11 @@ QString TformMain::LoadPresetText()
         m_context.prompts.openFileName(QStringLiteral("Open Preset File"), folder, PresetFilter);
     if (chosen.isEmpty())
         return {};
+    return LoadPresetFileText(chosen);
+}
+
+QString TformMain::LoadPresetFileText(const QString& chosen)
+{
     const QString fileName = QFileInfo(chosen).absoluteFilePath();
     const PresetFileRead read = readPresetFile(fileName);
     if (!read.refusal.isEmpty()) {
@@ -111,19 +121,36 @@ QString TformMain::LoadPresetText()
     }
     m_context.prompts.showMessage(QStringLiteral("File loaded successfully: ") +
                                   QDir::toNativeSeparators(fileName));
+    rememberRecentPreset(fileName);
+    m_lastPresetName = QFileInfo(fileName).fileName();
     return presetLogEntry(lines);
 }
 
 void TformMain::menuLoadPresetClick()
 {
-    const QString text = LoadPresetText();
+    applyLoadedPreset(LoadPresetText());
+}
+
+void TformMain::loadPresetFile(const QString& fileName)
+{
+    makePresetFolder(presetFolder());
+    applyLoadedPreset(LoadPresetFileText(fileName));
+}
+
+void TformMain::applyLoadedPreset(const QString& text)
+{
     m_context.log.PrintToConsole(text);
     if (text.isEmpty())
         return;
     // The text holds fifteen checked lines: LoadPresetText returns nothing else.
     const PresetParse parse = parsePresetLines(presetFileLines(text.toUtf8()));
-    if (parse.values)
-        ApplyPresetValues(*parse.values);
+    if (!parse.values)
+        return;
+    const PresetValues before = currentValues(m_context.parameters);
+    ApplyPresetValues(*parse.values);
+    if (editHistory)
+        editHistory->changed(-1, QStringLiteral("Load Preset %1").arg(m_lastPresetName), before,
+                             *parse.values);
 }
 
 void TformMain::ApplyPresetValues(const std::array<std::uint32_t, 15>& values)

@@ -1,0 +1,138 @@
+// File > Presets, the preset folder's files, which follows the folder as files come and go, and
+// File > Open Recent, the presets last loaded or saved.
+
+#include "app/EditHistory.h"
+#include "app/ErrorHandler.h"
+#include "app/MainWindow.h"
+#include "base/DebugLog.h"
+#include "presets/PresetFiles.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QMenu>
+
+namespace gravoc {
+
+namespace {
+
+constexpr int RecentCount = 8;
+// The recent presets, one path a line, newest first, beside the look file.
+constexpr const char* RecentFileName = "recent-presets.txt";
+
+} // namespace
+
+QString TformMain::recentPresetsFile() const
+{
+    return QDir(EditorFolders(m_context.documentsFolder).maker())
+        .filePath(QLatin1String(RecentFileName));
+}
+
+void TformMain::watchPresetFolder()
+{
+    presetWatcher = new QFileSystemWatcher(this);
+    connect(presetWatcher, &QFileSystemWatcher::directoryChanged, this,
+            [this] { refreshPresetList(); });
+    // The lists load presets: they are there whenever Load Preset is.
+    const auto follow = [this] {
+        menuPresets->setEnabled(menuLoadPreset->isEnabled());
+        menuOpenRecent->setEnabled(menuLoadPreset->isEnabled());
+    };
+    connect(menuLoadPreset, &QAction::enabledChanged, this, follow);
+    follow();
+    refreshPresetList();
+    refreshRecentPresets();
+}
+
+void TformMain::refreshPresetList()
+{
+    const EditorFolders folders(m_context.documentsFolder);
+    // The preset folder is made by the first preset dialog; until then its parent is watched, so
+    // that its coming is seen.
+    for (const QString& path : {folders.product(), folders.preset()}) {
+        if (QFileInfo(path).isDir() && !presetWatcher->directories().contains(path))
+            presetWatcher->addPath(path);
+    }
+
+    menuPresets->clear();
+    const QFileInfoList files =
+        QDir(folders.preset())
+            .entryInfoList({QStringLiteral("*.") + QLatin1String(PresetDefaultExtension)},
+                           QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& file : files) {
+        QAction* item = menuPresets->addAction(file.completeBaseName());
+        const QString path = file.absoluteFilePath();
+        item->setData(path);
+        item->setToolTip(QDir::toNativeSeparators(path));
+        connectGuarded(item, &QAction::triggered, this, m_context.prompts,
+                       [this, path] { loadPresetFile(path); });
+    }
+    if (files.isEmpty()) {
+        QAction* none = menuPresets->addAction(QStringLiteral("(no presets saved yet)"));
+        none->setEnabled(false);
+    }
+}
+
+QStringList TformMain::recentPresets() const
+{
+    QFile file(recentPresetsFile());
+    QStringList paths;
+    if (file.size() > 64 * 1024 || !file.open(QIODevice::ReadOnly))
+        return paths;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QString path = line.trimmed();
+        if (!path.isEmpty() && !paths.contains(path) && paths.size() < RecentCount)
+            paths << path;
+    }
+    return paths;
+}
+
+void TformMain::rememberRecentPreset(const QString& fileName)
+{
+    QStringList paths = recentPresets();
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    paths.removeAll(path);
+    paths.prepend(path);
+    while (paths.size() > RecentCount)
+        paths.removeLast();
+    QString reason;
+    // A list that cannot be kept is no reason to bother the player with a box.
+    if (!writeWholeFile(recentPresetsFile(), (paths.join(QLatin1Char('\n')) + '\n').toUtf8(),
+                        &reason))
+        m_context.log.PrintToConsole(QStringLiteral("The recent presets could not be kept: ") +
+                                     reason);
+    refreshRecentPresets();
+}
+
+void TformMain::refreshRecentPresets()
+{
+    menuOpenRecent->clear();
+    int shown = 0;
+    for (const QString& path : recentPresets()) {
+        if (!QFileInfo(path).isFile())
+            continue; // deleted or moved since
+        ++shown;
+        QAction* item = menuOpenRecent->addAction(
+            QStringLiteral("&%1 %2").arg(shown).arg(QFileInfo(path).fileName()));
+        item->setData(path);
+        item->setToolTip(QDir::toNativeSeparators(path));
+        connectGuarded(item, &QAction::triggered, this, m_context.prompts,
+                       [this, path] { loadPresetFile(path); });
+    }
+    if (shown == 0) {
+        QAction* none = menuOpenRecent->addAction(QStringLiteral("(none yet)"));
+        none->setEnabled(false);
+        return;
+    }
+    menuOpenRecent->addSeparator();
+    QAction* clear = menuOpenRecent->addAction(QStringLiteral("&Clear Menu"));
+    clear->setObjectName(QStringLiteral("menuClearRecent"));
+    connect(clear, &QAction::triggered, this, [this] {
+        QFile::remove(recentPresetsFile());
+        refreshRecentPresets();
+    });
+}
+
+} // namespace gravoc
