@@ -1,5 +1,6 @@
 #include "app/EditorWindows.h"
 
+#include "app/ControlHints.h"
 #include "app/MainWindow.h"
 #include "app/PrintConsole.h"
 #include "base/DebugLog.h"
@@ -15,6 +16,7 @@ namespace gravoc {
 EditorWindows::EditorWindows(EditorContext& context, Creation creation) : m_context(context)
 {
     formMain = std::make_unique<TformMain>(context);
+    addControlHints(formMain.get());
     if (creation == Creation::AllAtOnce)
         createOtherWindows();
 }
@@ -37,6 +39,10 @@ void EditorWindows::createOtherWindows()
     formFXInfo = std::make_unique<tformFXInfo>(context);
     formFXsettings = std::make_unique<TformFXsettings>(context);
     formNoteTrackingFilter = std::make_unique<TformNoteTrackingFilter>(context);
+    for (QWidget* window : std::initializer_list<QWidget*>{
+             formFirmwareUpgrade.get(), formPrint.get(), formFXInfo.get(), formFXsettings.get(),
+             formNoteTrackingFilter.get()})
+        addControlHints(window);
 
     formMain->setConsoleWindow(formPrint.get());
     formMain->setSettingsWindow(formFXsettings.get());

@@ -2,13 +2,17 @@
 // (on hovering, on the focus and while it is turned), says what it does, and an editable one
 // takes a typed value.
 
+#include "algorithms/EffectHints.h"
+#include "algorithms/EffectLibrary.h"
 #include "app/EditHistory.h"
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterModel.h"
 #include "parameters/PlayerValues.h"
 #include "presets/PresetFiles.h"
 #include "widgets/ArcDial.h"
+#include "widgets/Switch.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -104,6 +108,37 @@ void TformFXsettings::setUpReadouts()
         }
     }
     refreshReadouts();
+    applyEffectHints();
+}
+
+void TformFXsettings::applyEffectHints()
+{
+    const QHash<QString, QString> hints = parameterHints(m_context.effects.selectedEffectName);
+    const QString shown = QStringLiteral("It shows the value the pedal reports and is set on the "
+                                         "pedal, not here.");
+    for (ArcDial* dial : findChildren<ArcDial*>()) {
+        const QString what = hints.value(dial->accessibleName());
+        // Input Level keeps the hint it was designed with.
+        if (dial == dialInputLevel && !dial->hint().isEmpty())
+            continue;
+        QString text = what;
+        if (dial->isDisplayOnly())
+            text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + shown;
+        else
+            text += (text.isEmpty() ? QString() : QStringLiteral(" ")) +
+                    QStringLiteral("Double-click or press Enter to type a value.");
+        dial->setHint(text);
+    }
+    for (Switch* s : findChildren<Switch*>()) {
+        const QString what = hints.value(s->accessibleName());
+        s->setToolTip(
+            QStringLiteral("<qt><b>%1</b><br>%2</qt>")
+                .arg(s->accessibleName().toHtmlEscaped(),
+                     (what.isEmpty() ? shown : what + QLatin1Char(' ') + shown).toHtmlEscaped()));
+    }
+    const QString pitch = hints.value(cmbVariableWavePitch->accessibleName());
+    cmbVariableWavePitch->setToolTip(
+        pitch.isEmpty() ? QStringLiteral("Pitch of the second wave voice, in semitones.") : pitch);
 }
 
 void TformFXsettings::refreshReadouts()

@@ -257,6 +257,7 @@ void TformFXsettings::FormShow()
     m_context.log.PrintToConsole(effects.resourceLines.value(0));
     m_context.parameters.RefreshParameterAddresses(effects.resourceLines, m_context.log);
     showAssignmentsAgainstNewAddresses();
+    applyEffectHints();
 }
 
 void TformFXsettings::SetSettingsControlsEnabled(bool enabled)

@@ -154,6 +154,8 @@ private:
     void connectHandlers();
     // Readouts, hints and the typed-value entry of the dials.
     void setUpReadouts();
+    // The dials', switches' and pitch list's tooltips, from the open effect's information page.
+    void applyEffectHints();
     // Opens a small entry over the dial for a typed value.
     void openValueEntry(ArcDial* dial);
     // The parameter index of a dial, -1 for none.
