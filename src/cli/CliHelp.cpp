@@ -1,6 +1,7 @@
 #include "cli/CliHelp.h"
 
 #include "cli/CliValues.h"
+#include "firmware/FirmwareUpgrade.h"
 #include "parameters/ParameterModel.h"
 
 namespace gravoc::cli {
@@ -13,6 +14,7 @@ const char* const CommonOptions =
     "  --serial SN            the pedal with this serial number (default: the last one listed)\n"
     "  --simulate             a simulated pedal in this process\n"
     "  --d2xx-library FILE    this D2XX library instead of the system's\n"
+    "  --allow-stand-in       let a stand-in algorithm or firmware image go to a real pedal\n"
     "  --json                 machine-readable output on standard output\n"
     "  --verbose              the debug log's lines on standard error\n"
     "  --help                 this text\n";
@@ -54,6 +56,13 @@ QString helpText(const QString& subcommand)
             "  store                  has the pedal store its four assignable values\n"
             "  midi omni|1..16        the MIDI channel\n"
             "  note-cut [NOTE [NOTE]] the notes to cut, A2 to E3; none clears them\n"
+            "  upload [EFFECT]        uploads an effect's algorithm to the pedal\n"
+            "  firmware upgrade [--image NAME|FILE]\n"
+            "                         upgrades the pedal's firmware through its bootloader\n"
+            "  preset save FILE       the pedal's fifteen values to a preset file of the editor\n"
+            "  preset load FILE       a preset file's values to the pedal, as the editor loads it\n"
+            "  backup FILE            the pedal's values, assignments and footswitch mode\n"
+            "  restore FILE           a backup's settings back to the pedal\n"
             "  help [COMMAND]         this text, or a command's\n\n"
             "\"gravoc COMMAND --help\" tells more about a command.\n\n");
     } else if (subcommand == QLatin1String("list")) {
@@ -106,6 +115,60 @@ QString helpText(const QString& subcommand)
             "Usage: gravoc note-cut [OPTIONS] [NOTE [NOTE]]\n"
             "Sets the notes the pedal cuts: at most two of A2, A#2, B2, C3, C#3, D3, D#3, E3\n"
             "(in any order, without regard to case). With no note, no note is cut.\n\n");
+    } else if (subcommand == QLatin1String("upload")) {
+        text = QStringLiteral(
+            "Usage: gravoc upload [OPTIONS] [EFFECT]\n"
+            "Uploads the effect's algorithm to the pedal, the image the editor's \"Upload\n"
+            "Selected\" sends, and shows the pedal's answer. EFFECT is a name of the effect\n"
+            "list (without regard to case); without one, the effect the program carries,\n"
+            "when it carries only one. A stand-in image goes only to the simulated pedal,\n"
+            "or with --allow-stand-in. It is done when the pedal answers \"Upload successful\";\n"
+            "any other answer, or none within 20 seconds, ends with exit code 3.\n\n");
+    } else if (subcommand == QLatin1String("firmware")) {
+        text =
+            QStringLiteral(
+                "Usage: gravoc firmware upgrade [OPTIONS] [--image NAME|FILE]\n"
+                "Upgrades the pedal's firmware: opens the pedal, starts its bootloader with the\n"
+                "synchronisation byte (as Connect does with Upgrade Mode on), erases the flash,\n"
+                "writes the image in chunks of 256 bytes, writes the version marker and starts\n"
+                "the new firmware. --image names an image the program carries (Firmware_2, the\n"
+                "default) or a file of at most %1 bytes; the version is the last character of\n"
+                "its name, as FIRMWARE_2.bin is version 2. A stand-in image goes only to the\n"
+                "simulated pedal, or with --allow-stand-in. Progress goes to standard error:\n"
+                "one line rewritten in place on a terminal, plain lines otherwise. A refusal, a\n"
+                "silence or another answer of the bootloader stops the upgrade before Go (exit\n"
+                "code 3); the pedal then stays in its bootloader. Run \"gravoc backup\" first to\n"
+                "keep the pedal's settings.\n\n")
+                .arg(FirmwareUpgrade::MaxImageSize);
+    } else if (subcommand == QLatin1String("preset")) {
+        text = QStringLiteral(
+            "Usage: gravoc preset save [OPTIONS] FILE\n"
+            "       gravoc preset load [OPTIONS] [--effect NAME] FILE\n"
+            "The editor's preset files: fifteen lines of 8 hex digits, one value each. save\n"
+            "asks for the device information and writes the values the pedal reports, as\n"
+            "the Preset menu's Save does after \"Request\". load checks the file whole (a\n"
+            "file that is no preset sends nothing, exit code 4), asks for the device\n"
+            "information, and sends the values that differ from the pedal's as the settings\n"
+            "window's controls send them: the levels and Wave II Pitch. The others are the\n"
+            "pedal's own settings, which the editor never sends. The addresses are those of\n"
+            "the effect given by --effect, else of the one the pedal reports.\n\n");
+    } else if (subcommand == QLatin1String("backup")) {
+        text = QStringLiteral(
+            "Usage: gravoc backup [OPTIONS] FILE\n"
+            "Writes everything the pedal's device information holds to FILE, as JSON: the\n"
+            "versions, the effect number, the footswitch mode, the assignments and the\n"
+            "fifteen values. Meant to be run before a firmware upgrade; \"gravoc restore\"\n"
+            "writes it back.\n\n");
+    } else if (subcommand == QLatin1String("restore")) {
+        text = QStringLiteral(
+            "Usage: gravoc restore [OPTIONS] FILE\n"
+            "Writes a backup back to the pedal with the messages the windows send: the live\n"
+            "parameter messages, \"Assign\" and \"Set Footswitch Mode\", each only where the\n"
+            "pedal holds something else, and then asks for the device information to check\n"
+            "that it took them. The file is checked whole first: a file that is no backup,\n"
+            "an effect other than the pedal's, or an assignment the settings window cannot\n"
+            "send sends nothing (exit code 4). Range and an assigned Control III are set by\n"
+            "no message of the editor and are not restored; standard error names them.\n\n");
     } else if (subcommand == QLatin1String("help")) {
         text = QStringLiteral("Usage: gravoc help [COMMAND]\n\n");
         return text;
