@@ -49,13 +49,14 @@ QString helpText(const QString& subcommand)
             "  list                   the pedals found: serial number, description, port\n"
             "  info                   the pedal's device information and settings\n"
             "  set NAME VALUE ...     live parameters\n"
-            "  assign --control1 NAME --control2 NAME --remote FUNCTION\n"
+            "  assign --control1 CONTROL --control2 CONTROL --remote FUNCTION\n"
             "                         what the control knobs and the remote footswitch do\n"
             "  footswitch --short PRESS --long PRESS\n"
             "                         what the footswitch's presses do: bypass or preset\n"
             "  store                  has the pedal store its four assignable values\n"
             "  midi omni|1..16        the MIDI channel\n"
-            "  note-cut [NOTE [NOTE]] the notes to cut, A2 to E3; none clears them\n"
+            "  note-cut [NOTE [NOTE]]\n"
+            "                         the notes to cut, A2 to E3; none clears them\n"
             "  upload [EFFECT]        uploads an effect's algorithm to the pedal\n"
             "  firmware upgrade [--image NAME|FILE]\n"
             "                         upgrades the pedal's firmware through its bootloader\n"
@@ -87,15 +88,18 @@ QString helpText(const QString& subcommand)
                parameterTable() + QLatin1Char('\n');
     } else if (subcommand == QLatin1String("assign")) {
         text = QStringLiteral(
-            "Usage: gravoc assign [OPTIONS] [--effect NAME] --control1 NAME --control2 NAME\n"
-            "                     --remote FUNCTION\n"
+            "Usage: gravoc assign [OPTIONS] [--effect NAME] --control1 CONTROL\n"
+            "                     --control2 CONTROL --remote FUNCTION\n"
             "Assigns the control knobs and the remote footswitch, as the settings window's\n"
-            "\"Assign\" does. A control takes \"Not Assigned\", \"Input Level\", \"Wave Clip\",\n"
-            "\"Wave II Level\" or \"Wave II Pitch\"; the remote footswitch \"Not Assigned\",\n"
-            "bypass or preset (without regard to case, spaces, underscores or hyphens). All\n"
-            "three are needed. Control III, whose list offers only \"Not Assigned\", is sent\n"
-            "unassigned, as the window sends it. The parameters' addresses are those of the\n"
-            "effect given by --effect, else of the one the pedal reports.\n\n");
+            "\"Assign\" does. All three are needed, and are taken without regard to case,\n"
+            "spaces, underscores or hyphens. Control III, whose list offers only \"Not\n"
+            "Assigned\", is sent unassigned, as the window sends it. The parameters'\n"
+            "addresses are those of the effect given by --effect, else of the one the pedal\n"
+            "reports.\n\n"
+            "Values:\n"
+            "  CONTROL   \"Not Assigned\", \"Input Level\", \"Wave Clip\", \"Wave II Level\",\n"
+            "            \"Wave II Pitch\"\n"
+            "  FUNCTION  \"Not Assigned\", bypass, preset\n\n");
     } else if (subcommand == QLatin1String("footswitch")) {
         text = QStringLiteral(
             "Usage: gravoc footswitch [OPTIONS] --short bypass|preset --long bypass|preset\n"
@@ -113,8 +117,10 @@ QString helpText(const QString& subcommand)
     } else if (subcommand == QLatin1String("note-cut")) {
         text = QStringLiteral(
             "Usage: gravoc note-cut [OPTIONS] [NOTE [NOTE]]\n"
-            "Sets the notes the pedal cuts: at most two of A2, A#2, B2, C3, C#3, D3, D#3, E3\n"
-            "(in any order, without regard to case). With no note, no note is cut.\n\n");
+            "Sets the notes the pedal cuts: at most two, in any order, without regard to\n"
+            "case. With no note, no note is cut.\n\n"
+            "Values:\n"
+            "  NOTE      A2, A#2, B2, C3, C#3, D3, D#3, E3\n\n");
     } else if (subcommand == QLatin1String("upload")) {
         text = QStringLiteral(
             "Usage: gravoc upload [OPTIONS] [EFFECT]\n"
