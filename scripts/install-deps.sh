@@ -32,6 +32,15 @@ packages=(
   dpkg-dev
   desktop-file-utils
   appstream
+  # The manual pages and gravoc's bash completion, made at build time from the programs' --help
+  # (help2man, and a Python script for what help2man does not do); their tests render the pages
+  # (man-db, groff-base), load the completion (bash-completion) and check the package (lintian).
+  help2man
+  python3
+  man-db
+  groff-base
+  bash-completion
+  lintian
 )
 
 missing=()

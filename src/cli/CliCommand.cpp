@@ -1,15 +1,17 @@
 #include "cli/CliCommand.h"
 
 #include "algorithms/EffectLibrary.h"
+#include "base/EditorError.h"
+#include "cli/CliFiles.h"
 #include "cli/CliHelp.h"
+#include "cli/CliImages.h"
 #include "cli/CliPedal.h"
 #include "cli/CliSettings.h"
 #include "cli/CliShared.h"
-#include "parameters/PlayerValues.h"
-#include "base/EditorError.h"
 #include "device/DriverFactory.h"
 #include "device/HexText.h"
 #include "parameters/ParameterMessages.h"
+#include "parameters/PlayerValues.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,6 +55,8 @@ std::optional<QString> parseArguments(const QStringList& arguments, Options* o)
             o->verbose = true;
         } else if (a == QLatin1String("--simulate")) {
             o->driver.simulate = true;
+        } else if (a == QLatin1String("--allow-stand-in")) {
+            o->allowStandIn = true;
         } else if (a == QLatin1String("--port")) {
             if (!value(&text))
                 return QStringLiteral("--port needs a path");
@@ -228,7 +232,7 @@ int runSet(PedalSession& session, const Options& o, Streams s)
 
 } // namespace
 
-int runCommand(const QStringList& arguments, Streams s, FtdiDriver* driver)
+int runCommand(const QStringList& arguments, Streams s, FtdiDriver* driver, Pacer* pacer)
 {
     Options o;
     if (const std::optional<QString> error = parseArguments(arguments, &o))
@@ -266,6 +270,11 @@ int runCommand(const QStringList& arguments, Streams s, FtdiDriver* driver)
         {"store", runStore, false},
         {"midi", runMidi, true},
         {"note-cut", runNoteCut, true},
+        {"upload", runUpload, true},
+        {"firmware", runFirmware, true},
+        {"preset", runPreset, true},
+        {"backup", runBackup, true},
+        {"restore", runRestore, true},
     };
     const Command* command = nullptr;
     for (const Command& c : Commands) {
@@ -290,7 +299,7 @@ int runCommand(const QStringList& arguments, Streams s, FtdiDriver* driver)
             s.err << "gravoc: " << choice.d2xxUnavailable << Qt::endl;
         driver = choice.driver.get();
     }
-    PedalSession session(*driver, s.err, o.verbose);
+    PedalSession session(*driver, s.err, o.verbose, pacer);
     const int code = command->run(session, o, s);
     s.out.flush();
     s.err.flush();

@@ -6,7 +6,8 @@
 
 namespace gravoc {
 class FtdiDriver;
-}
+class Pacer;
+} // namespace gravoc
 
 namespace gravoc::cli {
 
@@ -20,15 +21,18 @@ enum ExitCode : int {
 };
 
 // Where a command writes: what it produces (plain or --json) on `out`, what it tells the user on
-// `err`.
+// `err`. When `err` is a terminal, progress is shown on one line rewritten in place.
 struct Streams {
     QTextStream& out;
     QTextStream& err;
+    bool errIsTerminal = false;
 };
 
 // Runs one command line (without the program name, e.g. {"set", "Dry", "512"}) and returns its
 // exit code. `driver` is the device driver to use; when it is null the command picks one from
-// its options (--simulate, --port, --d2xx-library) as the editor does.
-int runCommand(const QStringList& arguments, Streams streams, FtdiDriver* driver = nullptr);
+// its options (--simulate, --port, --d2xx-library) as the editor does. `pacer` times the pauses
+// and waits; when it is null they take real time.
+int runCommand(const QStringList& arguments, Streams streams, FtdiDriver* driver = nullptr,
+               Pacer* pacer = nullptr);
 
 } // namespace gravoc::cli

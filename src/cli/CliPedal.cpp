@@ -19,8 +19,16 @@ bool StreamPrompts::askYesNo(const QString& text)
     return false;
 }
 
-PedalSession::PedalSession(FtdiDriver& driver, QTextStream& err, bool verbose)
-    : m_err(err), m_prompts(err), m_link(driver, m_prompts),
+namespace {
+
+// The bootloader answers its synchronisation byte with its acknowledge, 0x79.
+constexpr std::uint8_t BootloaderSync = 0x7F;
+const QByteArray BootloaderAck = "79";
+
+} // namespace
+
+PedalSession::PedalSession(FtdiDriver& driver, QTextStream& err, bool verbose, Pacer* pacer)
+    : m_err(err), m_prompts(err), m_pacer(pacer ? *pacer : m_realPacer), m_link(driver, m_prompts),
       m_connection(m_link, m_log, m_pacer, m_prompts)
 {
     if (verbose)
@@ -89,6 +97,40 @@ bool PedalSession::requestDeviceInfo()
 {
     Connection::Exchange exchange(m_connection);
     return exchange && m_connection.RequestDeviceInfo();
+}
+
+bool PedalSession::startBootloader()
+{
+    m_connection.firmwareUpgradeMode = true;
+    Connection::Exchange exchange(m_connection);
+    m_link.TxBuffer()[0] = BootloaderSync;
+    const bool written = m_link.WriteToDevice(1) == 1;
+    if (!written || m_connection.pedalLost()) {
+        m_err << "gravoc: the synchronisation byte did not reach the pedal" << Qt::endl;
+        return false;
+    }
+    const Connection::ReplyText reply = m_connection.ReadReplyText();
+    if (reply.outcome != WaitOutcome::Received) {
+        m_connection.reportWaitFailure(reply.outcome,
+                                       QStringLiteral("the bootloader synchronisation"));
+        if (reply.outcome == WaitOutcome::Disconnected)
+            m_err << "gravoc: the pedal went away" << Qt::endl;
+        return false;
+    }
+    m_log.AppendDirect(QStringLiteral("received Byte: ") + QString::fromLatin1(reply.text));
+    if (reply.text != BootloaderAck) {
+        m_err << "gravoc: Connection to bootloader failed (it answered " << reply.text << ")"
+              << Qt::endl;
+        return false;
+    }
+    m_log.PrintToConsole(
+        QStringLiteral("Connection to bootloader succeeded, ready for firmware upgrade"));
+    return true;
+}
+
+bool PedalSession::isSimulated()
+{
+    return m_link.driver().backendName() == QLatin1String("simulated");
 }
 
 } // namespace gravoc::cli

@@ -43,7 +43,8 @@ struct ListedPedal {
 // one device in normal mode, and the device-information request.
 class PedalSession {
 public:
-    PedalSession(FtdiDriver& driver, QTextStream& err, bool verbose);
+    // `pacer` times the pauses and waits; when it is null they take real time.
+    PedalSession(FtdiDriver& driver, QTextStream& err, bool verbose, Pacer* pacer = nullptr);
     ~PedalSession();
 
     // The devices the driver lists, in its order. `ports` are the --port paths, which name the
@@ -55,6 +56,12 @@ public:
     bool open(const QString& serialNumber);
     // Sends the device-information request; true when a whole record came.
     bool requestDeviceInfo();
+    // Starts the opened pedal's bootloader with its synchronisation byte, as Connect does with
+    // Upgrade Mode on: the connection goes into upgrade mode, and true when the bootloader
+    // acknowledged. Otherwise the user has been told why.
+    bool startBootloader();
+    // The pedal is simulated in this process (--simulate), not a device on a port.
+    bool isSimulated();
     const QByteArray& record() const { return m_connection.ReplyValues(); }
     // The pedal went away while the command ran.
     bool lost() const { return m_connection.pedalLost(); }
@@ -69,7 +76,8 @@ private:
     QTextStream& m_err;
     StreamPrompts m_prompts;
     DebugLog m_log;
-    RealPacer m_pacer;
+    RealPacer m_realPacer;
+    Pacer& m_pacer;
     DeviceLink m_link;
     Connection m_connection;
     bool m_open = false;

@@ -1,10 +1,10 @@
 #include "cli/CliSettings.h"
 
 #include "algorithms/EffectLibrary.h"
-#include "parameters/PlayerValues.h"
 #include "device/HexText.h"
 #include "notecut/NoteCutMessage.h"
 #include "parameters/ParameterMessages.h"
+#include "parameters/PlayerValues.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -20,6 +20,7 @@ const QString Control2Option = QStringLiteral("--control2");
 const QString RemoteOption = QStringLiteral("--remote");
 const QString ShortOption = QStringLiteral("--short");
 const QString LongOption = QStringLiteral("--long");
+const QString ImageOption = QStringLiteral("--image");
 
 // A word compared as the user may write it: without regard to case, spaces, underscores or
 // hyphens ("Wave II Level", wave-ii-level, "not assigned").
@@ -90,13 +91,18 @@ QStringList commandOptionsOf(const QString& command)
         return {Control1Option, Control2Option, RemoteOption};
     if (command == QLatin1String("footswitch"))
         return {ShortOption, LongOption};
+    if (command == QLatin1String("firmware"))
+        return {ImageOption};
     return {};
 }
 
 bool isCommandOption(const QString& argument)
 {
-    return commandOptionsOf(QStringLiteral("assign")).contains(argument) ||
-           commandOptionsOf(QStringLiteral("footswitch")).contains(argument);
+    for (const char* command : {"assign", "footswitch", "firmware"}) {
+        if (commandOptionsOf(QLatin1String(command)).contains(argument))
+            return true;
+    }
+    return false;
 }
 
 int runAssign(PedalSession& session, const Options& o, Streams s)

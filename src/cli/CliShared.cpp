@@ -149,7 +149,8 @@ int effectAddresses(PedalSession& session, const Options& o, const QStringList& 
 {
     *effect = o.effect.isEmpty() ? QString() : findEffect(names, o.effect, -1);
     if (effect->isEmpty()) {
-        if (!session.requestDeviceInfo())
+        // A record the command has asked for already names the effect.
+        if (session.record().size() <= EffectNumberField && !session.requestDeviceInfo())
             return requestFailed(s);
         const int number = std::uint8_t(session.record().at(EffectNumberField));
         *effect = findEffect(names, {}, number);

@@ -3,6 +3,7 @@
 // What the commands share: the parsed command line, the effect and its parameter addresses, and
 // the way a command says what went wrong.
 
+#include "backup/DeviceBackup.h"
 #include "cli/CliCommand.h"
 #include "cli/CliPedal.h"
 #include "device/DriverFactory.h"
@@ -24,12 +25,12 @@ class EffectLibrary;
 namespace gravoc::cli {
 
 // Where the parts of the device-information record start.
-inline constexpr int FirmwareVersionField = 0;
-inline constexpr int AlgorithmVersionField = 1;
-inline constexpr int EffectNumberField = 3;
-inline constexpr int FootswitchModeField = 4;
-inline constexpr int AssignmentsField = 5;
-inline constexpr int ParameterValuesField = 17;
+inline constexpr int FirmwareVersionField = DeviceInfoField::FirmwareVersion;
+inline constexpr int AlgorithmVersionField = DeviceInfoField::AlgorithmVersion;
+inline constexpr int EffectNumberField = DeviceInfoField::EffectNumber;
+inline constexpr int FootswitchModeField = DeviceInfoField::FootswitchMode;
+inline constexpr int AssignmentsField = DeviceInfoField::Assignments;
+inline constexpr int ParameterValuesField = DeviceInfoField::ParameterValues;
 
 // Time the pedal is given to take a stored-settings, assign or note-cut message, as the windows
 // give it, before the device is closed.
@@ -46,6 +47,8 @@ struct Options {
     bool json = false;
     bool verbose = false;
     bool help = false;
+    // A stand-in algorithm or firmware image may go to a real pedal.
+    bool allowStandIn = false;
 };
 
 // Says what is wrong with the command line and how to get help; returns ExitUsage.
@@ -69,9 +72,10 @@ QStringList effectNames(EffectLibrary& effects);
 // number as four decimal digits ("Gravoc MK3 0004" is effect 4). Empty when there is none.
 QString findEffect(const QStringList& names, const QString& named, int effectNumber);
 // The effect the options name, else the one the pedal reports (which costs a device-information
-// request), with its parameter addresses read into `parameters`: ExitDone, or the exit code
-// after saying what went wrong. `names` are effectNames(); a --effect that names none of them
-// must have been refused as a usage error before the pedal was opened.
+// request, unless the command has asked for the record already), with its parameter addresses read
+// into `parameters`: ExitDone, or the exit code after saying what went wrong. `names` are
+// effectNames(); a --effect that names none of them must have been refused as a usage error before
+// the pedal was opened.
 int effectAddresses(PedalSession& session, const Options& o, const QStringList& names,
                     ParameterSet& parameters, QString* effect, Streams s);
 // Takes the parameter addresses from the effect's algorithm header, as the settings window does

@@ -6,6 +6,26 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Whether standard error is a terminal, where progress can be rewritten in place.
+bool stderrIsTerminal()
+{
+#ifdef Q_OS_WIN
+    return ::_isatty(::_fileno(stderr)) != 0;
+#else
+    return ::isatty(STDERR_FILENO) == 1;
+#endif
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
@@ -14,5 +34,6 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(GRAVOC_VERSION));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return gravoc::cli::runCommand(QCoreApplication::arguments().mid(1), {out, err});
+    return gravoc::cli::runCommand(QCoreApplication::arguments().mid(1),
+                                   {out, err, stderrIsTerminal()});
 }

@@ -2,6 +2,7 @@
 
 // A simulated pedal and one in-process run of the gravoc program against it.
 
+#include "ManualPacer.h"
 #include "cli/CliCommand.h"
 #include "device/SimulatedDriver.h"
 
@@ -19,18 +20,31 @@ struct Run {
     QString err;
 };
 
+// The simulated driver, which may pass for the serial driver of a real port.
+class TestDriver : public SimulatedDriver {
+public:
+    using SimulatedDriver::SimulatedDriver;
+    QString backendName() const override { return name; }
+    QString name = QStringLiteral("simulated");
+};
+
 // A simulated pedal attached as the editor's --simulate attaches it; a test may take it away.
+// Its clock only moves when the program pauses or waits, so no run takes real time.
 struct Fixture {
-    SimulatedDriver driver;
+    test::ManualPacer pacer;
+    TestDriver driver{[this] { return pacer.nowMs(); }};
     PedalSimulator* pedal = &driver.addDevice(SimulatedDriver::DefaultSerialNumber,
                                               SimulatedDriver::DefaultDescription);
+    // Standard error is a terminal.
+    bool terminal = false;
 
     Run run(const QStringList& arguments, bool withDriver = true)
     {
         Run r;
         QTextStream out(&r.out);
         QTextStream err(&r.err);
-        r.code = runCommand(arguments, {out, err}, withDriver ? &driver : nullptr);
+        r.code =
+            runCommand(arguments, {out, err, terminal}, withDriver ? &driver : nullptr, &pacer);
         return r;
     }
     // The messages the pedal received, as upper-case hex text.

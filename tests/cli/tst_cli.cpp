@@ -1,9 +1,12 @@
 #include "CliFixture.h"
 #include "device/HexText.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace gravoc;
@@ -127,8 +130,9 @@ void TestCli::setSendsLiveParameters()
 void TestCli::exitCodes_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    // "present", "none", "silent", "write fails" (the driver fails the first write) or
-    // "pulled at write" (the cable is pulled as the first write is made)
+    // "present", "none", "silent", "write fails" (the driver fails the first write), "pulled at
+    // write" (the cable is pulled as the first write is made), "bootloader refuses" (its answer
+    // to the synchronisation is NACK) or "bootloader silent"
     QTest::addColumn<QString>("pedal");
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("messages");
@@ -234,6 +238,60 @@ void TestCli::exitCodes_data()
     QTest::newRow("note-cut, a note twice")
         << QStringList{"note-cut", "a2", "A2"} << "present" << int(ExitUsage) << none
         << QStringLiteral("A2 is named twice");
+    // The images and the files. "@" stands for a folder that holds bad.json (no JSON),
+    // notapreset.txt (a line of text) and image.bin (an image whose name gives no version).
+    const QStringList upgrade{"firmware", "upgrade"};
+    QTest::newRow("firmware, refusing bootloader")
+        << upgrade << "bootloader refuses" << int(ExitPedalFailed) << QStringList{"7F"}
+        << QStringLiteral("Connection to bootloader failed");
+    QTest::newRow("firmware, silent bootloader")
+        << upgrade << "bootloader silent" << int(ExitPedalFailed) << QStringList{"7F"}
+        << QStringLiteral("No answer from the pedal to the bootloader synchronisation");
+    QTest::newRow("firmware, no pedal")
+        << upgrade << "none" << int(ExitNoPedal) << none << QStringLiteral("No device found");
+    QTest::newRow("firmware, missing image file")
+        << upgrade + QStringList{"--image", "@/FIRMWARE_4.bin"} << "present" << int(ExitFileProblem)
+        << none << QStringLiteral("FIRMWARE_4.bin: ");
+    QTest::newRow("firmware, an image without a version")
+        << upgrade + QStringList{"--image", "@/image.bin"} << "present" << int(ExitFileProblem)
+        << none << QStringLiteral("gives no version number");
+    QTest::newRow("firmware, no action")
+        << QStringList{"firmware"} << "present" << int(ExitUsage) << none
+        << QStringLiteral("firmware takes one action: upgrade");
+    QTest::newRow("upload, unknown effect")
+        << QStringList{"upload", "Fuzz"} << "present" << int(ExitUsage) << none
+        << QStringLiteral("no effect is called \"Fuzz\"; there are: Gravoc MK3 0004");
+    QTest::newRow("upload, no pedal")
+        << QStringList{"upload"} << "none" << int(ExitNoPedal) << none << QString();
+    QTest::newRow("preset load, missing file")
+        << QStringList{"preset", "load", "@/missing.txt"} << "present" << int(ExitFileProblem)
+        << none << QStringLiteral("Error loading file: ");
+    QTest::newRow("preset load, not a preset")
+        << QStringList{"preset", "load", "@/notapreset.txt"} << "present" << int(ExitFileProblem)
+        << none << QStringLiteral("is not a preset. Line 2 (Sub Mix) is not 8 hex digits");
+    QTest::newRow("preset save, no such folder")
+        << QStringList{"preset", "save", "@/none/sound.txt"} << "present" << int(ExitFileProblem)
+        << QStringList{"0200"} << QStringLiteral("Error saving file: ");
+    QTest::newRow("preset save, silent pedal")
+        << QStringList{"preset", "save", "@/sound.txt"} << "silent" << int(ExitPedalFailed)
+        << QStringList{"0200"} << QStringLiteral("no device information");
+    QTest::newRow("preset, no action")
+        << QStringList{"preset", "@/sound.txt"} << "present" << int(ExitUsage) << none
+        << QStringLiteral("preset takes save FILE or load FILE");
+    QTest::newRow("backup, silent pedal")
+        << QStringList{"backup", "@/b.json"} << "silent" << int(ExitPedalFailed)
+        << QStringList{"0200"} << QStringLiteral("no device information");
+    QTest::newRow("backup, no such folder")
+        << QStringList{"backup", "@/none/b.json"} << "present" << int(ExitFileProblem)
+        << QStringList{"0200"} << QStringLiteral("Error saving file: ");
+    QTest::newRow("restore, missing file")
+        << QStringList{"restore", "@/missing.json"} << "present" << int(ExitFileProblem) << none
+        << QStringLiteral("missing.json: ");
+    QTest::newRow("restore, bad JSON")
+        << QStringList{"restore", "@/bad.json"} << "present" << int(ExitFileProblem) << none
+        << QStringLiteral("bad.json is not a settings backup. It is not JSON");
+    QTest::newRow("restore, no file") << QStringList{"restore"} << "present" << int(ExitUsage)
+                                      << none << QStringLiteral("restore takes one FILE");
 }
 
 void TestCli::exitCodes()
@@ -242,11 +300,23 @@ void TestCli::exitCodes()
     QFETCH(QString, pedal);
     QFETCH(int, code);
     QFETCH(QStringList, messages);
+    QTemporaryDir dir;
+    for (const auto& [name, content] :
+         {std::pair{"bad.json", "{ \"format\": "}, std::pair{"notapreset.txt", "00000000\nSub"},
+          std::pair{"image.bin", "\x01\x02"}}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) > 0);
+    }
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^@")), dir.path());
     Fixture f;
     if (pedal == QLatin1String("none"))
         f.driver.unplugDevice(SimulatedDriver::DefaultSerialNumber);
     if (pedal == QLatin1String("silent"))
         f.pedal->faults().noAnswer = true;
+    if (pedal == QLatin1String("bootloader refuses"))
+        f.pedal->bootloader().faults().nackAtFrame = 0;
+    if (pedal == QLatin1String("bootloader silent"))
+        f.pedal->bootloader().faults().silentFromFrame = 0;
     if (pedal == QLatin1String("write fails"))
         f.driver.failNext(SimulatedDriver::Call::Write, FT_IO_ERROR);
     if (pedal == QLatin1String("pulled at write"))
@@ -316,7 +386,8 @@ void TestCli::helpNeedsNoPedal_data()
     QTest::newRow("info") << QStringList{"--help", "info"} << "Usage: gravoc info";
     QTest::newRow("set") << QStringList{"set", "--help"} << "Usage: gravoc set";
     QTest::newRow("help set") << QStringList{"help", "set"} << "Usage: gravoc set";
-    for (const char* command : {"assign", "footswitch", "store", "midi", "note-cut"})
+    for (const char* command : {"assign", "footswitch", "store", "midi", "note-cut", "upload",
+                                "firmware", "preset", "backup", "restore"})
         QTest::addRow("%s", command)
             << QStringList{QLatin1String(command), "--help"}
             << QStringLiteral("Usage: gravoc %1").arg(QLatin1String(command));

@@ -1,0 +1,204 @@
+#include "cli/CliImages.h"
+
+#include "algorithms/AlgorithmUpload.h"
+#include "algorithms/EffectLibrary.h"
+#include "base/EditorError.h"
+#include "base/StandInImage.h"
+#include "cli/CliProgress.h"
+#include "firmware/FirmwareImageFile.h"
+#include "firmware/FirmwareUpgrade.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+
+namespace gravoc::cli {
+
+namespace {
+
+const QString ImageOption = QStringLiteral("--image");
+// How the pedal's answer to an algorithm image begins when it took it.
+const QString UploadTaken = QStringLiteral("Upload successful");
+
+// A stand-in image goes to the simulated pedal without a word, as in the editor; to a real pedal
+// only with --allow-stand-in, since nobody is there to answer the editor's question.
+bool standInAllowed(PedalSession& session, const Options& o)
+{
+    return o.allowStandIn || session.isSimulated();
+}
+
+// The pedal's answer as the main window's status label shows it, without the line end.
+QString shownAnswer(QString answer)
+{
+    const QString lineEnd = QStringLiteral("<0D><0A>");
+    if (answer.endsWith(lineEnd))
+        answer.chop(lineEnd.size());
+    return answer;
+}
+
+} // namespace
+
+int runUpload(PedalSession& session, const Options& o, Streams s)
+{
+    EffectLibrary effects(session.prompts());
+    const QStringList names = effectNames(effects);
+    const QString list = names.join(QStringLiteral(", "));
+    // The effect may be written as several words; with none, the one effect carried, if only one.
+    const QString named = o.positional.join(QLatin1Char(' '));
+    if (named.isEmpty() && names.size() != 1)
+        return usageError(s, o, QStringLiteral("name the effect to upload: %1").arg(list));
+    const QString effect = named.isEmpty() ? names.first() : findEffect(names, named, -1);
+    if (effect.isEmpty())
+        return usageError(
+            s, o, QStringLiteral("no effect is called \"%1\"; there are: %2").arg(named, list));
+
+    // The image and every question about it come before the pedal is opened.
+    effects.selectedEffectName = effect;
+    AlgorithmUpload upload(session.connection(), session.link(), session.log(), session.prompts());
+    AlgorithmUpload::Image image;
+    try {
+        image = upload.loadSelectedImage(effects);
+    } catch (const EditorError& e) {
+        s.err << "gravoc: " << e.text() << Qt::endl;
+        return ExitFileProblem;
+    }
+    if (isStandInHexText(image.text) && !standInAllowed(session, o)) {
+        const QString text =
+            QStringLiteral("The algorithm image %1 is a stand-in, not the maker's algorithm. A "
+                           "pedal given it will not run the effect and may make loud noise. "
+                           "Nothing was sent; --allow-stand-in sends it all the same.")
+                .arg(image.resourceName);
+        session.log().PrintToConsole(text);
+        s.err << "gravoc: " << text << Qt::endl;
+        return ExitFileProblem;
+    }
+    if (const QString refusal = AlgorithmUpload::refusal(image); !refusal.isEmpty()) {
+        session.log().PrintToConsole(refusal);
+        s.err << "gravoc: " << refusal << Qt::endl;
+        return ExitFileProblem;
+    }
+
+    if (const int code = openPedal(session, o))
+        return code;
+    Connection::Exchange exchange(session.connection());
+    const int shownBefore = session.prompts().shown();
+    if (!upload.send(image) || sendFailed(session, shownBefore, QStringLiteral("the image"), s))
+        return ExitPedalFailed;
+    // A wait that ends without an answer has been told by the core or the device link.
+    if (upload.waitForAnswer() != WaitOutcome::Received) {
+        s.err << "gravoc: Upload Failed" << Qt::endl;
+        return ExitPedalFailed;
+    }
+    QString answer;
+    if (!upload.readAnswer([&answer](const QString& text) { answer = text; })) {
+        s.err << "gravoc: Upload Failed: the pedal went away during its answer" << Qt::endl;
+        return ExitPedalFailed;
+    }
+    answer = shownAnswer(answer);
+    const int bytes = int(image.text.size() / 2);
+    if (o.json)
+        writeJson(s, QJsonObject{{QStringLiteral("effect"), effect},
+                                 {QStringLiteral("image"), image.resourceName},
+                                 {QStringLiteral("bytes"), bytes},
+                                 {QStringLiteral("answer"), answer}});
+    else
+        s.out << effect << " (" << bytes << " bytes): " << answer << Qt::endl;
+    if (!answer.startsWith(UploadTaken)) {
+        s.err << "gravoc: the pedal did not say \"" << UploadTaken << "\"" << Qt::endl;
+        return ExitPedalFailed;
+    }
+    return ExitDone;
+}
+
+int runFirmware(PedalSession& session, const Options& o, Streams s)
+{
+    if (o.positional != QStringList{QStringLiteral("upgrade")})
+        return usageError(s, o, QStringLiteral("firmware takes one action: upgrade"));
+
+    // The image: a name of the upgrade window's list, else a file.
+    FirmwareUpgrade upgrade(session.link(), session.connection(), session.log(), session.pacer(),
+                            session.prompts());
+    const QStringList carried = carriedFirmwareNames();
+    const QString wanted = o.named.value(ImageOption, carried.first());
+    QString name;
+    for (const QString& c : carried) {
+        if (c.compare(wanted, Qt::CaseInsensitive) == 0)
+            name = c;
+    }
+    if (!name.isEmpty()) {
+        try {
+            upgrade.FirmwareSelect(name);
+            upgrade.LoadFirmwareImage();
+        } catch (const EditorError& e) {
+            s.err << "gravoc: " << e.text() << Qt::endl;
+            return ExitFileProblem;
+        }
+    } else {
+        name = wanted;
+        const FirmwareImageRead read = readFirmwareImageFile(wanted);
+        if (!read.refusal.isEmpty()) {
+            s.err << "gravoc: " << read.refusal << Qt::endl;
+            if (!QFileInfo::exists(wanted))
+                s.err << "gravoc: the images carried are: " << carried.join(QStringLiteral(", "))
+                      << Qt::endl;
+            return ExitFileProblem;
+        }
+        const std::optional<int> version = firmwareVersionOfFile(wanted);
+        if (!version) {
+            s.err << "gravoc: " << wanted
+                  << " gives no version number: it is the last character of the image's name, "
+                     "as FIRMWARE_2.bin is version 2. Nothing was sent."
+                  << Qt::endl;
+            return ExitFileProblem;
+        }
+        upgrade.setImage(read.image);
+        upgrade.firmwareVersionNumber = *version;
+        session.log().PrintToConsole(QStringLiteral("Firmware Version: %1").arg(*version));
+        session.log().PrintToConsole(
+            QStringLiteral("Firmware num of bytes: %1").arg(read.image.size()));
+    }
+    // A stand-in is not firmware at all: a pedal given it is left without working firmware.
+    if (isStandInImage(upgrade.image()) && !standInAllowed(session, o)) {
+        const QString text =
+            QStringLiteral("The firmware image %1 is a stand-in, not the maker's firmware, and a "
+                           "pedal given it would be left without working firmware. Nothing was "
+                           "sent. Give the maker's image with --image FILE; --allow-stand-in "
+                           "sends the stand-in all the same.")
+                .arg(name);
+        session.log().PrintToConsole(text);
+        s.err << "gravoc: " << text << Qt::endl;
+        return ExitFileProblem;
+    }
+
+    if (const int code = openPedal(session, o))
+        return code;
+    if (!session.startBootloader())
+        return ExitPedalFailed;
+    FirmwareUpgrade::Outcome outcome;
+    {
+        UpgradeProgress progress(upgrade, session.pacer(), s);
+        outcome = upgrade.run();
+    }
+    // Whatever the upgrade told the user has gone to standard error through the prompts.
+    switch (outcome.result) {
+    case FirmwareUpgrade::Result::Completed:
+        break;
+    case FirmwareUpgrade::Result::Refused:
+        return ExitFileProblem;
+    case FirmwareUpgrade::Result::Failed:
+    case FirmwareUpgrade::Result::NotStarted:
+    case FirmwareUpgrade::Result::Cancelled:
+        return ExitPedalFailed;
+    }
+    const int chunks = upgrade.protocol().chunkCount;
+    if (o.json)
+        writeJson(s, QJsonObject{{QStringLiteral("image"), name},
+                                 {QStringLiteral("bytes"), int(upgrade.image().size())},
+                                 {QStringLiteral("version"), upgrade.firmwareVersionNumber},
+                                 {QStringLiteral("chunks"), chunks}});
+    else
+        s.out << "Firmware upgraded: " << name << " (" << upgrade.image().size()
+              << " bytes, version " << upgrade.firmwareVersionNumber << ")" << Qt::endl;
+    return ExitDone;
+}
+
+} // namespace gravoc::cli

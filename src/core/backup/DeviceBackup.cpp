@@ -1,0 +1,300 @@
+#include "backup/DeviceBackup.h"
+
+#include "device/HexText.h"
+#include "parameters/ParameterMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace gravoc {
+
+namespace {
+
+const QString FormatKey = QStringLiteral("format");
+const QString VersionKey = QStringLiteral("version");
+const QString FirmwareVersionKey = QStringLiteral("firmwareVersion");
+const QString AlgorithmVersionKey = QStringLiteral("algorithmVersion");
+const QString EffectNumberKey = QStringLiteral("effectNumber");
+const QString FootswitchModeKey = QStringLiteral("footswitchMode");
+const QString AssignmentsKey = QStringLiteral("assignments");
+const QString ParametersKey = QStringLiteral("parameters");
+const QString NameKey = QStringLiteral("name");
+const QString ValueKey = QStringLiteral("value");
+
+constexpr int ValueDigits = 8;
+constexpr int AddressDigits = 4;
+constexpr int TopFootswitchMode = 3;
+
+// Thrown by the checks below and caught at the top: the first fault refuses the whole file.
+struct Refusal {
+    QString text;
+};
+
+std::uint8_t field(const QByteArray& record, int index)
+{
+    return std::uint8_t(record.at(index));
+}
+
+// The value of exactly `digits` hex digits.
+std::optional<std::uint32_t> hexValue(const QString& text, int digits)
+{
+    if (text.size() != digits)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (QChar c : text) {
+        const int digit = hexDigitValue(c);
+        if (digit < 0)
+            return std::nullopt;
+        value = value * 16 + std::uint32_t(digit);
+    }
+    return value;
+}
+
+// Refuses an object that lacks one of `keys` or holds any other member.
+void expectMembers(const QJsonObject& object, const QStringList& keys, const QString& where)
+{
+    for (const QString& key : keys) {
+        if (!object.contains(key))
+            throw Refusal{QStringLiteral("%1 has no \"%2\".").arg(where, key)};
+    }
+    for (const QString& key : object.keys()) {
+        if (!keys.contains(key))
+            throw Refusal{
+                QStringLiteral("%1 holds \"%2\", which a backup does not.").arg(where, key)};
+    }
+}
+
+QString textMember(const QJsonObject& object, const QString& key, const QString& where)
+{
+    const QJsonValue v = object.value(key);
+    if (!v.isString())
+        throw Refusal{QStringLiteral("%1 \"%2\" is not a text.").arg(where, key)};
+    return v.toString();
+}
+
+std::uint32_t hexMember(const QJsonObject& object, const QString& key, int digits,
+                        const QString& where)
+{
+    const QString text = textMember(object, key, where);
+    const std::optional<std::uint32_t> value = hexValue(text, digits);
+    if (!value)
+        throw Refusal{QStringLiteral("%1 \"%2\" is not %3 hex digits: \"%4\".")
+                          .arg(where, key)
+                          .arg(digits)
+                          .arg(text.left(40))};
+    return *value;
+}
+
+int wholeMember(const QJsonObject& object, const QString& key, int top, const QString& where)
+{
+    const QJsonValue v = object.value(key);
+    const double d = v.toDouble(-1);
+    if (!v.isDouble() || d != std::floor(d) || d < 0 || d > top)
+        throw Refusal{QStringLiteral("%1 \"%2\" is not a whole number from 0 to %3.")
+                          .arg(where, key)
+                          .arg(top)};
+    return int(d);
+}
+
+std::optional<std::uint16_t> assignmentMember(const QJsonObject& assignments, const QString& key)
+{
+    const QJsonValue v = assignments.value(key);
+    if (v.isNull())
+        return std::nullopt;
+    const QString where = QStringLiteral("The assignment of");
+    if (!v.isString())
+        throw Refusal{QStringLiteral("%1 \"%2\" is neither null (not assigned) nor an address.")
+                          .arg(where, key)};
+    return std::uint16_t(hexMember(assignments, key, AddressDigits, where));
+}
+
+DeviceBackup backupOfJson(const QJsonObject& root)
+{
+    const QString top = QStringLiteral("The backup");
+    expectMembers(root,
+                  {FormatKey, VersionKey, FirmwareVersionKey, AlgorithmVersionKey, EffectNumberKey,
+                   FootswitchModeKey, AssignmentsKey, ParametersKey},
+                  top);
+    if (root.value(FormatKey) != QJsonValue(QLatin1String(DeviceBackupFormat)))
+        throw Refusal{
+            QStringLiteral("Its \"format\" is not \"%1\".").arg(QLatin1String(DeviceBackupFormat))};
+    if (root.value(VersionKey) != QJsonValue(DeviceBackupVersion))
+        throw Refusal{QStringLiteral("Its \"version\" is not %1.").arg(DeviceBackupVersion)};
+
+    DeviceBackup backup;
+    backup.firmwareVersion = std::uint8_t(hexMember(root, FirmwareVersionKey, 2, top));
+    backup.algorithmVersion = std::uint16_t(hexMember(root, AlgorithmVersionKey, 4, top));
+    backup.effectNumber = std::uint8_t(wholeMember(root, EffectNumberKey, 255, top));
+    backup.footswitchMode =
+        std::uint8_t(wholeMember(root, FootswitchModeKey, TopFootswitchMode, top));
+
+    if (!root.value(AssignmentsKey).isObject())
+        throw Refusal{QStringLiteral("Its \"assignments\" is not an object.")};
+    const QJsonObject assignments = root.value(AssignmentsKey).toObject();
+    QStringList controls;
+    for (const char* name : BackupControlNames)
+        controls.append(QLatin1String(name));
+    expectMembers(assignments, controls, QStringLiteral("Its \"assignments\""));
+    for (int k = 0; k < 4; ++k)
+        backup.assignments[k] = assignmentMember(assignments, controls[k]);
+
+    if (!root.value(ParametersKey).isArray())
+        throw Refusal{QStringLiteral("Its \"parameters\" is not a list.")};
+    const QJsonArray parameters = root.value(ParametersKey).toArray();
+    if (parameters.size() != ParameterCount)
+        throw Refusal{QStringLiteral("Its \"parameters\" holds %1 entries, not %2.")
+                          .arg(parameters.size())
+                          .arg(ParameterCount)};
+    for (int n = 0; n < ParameterCount; ++n) {
+        const QString name(ParameterSet::info(n).windowName);
+        const QString where = QStringLiteral("Parameter %1 (%2)").arg(n + 1).arg(name);
+        if (!parameters.at(n).isObject())
+            throw Refusal{QStringLiteral("%1 is not an object.").arg(where)};
+        const QJsonObject entry = parameters.at(n).toObject();
+        expectMembers(entry, {NameKey, ValueKey}, where);
+        if (textMember(entry, NameKey, where) != name)
+            throw Refusal{QStringLiteral("%1 is named \"%2\".")
+                              .arg(where, entry.value(NameKey).toString().left(40))};
+        backup.values[n] = hexMember(entry, ValueKey, ValueDigits, where);
+    }
+    if (const QString why = deviceBackupRefusal(backup); !why.isEmpty())
+        throw Refusal{why};
+    return backup;
+}
+
+} // namespace
+
+QString deviceBackupRefusal(const DeviceBackup& backup)
+{
+    if (backup.footswitchMode > TopFootswitchMode)
+        return QStringLiteral("The footswitch mode %1 is none of 0 to %2, which the footswitch "
+                              "message sets.")
+            .arg(backup.footswitchMode)
+            .arg(TopFootswitchMode);
+    for (int n = 0; n < ParameterCount; ++n) {
+        // A value its parameter cannot take would reach the pedal as it is.
+        if (!isPossibleValue(n, backup.values[n]))
+            return QStringLiteral("%1 holds %2: %3")
+                .arg(QString(ParameterSet::info(n).windowName),
+                     hexNumber(backup.values[n], ValueDigits), possibleValuesText(n));
+    }
+    return {};
+}
+
+std::optional<DeviceBackup> deviceInfoFields(const QByteArray& record)
+{
+    if (!recordHolds(record, DeviceInfoField::ParameterValues, ParameterValueFieldCount))
+        return std::nullopt;
+    DeviceBackup backup;
+    backup.firmwareVersion = field(record, DeviceInfoField::FirmwareVersion);
+    backup.algorithmVersion = std::uint16_t(field(record, DeviceInfoField::AlgorithmVersion) << 8 |
+                                            field(record, DeviceInfoField::AlgorithmVersion + 1));
+    backup.effectNumber = field(record, DeviceInfoField::EffectNumber);
+    backup.footswitchMode = field(record, DeviceInfoField::FootswitchMode);
+    for (int k = 0; k < 4; ++k)
+        backup.assignments[k] = reportedAssignment(record, DeviceInfoField::Assignments, k);
+    backup.values = reportedParameterValues(record, DeviceInfoField::ParameterValues);
+    return backup;
+}
+
+DeviceBackupResult deviceBackupOfRecord(const QByteArray& record)
+{
+    DeviceBackupResult result;
+    const std::optional<DeviceBackup> backup = deviceInfoFields(record);
+    if (!backup) {
+        result.refusal =
+            QStringLiteral("The device information holds %1 fields, too few for a backup.")
+                .arg(record.size());
+        return result;
+    }
+    result.refusal = deviceBackupRefusal(*backup);
+    if (result.refusal.isEmpty())
+        result.backup = backup;
+    return result;
+}
+
+QByteArray deviceBackupJson(const DeviceBackup& backup)
+{
+    QJsonObject assignments;
+    for (int k = 0; k < 4; ++k)
+        assignments[QLatin1String(BackupControlNames[k])] =
+            backup.assignments[k] ? QJsonValue(hexNumber(*backup.assignments[k], AddressDigits))
+                                  : QJsonValue(QJsonValue::Null);
+    QJsonArray parameters;
+    for (int n = 0; n < ParameterCount; ++n)
+        parameters.append(QJsonObject{{NameKey, QString(ParameterSet::info(n).windowName)},
+                                      {ValueKey, hexNumber(backup.values[n], ValueDigits)}});
+    const QJsonObject root{{FormatKey, QLatin1String(DeviceBackupFormat)},
+                           {VersionKey, DeviceBackupVersion},
+                           {FirmwareVersionKey, hexNumber(backup.firmwareVersion, 2)},
+                           {AlgorithmVersionKey, hexNumber(backup.algorithmVersion, 4)},
+                           {EffectNumberKey, backup.effectNumber},
+                           {FootswitchModeKey, backup.footswitchMode},
+                           {AssignmentsKey, assignments},
+                           {ParametersKey, parameters}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+DeviceBackupResult parseDeviceBackup(const QByteArray& json)
+{
+    DeviceBackupResult result;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError) {
+        result.refusal = QStringLiteral("It is not JSON: %1 at character %2.")
+                             .arg(error.errorString())
+                             .arg(error.offset + 1);
+        return result;
+    }
+    if (!document.isObject()) {
+        result.refusal = QStringLiteral("It is not a JSON object.");
+        return result;
+    }
+    try {
+        result.backup = backupOfJson(document.object());
+    } catch (const Refusal& refusal) {
+        result.refusal = refusal.text;
+    }
+    return result;
+}
+
+DeviceBackupResult readDeviceBackupFile(const QString& path)
+{
+    DeviceBackupResult result;
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo info(path);
+    // Looked at before it is opened: opening a pipe waits for a writer.
+    if (info.exists() && !info.isFile()) {
+        result.refusal = QStringLiteral("%1 is not a regular file.").arg(shown);
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.refusal = QStringLiteral("%1: %2").arg(shown, file.errorString());
+        return result;
+    }
+    const QByteArray bytes = file.read(MaxDeviceBackupFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        result.refusal = QStringLiteral("%1: %2").arg(shown, file.errorString());
+        return result;
+    }
+    if (bytes.size() > MaxDeviceBackupFileBytes) {
+        result.refusal = QStringLiteral("%1 is not a settings backup: it holds more than %2 bytes.")
+                             .arg(shown)
+                             .arg(MaxDeviceBackupFileBytes);
+        return result;
+    }
+    result = parseDeviceBackup(bytes);
+    if (!result.backup)
+        result.refusal =
+            QStringLiteral("%1 is not a settings backup. %2").arg(shown, result.refusal);
+    return result;
+}
+
+} // namespace gravoc

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "parameters/ParameterModel.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace gravoc {
+
+// Where the parts of the device-information record start (one byte per field): the firmware
+// version, the algorithm version (two fields, most significant first), the effect number, the
+// footswitch mode, the assignments (four flags, then four addresses of two fields each) and the
+// fifteen parameter values (four fields each, most significant first).
+namespace DeviceInfoField {
+inline constexpr int FirmwareVersion = 0;
+inline constexpr int AlgorithmVersion = 1;
+inline constexpr int EffectNumber = 3;
+inline constexpr int FootswitchMode = 4;
+inline constexpr int Assignments = 5;
+inline constexpr int ParameterValues = 17;
+} // namespace DeviceInfoField
+
+// Everything the pedal's device information holds, kept so that its settings can be written back
+// later (before a firmware upgrade, say): the versions and the effect say what it was taken of;
+// the footswitch mode, the assignments and the values are what a restore sends.
+struct DeviceBackup {
+    std::uint8_t firmwareVersion = 0;
+    std::uint16_t algorithmVersion = 0;
+    std::uint8_t effectNumber = 0;
+    std::uint8_t footswitchMode = 0; // 2 x the short-press byte + the long-press byte, 0 to 3
+    // Control I, Control II, Control III and the remote footswitch: the address a control is
+    // assigned to, or nothing when it is not assigned.
+    std::array<std::optional<std::uint16_t>, 4> assignments{};
+    std::array<std::uint32_t, ParameterCount> values{};
+
+    bool operator==(const DeviceBackup&) const = default;
+};
+
+// The names of the four assignments in a backup, in their order.
+inline constexpr std::array<const char*, 4> BackupControlNames = {"Control I", "Control II",
+                                                                  "Control III", "Remote"};
+// What a backup file says it is, and the version of its layout.
+inline constexpr const char* DeviceBackupFormat = "Gravoc MK3 settings backup";
+inline constexpr int DeviceBackupVersion = 1;
+// A backup file is about 1.5 KiB. Nothing larger than this is read as one.
+inline constexpr qint64 MaxDeviceBackupFileBytes = 64 * 1024;
+
+// A backup, or why there is none. The reason names the first thing at fault.
+struct DeviceBackupResult {
+    std::optional<DeviceBackup> backup;
+    QString refusal;
+};
+
+// The fields of a device-information record as the pedal reported them, nothing checked but that
+// the record holds them all; nothing when it is too short.
+std::optional<DeviceBackup> deviceInfoFields(const QByteArray& record);
+
+// The backup of a device-information record. Refused when the record is too short, and when it
+// holds what a restore could not send back: a footswitch mode other than 0 to 3, or a value its
+// parameter cannot hold (isPossibleValue). So every backup that is written can be restored.
+DeviceBackupResult deviceBackupOfRecord(const QByteArray& record);
+
+// Checks a backup as a file's is checked (the footswitch mode and the values); empty when it may
+// be written back.
+QString deviceBackupRefusal(const DeviceBackup& backup);
+
+// The backup as a JSON document, indented, in UTF-8:
+//   {"format": "Gravoc MK3 settings backup", "version": 1,
+//    "firmwareVersion": "12", "algorithmVersion": "0004", "effectNumber": 4, "footswitchMode": 1,
+//    "assignments": {"Control I": "0105", "Control II": null, "Control III": null,
+//                    "Remote": "FFFD"},
+//    "parameters": [{"name": "Dry", "value": "00400000"}, ... fifteen, in parameter order]}
+// Versions and addresses are upper-case hex of fixed width; values are 8 hex digits, as in a
+// preset file; the names are those of the settings window.
+QByteArray deviceBackupJson(const DeviceBackup& backup);
+
+// Reads a backup from its JSON text, strictly: every member above present with its type and
+// nothing else, the hex of its width, numbers whole and in range, the fifteen parameters named
+// in their order, and every value one its parameter can hold. Anything else is refused whole.
+DeviceBackupResult parseDeviceBackup(const QByteArray& json);
+
+// Reads and parses a backup file. Only a regular file (or a link to one) of at most
+// MaxDeviceBackupFileBytes is opened, so a pipe or a device never blocks the program.
+DeviceBackupResult readDeviceBackupFile(const QString& path);
+
+} // namespace gravoc

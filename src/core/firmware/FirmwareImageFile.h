@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace gravoc {
+
+// The firmware images the program carries, by the names the upgrade window lists them under.
+QStringList carriedFirmwareNames();
+
+// The version number a firmware image's name gives, as the upgrade window takes it from its list
+// entry: the name's last character, a digit ("Firmware_2" is version 2). For a file the name is
+// the file's name up to its first point ("FIRMWARE_3.bin" is version 3). Nothing when that
+// character is no digit 0 to 9.
+std::optional<int> firmwareVersionOfName(const QString& name);
+std::optional<int> firmwareVersionOfFile(const QString& path);
+
+// A firmware image read from a file, or why it is not taken: only a regular file (or a link to
+// one) is opened, so a pipe or a device never blocks the program, and only an image the upgrade
+// would send, of 1 to FirmwareUpgrade::MaxImageSize bytes (it must end below the version
+// marker), is read; a larger file is never read into memory whole.
+struct FirmwareImageRead {
+    QByteArray image;
+    QString refusal; // empty when the image was read
+};
+FirmwareImageRead readFirmwareImageFile(const QString& path);
+
+} // namespace gravoc

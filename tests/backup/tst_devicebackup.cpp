@@ -1,0 +1,271 @@
+#include "backup/DeviceBackup.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace gravoc;
+
+namespace {
+
+// A device-information record written out by hand: one byte per field. Firmware 1A, algorithm
+// 0004, effect 4, footswitch mode 3, Control I on 0105 and the remote on preset (FFFD), Control
+// II and III not assigned (their addresses FFFF), and the fifteen values.
+const std::array<std::uint32_t, 15> RecordValues = {
+    0x00258000, 0x00002000, 0, 0x007FE000, 0x00600000, 24,       16,      12,
+    0x00800000, 1,          3, 0x00400000, 0,          0x200000, 0x455558};
+
+QByteArray record(int mode = 3, std::uint32_t firstValue = RecordValues[0])
+{
+    QByteArray r;
+    for (int b :
+         {0x1A, 0x00, 0x04, 0x04, mode, 1, 0, 0, 1, 0x01, 0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFD})
+        r.append(char(b));
+    std::array<std::uint32_t, 15> values = RecordValues;
+    values[0] = firstValue;
+    for (std::uint32_t v : values)
+        for (int shift : {24, 16, 8, 0})
+            r.append(char(v >> shift & 0xFF));
+    return r;
+}
+
+DeviceBackup expectedBackup()
+{
+    DeviceBackup b;
+    b.firmwareVersion = 0x1A;
+    b.algorithmVersion = 0x0004;
+    b.effectNumber = 4;
+    b.footswitchMode = 3;
+    b.assignments = {std::uint16_t(0x0105), std::nullopt, std::nullopt, std::uint16_t(0xFFFD)};
+    b.values = RecordValues;
+    return b;
+}
+
+QJsonObject validJson()
+{
+    return QJsonDocument::fromJson(deviceBackupJson(expectedBackup())).object();
+}
+
+// The JSON with the member at `path` ("parameters/3/value") set to `value`, or removed when
+// `value` is undefined.
+QJsonValue withMember(const QJsonValue& at, QStringList path, const QJsonValue& value)
+{
+    const QString key = path.takeFirst();
+    if (at.isArray()) {
+        QJsonArray array = at.toArray();
+        const int i = key.toInt();
+        if (path.isEmpty())
+            value.isUndefined() ? array.removeAt(i) : void(array[i] = value);
+        else
+            array[i] = withMember(array[i], path, value);
+        return array;
+    }
+    QJsonObject object = at.toObject();
+    if (path.isEmpty())
+        value.isUndefined() ? void(object.remove(key)) : void(object[key] = value);
+    else
+        object[key] = withMember(object[key], path, value);
+    return object;
+}
+
+} // namespace
+
+class TestDeviceBackup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void takesTheRecordAndReadsItsFileBack()
+    {
+        const DeviceBackupResult taken = deviceBackupOfRecord(record());
+        QVERIFY2(taken.backup, qPrintable(taken.refusal));
+        QVERIFY(*taken.backup == expectedBackup());
+
+        const QByteArray json = deviceBackupJson(*taken.backup);
+        const QJsonObject root = QJsonDocument::fromJson(json).object();
+        QCOMPARE(root.value("format").toString(), QStringLiteral("Gravoc MK3 settings backup"));
+        QCOMPARE(root.value("firmwareVersion").toString(), QStringLiteral("1A"));
+        QCOMPARE(root.value("algorithmVersion").toString(), QStringLiteral("0004"));
+        QCOMPARE(root.value("footswitchMode").toInt(), 3);
+        const QJsonObject assignments = root.value("assignments").toObject();
+        QCOMPARE(assignments.value("Control I").toString(), QStringLiteral("0105"));
+        QVERIFY(assignments.value("Control II").isNull());
+        QCOMPARE(assignments.value("Remote").toString(), QStringLiteral("FFFD"));
+        const QJsonArray parameters = root.value("parameters").toArray();
+        QCOMPARE(parameters.size(), 15);
+        QCOMPARE(parameters.at(2).toObject(),
+                 (QJsonObject{{"name", "-1 OCT"}, {"value", "00000000"}}));
+        QCOMPARE(parameters.at(14).toObject(),
+                 (QJsonObject{{"name", "Wave II Pitch"}, {"value", "00455558"}}));
+
+        const DeviceBackupResult parsed = parseDeviceBackup(json);
+        QVERIFY2(parsed.backup, qPrintable(parsed.refusal));
+        QVERIFY(*parsed.backup == expectedBackup());
+    }
+
+    // A backup is written only when it can be written back.
+    void refusesARecordItCouldNotRestore_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("too short") << record().left(76) << "holds 76 fields, too few";
+        QTest::newRow("footswitch mode 4") << record(4) << "footswitch mode 4";
+        QTest::newRow("a level beyond 1023")
+            << record(3, 0x00800000) << "Dry holds 00800000: Dry takes";
+    }
+    void refusesARecordItCouldNotRestore()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        const DeviceBackupResult taken = deviceBackupOfRecord(bytes);
+        QVERIFY(!taken.backup);
+        QVERIFY2(taken.refusal.contains(refusal), qPrintable(taken.refusal));
+    }
+
+    void refusesAFileThatIsNoBackup_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("value"); // JSON text; empty: the member is removed
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("other format") << "format"
+                                      << "\"Presets\""
+                                      << "\"format\" is not";
+        QTest::newRow("later version") << "version"
+                                       << "2"
+                                       << "\"version\" is not 1";
+        QTest::newRow("no footswitch mode") << "footswitchMode"
+                                            << ""
+                                            << "no \"footswitchMode\"";
+        QTest::newRow("a member of its own") << "comment"
+                                             << "\"mine\""
+                                             << "holds \"comment\"";
+        QTest::newRow("firmware version as a number") << "firmwareVersion"
+                                                      << "18"
+                                                      << "\"firmwareVersion\" is not a text";
+        QTest::newRow("three digits of firmware version") << "firmwareVersion"
+                                                          << "\"123\""
+                                                          << "not 2 hex digits";
+        QTest::newRow("algorithm version not hex") << "algorithmVersion"
+                                                   << "\"00G4\""
+                                                   << "not 4 hex digits";
+        QTest::newRow("effect 4.5") << "effectNumber"
+                                    << "4.5"
+                                    << "whole number from 0 to 255";
+        QTest::newRow("effect 256") << "effectNumber"
+                                    << "256"
+                                    << "whole number from 0 to 255";
+        QTest::newRow("effect as text") << "effectNumber"
+                                        << "\"4\""
+                                        << "whole number";
+        QTest::newRow("footswitch mode 4") << "footswitchMode"
+                                           << "4"
+                                           << "from 0 to 3";
+        QTest::newRow("footswitch mode -1") << "footswitchMode"
+                                            << "-1"
+                                            << "from 0 to 3";
+        QTest::newRow("assignments as a list") << "assignments"
+                                               << "[]"
+                                               << "not an object";
+        QTest::newRow("no remote") << "assignments/Remote"
+                                   << ""
+                                   << "no \"Remote\"";
+        QTest::newRow("address as a number") << "assignments/Control I"
+                                             << "261"
+                                             << "neither null (not assigned) nor an address";
+        QTest::newRow("address of five digits") << "assignments/Control II"
+                                                << "\"01050\""
+                                                << "not 4 hex digits";
+        QTest::newRow("parameters as an object") << "parameters"
+                                                 << "{}"
+                                                 << "not a list";
+        QTest::newRow("fourteen parameters") << "parameters/14"
+                                             << ""
+                                             << "holds 14 entries";
+        QTest::newRow("a parameter as a number") << "parameters/1"
+                                                 << "0"
+                                                 << "is not an object";
+        QTest::newRow("a name in other case") << "parameters/2/name"
+                                              << "\"-1 oct\""
+                                              << "Parameter 3 (-1 OCT) is named";
+        QTest::newRow("no value") << "parameters/0/value"
+                                  << ""
+                                  << "has no \"value\"";
+        QTest::newRow("seven digits") << "parameters/0/value"
+                                      << "\"0040000\""
+                                      << "8 hex digits";
+        QTest::newRow("value as a number") << "parameters/0/value"
+                                           << "4194304"
+                                           << "not a text";
+        QTest::newRow("Low Pass 25") << "parameters/5/value"
+                                     << "\"00000019\""
+                                     << "Low Pass takes 0 to 24";
+        QTest::newRow("Wave neither on nor off") << "parameters/4/value"
+                                                 << "\"00400001\""
+                                                 << "Wave holds 00400001";
+        QTest::newRow("pitch between rows") << "parameters/14/value"
+                                            << "\"00455559\""
+                                            << "Wave II Pitch holds";
+    }
+    void refusesAFileThatIsNoBackup()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+        const QJsonValue v =
+            value.isEmpty() ? QJsonValue(QJsonValue::Undefined)
+                            : QJsonDocument::fromJson("[" + value.toUtf8() + "]").array().first();
+        QVERIFY(value.isEmpty() || !v.isUndefined());
+        const QJsonObject changed =
+            withMember(validJson(), path.split(QLatin1Char('/')), v).toObject();
+        const DeviceBackupResult parsed = parseDeviceBackup(QJsonDocument(changed).toJson());
+        QVERIFY(!parsed.backup);
+        QVERIFY2(parsed.refusal.contains(refusal), qPrintable(parsed.refusal));
+    }
+
+    void readsOnlyABackupFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // written unless empty
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("missing") << "missing.json" << QByteArray() << "missing.json: ";
+        QTest::newRow("a folder") << "." << QByteArray() << "is not a regular file";
+        QTest::newRow("not JSON") << "notes.json" << QByteArray("{ \"format\": ")
+                                  << "notes.json is not a settings backup. It is not JSON";
+        QTest::newRow("too large") << "large.json" << QByteArray(MaxDeviceBackupFileBytes + 1, ' ')
+                                   << "more than 65536 bytes";
+        QTest::newRow("a list") << "list.json" << QByteArray("[1, 2]") << "not a JSON object";
+    }
+    void readsOnlyABackupFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (!content.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const DeviceBackupResult read = readDeviceBackupFile(path);
+        QVERIFY(!read.backup);
+        QVERIFY2(read.refusal.contains(refusal), qPrintable(read.refusal));
+    }
+
+    void readsAWrittenFileBack()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath("backup.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(deviceBackupJson(expectedBackup()));
+        f.close();
+        const DeviceBackupResult read = readDeviceBackupFile(f.fileName());
+        QVERIFY2(read.backup, qPrintable(read.refusal));
+        QVERIFY(*read.backup == expectedBackup());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeviceBackup)
+#include "tst_devicebackup.moc"

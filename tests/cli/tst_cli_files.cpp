@@ -1,0 +1,319 @@
+// gravoc preset save/load and backup/restore against the simulated pedal: the files written, the
+// exact bytes sent (worked out by hand from the pedal's protocol), and what the pedal holds after.
+
+#include "CliFixture.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace gravoc;
+using namespace gravoc::cli;
+
+namespace {
+
+// The carried effect's addresses, in parameter order (Range has none).
+enum Address : std::uint16_t {
+    Dry = 0x000B,
+    SubMix = 0x0106,
+    Wave = 0x0003,
+    LowPass = 0x0098,
+    Range = 0xFFFF,
+    InputLevel = 0x000A,
+    WaveClip = 0x0105,
+    Wave2Pitch = 0x0089,
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QJsonObject jsonObject(const QString& text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+// A preset file: the byte-order mark and fifteen lines joined by CR, all 0 but those given.
+QByteArray presetFile(const QMap<int, QByteArray>& lines)
+{
+    QList<QByteArray> all(15, "00000000");
+    for (auto it = lines.begin(); it != lines.end(); ++it)
+        all[it.key()] = it.value();
+    return "\xEF\xBB\xBF" + all.join('\r');
+}
+
+// State A, then state B, each set on the pedal directly.
+void setStateA(PedalState& s)
+{
+    s.valueByAddress = {{Dry, 700u << 13},
+                        {Wave, 0x600000},
+                        {LowPass, 20},
+                        {InputLevel, 100u << 13},
+                        {Wave2Pitch, 0x455558}};
+    s.assignFlags = {1, 0, 0, 1};
+    s.assignAddresses = {WaveClip, 0xFFFF, 0xFFFF, 0xFFFE};
+    s.footswitchMode = 3;
+}
+void setStateB(PedalState& s)
+{
+    s.valueByAddress = {{Dry, 5u << 13},
+                        {Wave, 0x400000},
+                        {LowPass, 3},
+                        {InputLevel, 100u << 13},
+                        {Wave2Pitch, 0x400000}};
+    s.assignFlags = {0, 1, 0, 1};
+    s.assignAddresses = {0xFFFF, InputLevel, 0xFFFF, 0xFFFD};
+    s.footswitchMode = 0;
+}
+
+} // namespace
+
+class TestCliFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void presetSaveWritesTheEditorsFile();
+    void presetLoadSendsTheChangedLiveValues_data();
+    void presetLoadSendsTheChangedLiveValues();
+    void backupThenRestoreBringsTheStateBack();
+    void restoreRefusesWhatItCannotSend_data();
+    void restoreRefusesWhatItCannotSend();
+    void restoreChecksWhatThePedalTook();
+    void restoreNamesWhatNoMessageSets();
+};
+
+void TestCliFiles::presetSaveWritesTheEditorsFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sound.txt");
+    Fixture f;
+    f.pedal->state().valueByAddress = {{Dry, 512u << 13}, {LowPass, 24}, {Wave2Pitch, 0x200000}};
+    Run r = f.run({"preset", "save", path});
+    QVERIFY2(r.code == ExitDone, qPrintable(r.err));
+    QCOMPARE(f.messagesHex(), QStringList{"0200"});
+    QCOMPARE(fileBytes(path), presetFile({{0, "00400000"}, {5, "00000018"}, {14, "00200000"}}));
+    QVERIFY(r.out.startsWith(QStringLiteral("Dry: 512\nSub Mix: 0\n")));
+    QVERIFY(r.out.contains(QStringLiteral("\nLow Pass: 24\n")));
+
+    r = f.run({"preset", "save", "--json", path});
+    const QJsonObject o = jsonObject(r.out);
+    QCOMPARE(o.value("file").toString(), path);
+    const QJsonArray saved = o.value("parameters").toArray();
+    QCOMPARE(saved.size(), 15);
+    QCOMPARE(saved.at(14).toObject().value("value").toString(), QStringLiteral("-12"));
+}
+
+void TestCliFiles::presetLoadSendsTheChangedLiveValues_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<quint32>("pedalDry");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<QString>("said");
+    const QByteArray file = presetFile({{0, "00400000"}, {5, "00000018"}, {14, "00200000"}});
+    // The request, then 01, the address and the value of each live value that changes.
+    QTest::newRow("two live values change, Low Pass is not sent")
+        << file << 0u << QStringList{"0200", "01000B00400000", "01008900200000"}
+        << "Dry: 512\nWave II Pitch: -12\n"
+        << "the pedal's own settings, which the editor never sends: Low Pass";
+    QTest::newRow("the pedal holds Dry already")
+        << file << (512u << 13) << QStringList{"0200", "01008900200000"} << "Wave II Pitch: -12\n"
+        << "Low Pass";
+    QTest::newRow("nothing changes") << presetFile({}) << 0u << QStringList{"0200"}
+                                     << "No value sent: the pedal holds the preset's live values "
+                                        "already\n"
+                                     << "";
+}
+
+void TestCliFiles::presetLoadSendsTheChangedLiveValues()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(quint32, pedalDry);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, printed);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sound.txt");
+    QVERIFY(writeFile(path, file));
+    Fixture f;
+    f.pedal->state().valueByAddress[Dry] = pedalDry;
+    const Run r = f.run({"preset", "load", path});
+    QVERIFY2(r.code == ExitDone, qPrintable(r.err));
+    QCOMPARE(f.messagesHex(), messages);
+    QCOMPARE(r.out, printed);
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    QCOMPARE(f.pedal->state().valueByAddress[LowPass], 0u);
+
+    const Run json = f.run({"preset", "load", "--json", path});
+    const QJsonObject o = jsonObject(json.out);
+    QCOMPARE(o.value("effect").toString(), QStringLiteral("Gravoc MK3 0004"));
+    // Sent now, the values are the pedal's: the second load sends none.
+    QCOMPARE(o.value("sent").toArray().size(), 0);
+}
+
+void TestCliFiles::backupThenRestoreBringsTheStateBack()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.json");
+    Fixture f;
+    PedalState& state = f.pedal->state();
+    setStateA(state);
+    QCOMPARE(f.run({"backup", a}).code, int(ExitDone));
+    const PedalState held = state;
+
+    setStateB(state);
+    f.pedal->clearReceived();
+    const Run r = f.run({"restore", a});
+    QVERIFY2(r.code == ExitDone, qPrintable(r.err));
+    // The request; the values that differ, in parameter order (Dry 700, Wave off, Low Pass 20,
+    // Wave II Pitch +1); the assignments (Control I on Wave Clip, the remote on bypass); the
+    // footswitch (short press preset, long press bypass); the request that checks them.
+    QCOMPARE(f.messagesHex(),
+             (QStringList{"0200", "01000B00578000", "01000300600000", "01009800000014",
+                          "01008900455558", "04010000010105FFFFFFFFFFFE", "080101", "0200"}));
+    QCOMPARE(r.out,
+             QStringLiteral("Dry: 700\nWave: off\nLow Pass: 20\nWave II Pitch: +1\n"
+                            "Control I: Wave Clip\nControl II: not assigned\n"
+                            "Control III: not assigned\nRemote: bypass\n"
+                            "Footswitch mode: 3 (short press: preset, long press: bypass)\n"));
+    QCOMPARE(r.err, QString());
+    QCOMPARE(state.assignFlags, held.assignFlags);
+    QCOMPARE(state.assignAddresses, held.assignAddresses);
+    QCOMPARE(state.footswitchMode, held.footswitchMode);
+    QCOMPARE(state.valueByAddress, held.valueByAddress);
+
+    // Once more: the pedal holds the backup, so only the request goes out.
+    f.pedal->clearReceived();
+    const Run again = f.run({"restore", "--json", a});
+    QCOMPARE(again.code, int(ExitDone));
+    QCOMPARE(f.messagesHex(), QStringList{"0200"});
+    const QJsonObject o = jsonObject(again.out);
+    QCOMPARE(o.value("sent").toArray().size(), 0);
+    QVERIFY(!o.contains("assignments"));
+
+    // The backup's JSON output is the file's content.
+    const Run json = f.run({"backup", "--json", dir.filePath("c.json")});
+    QCOMPARE(jsonObject(json.out).value("backup").toObject(),
+             QJsonDocument::fromJson(fileBytes(a)).object());
+}
+
+void TestCliFiles::restoreRefusesWhatItCannotSend_data()
+{
+    QTest::addColumn<QString>("member"); // a member of the backup made of the pedal, changed
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<int>("pedalEffect");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("Control I on a parameter no knob takes")
+        << "Control I" << QJsonValue("000B") << 4 << QStringList{}
+        << "Control I is assigned to address 000B, which is none of the effect's assignable";
+    QTest::newRow("the remote on a parameter")
+        << "Remote" << QJsonValue("0105") << 4 << QStringList{}
+        << "remote footswitch is assigned to address 0105, neither bypass nor preset";
+    QTest::newRow("an effect not carried")
+        << "effectNumber" << QJsonValue(7) << 4 << QStringList{}
+        << "the backup is of effect 7, which this program does not carry";
+    QTest::newRow("the pedal runs another effect")
+        << "" << QJsonValue() << 5 << QStringList{"0200"}
+        << "the backup was taken of effect 4 (Gravoc MK3 0004), but the pedal runs effect 5";
+    QTest::newRow("a value out of range")
+        << "footswitchMode" << QJsonValue(9) << 4 << QStringList{} << "is not a settings backup";
+}
+
+void TestCliFiles::restoreRefusesWhatItCannotSend()
+{
+    QFETCH(QString, member);
+    QFETCH(QJsonValue, value);
+    QFETCH(int, pedalEffect);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("backup.json");
+    Fixture f;
+    setStateA(f.pedal->state());
+    QCOMPARE(f.run({"backup", path}).code, int(ExitDone));
+    QJsonObject backup = QJsonDocument::fromJson(fileBytes(path)).object();
+    if (member.startsWith(QLatin1String("Control")) || member == QLatin1String("Remote")) {
+        QJsonObject assignments = backup.value("assignments").toObject();
+        assignments[member] = value;
+        backup["assignments"] = assignments;
+    } else if (!member.isEmpty()) {
+        backup[member] = value;
+    }
+    QVERIFY(writeFile(path, QJsonDocument(backup).toJson()));
+    setStateB(f.pedal->state());
+    f.pedal->state().effectNumber = std::uint8_t(pedalEffect);
+    f.pedal->clearReceived();
+
+    const Run r = f.run({"restore", path});
+    QCOMPARE(r.code, int(ExitFileProblem));
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("Nothing was sent.")));
+    QCOMPARE(f.messagesHex(), messages);
+}
+
+void TestCliFiles::restoreChecksWhatThePedalTook()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("backup.json");
+    Fixture f;
+    PedalState& state = f.pedal->state();
+    setStateA(state);
+    QCOMPARE(f.run({"backup", path}).code, int(ExitDone));
+    setStateB(state);
+    // The pedal loses Dry just as the checking request goes out: the eighth write, after the
+    // first request, four values, the assignments and the footswitch.
+    int writes = 0;
+    f.driver.beforeCall = [&](SimulatedDriver::Call call) {
+        if (call == SimulatedDriver::Call::Write && ++writes == 8)
+            state.valueByAddress[Dry] = 0;
+    };
+    const Run r = f.run({"restore", path});
+    QCOMPARE(writes, 8);
+    QCOMPARE(r.code, int(ExitPedalFailed));
+    QVERIFY2(r.err.contains(QStringLiteral("after the restore the pedal reports other values "
+                                           "for: Dry")),
+             qPrintable(r.err));
+}
+
+void TestCliFiles::restoreNamesWhatNoMessageSets()
+{
+    // The pedal reports Range, and may report Control III assigned, but no message of the editor
+    // sets either: the restore sends the rest and names those two.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("backup.json");
+    Fixture f;
+    setStateA(f.pedal->state());
+    QCOMPARE(f.run({"backup", path}).code, int(ExitDone));
+    QJsonObject backup = QJsonDocument::fromJson(fileBytes(path)).object();
+    QJsonArray parameters = backup.value("parameters").toArray();
+    parameters[10] = QJsonObject{{"name", "Range"}, {"value", "00000004"}};
+    backup["parameters"] = parameters;
+    QJsonObject assignments = backup.value("assignments").toObject();
+    assignments["Control III"] = "0105";
+    backup["assignments"] = assignments;
+    QVERIFY(writeFile(path, QJsonDocument(backup).toJson()));
+    f.pedal->state().assignFlags = {1, 0, 0, 0};
+    f.pedal->clearReceived();
+
+    const Run r = f.run({"restore", path});
+    QVERIFY2(r.code == ExitDone, qPrintable(r.err));
+    QCOMPARE(f.messagesHex(), (QStringList{"0200", "04010000010105FFFFFFFFFFFE", "0200"}));
+    QVERIFY2(r.err.contains(QStringLiteral(
+                 "not restored, as no message of the editor sets it: Range (the backup holds 4, "
+                 "the pedal 0); Control III (the backup has it assigned to address 0105)")),
+             qPrintable(r.err));
+}
+
+QTEST_GUILESS_MAIN(TestCliFiles)
+#include "tst_cli_files.moc"

@@ -1,0 +1,346 @@
+// gravoc upload and gravoc firmware upgrade against the simulated pedal: the bytes that reach it,
+// where each stops, what it prints, and that a stand-in image goes only where it may.
+
+#include "BootloaderFrames.h"
+#include "CliFixture.h"
+#include "RecordingPrompts.h"
+#include "algorithms/EffectLibrary.h"
+#include "base/EmbeddedResources.h"
+#include "cli/CliProgress.h"
+#include "device/HexText.h"
+#include "pedal/BootloaderSimulator.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace gravoc;
+using namespace gravoc::cli;
+namespace boot = gravoc::test::boot;
+
+namespace {
+
+constexpr qsizetype MarkerOffset = boot::MarkerAddress - boot::FlashStart;
+
+// The algorithm image of the carried effect, as the editor holds it.
+QByteArray effectImage()
+{
+    test::RecordingPrompts prompts;
+    EffectLibrary effects(prompts);
+    effects.LoadResourceLines(EffectLibrary::ResourceNameForEffect("Gravoc MK3 0004"));
+    return HexTextToBytes(effects.resourceLines.value(0));
+}
+
+QByteArray patternImage(int size)
+{
+    QByteArray image(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < image.size(); ++i)
+        image[i] = char(i * 7 + 3);
+    return image;
+}
+
+// An image file in `dir`, named so that its version is 3.
+QString imageFile(const QTemporaryDir& dir, const QByteArray& image)
+{
+    QFile f(dir.filePath(QStringLiteral("FIRMWARE_3.bin")));
+    if (!f.open(QIODevice::WriteOnly) || f.write(image) != image.size())
+        return {};
+    return f.fileName();
+}
+
+// The flash after an upgrade that wrote the image and the version marker.
+QByteArray flashWith(const QByteArray& image, int version)
+{
+    QByteArray flash(BootloaderSimulator::FlashSize, char(0xFF));
+    flash.replace(0, image.size(), image);
+    if (version >= 0)
+        flash.replace(MarkerOffset, 8, boot::marker(version));
+    return flash;
+}
+
+// The firmware image the program carries.
+QByteArray heldFirmware()
+{
+    registerEmbeddedResources();
+    QFile f(findEmbeddedResource(QStringLiteral(":/data"), QStringLiteral("Firmware_2")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestCliImages : public QObject {
+    Q_OBJECT
+private slots:
+    void uploadSendsTheEditorsImage_data();
+    void uploadSendsTheEditorsImage();
+    void uploadEndsOnThePedalsAnswer_data();
+    void uploadEndsOnThePedalsAnswer();
+    void upgradeWritesTheImage_data();
+    void upgradeWritesTheImage();
+    void upgradeStopsBeforeGo_data();
+    void upgradeStopsBeforeGo();
+    void progress_data();
+    void progress();
+    void progressText_data();
+    void progressText();
+    void standInGoesOnlyWhereItMay_data();
+    void standInGoesOnlyWhereItMay();
+};
+
+void TestCliImages::uploadSendsTheEditorsImage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("the one effect carried") << QStringList{"upload"};
+    QTest::newRow("named in words, any case") << QStringList{"upload", "gravoc", "mk3", "0004"};
+    QTest::newRow("named in one word") << QStringList{"upload", "Gravoc MK3 0004"};
+}
+
+void TestCliImages::uploadSendsTheEditorsImage()
+{
+    QFETCH(QStringList, arguments);
+    Fixture f;
+    const QByteArray image = effectImage();
+    QVERIFY(image.size() > 1000);
+    const Run r = f.run(arguments);
+    QVERIFY2(r.code == ExitDone, qPrintable(r.err));
+    // The image alone, byte for byte, in one write: nothing before it, nothing after.
+    QCOMPARE(f.pedal->messages(), QList<QByteArray>{image});
+    QCOMPARE(f.pedal->state().algorithmImage, image);
+    QCOMPARE(r.out,
+             QStringLiteral("Gravoc MK3 0004 (%1 bytes): Upload successful\n").arg(image.size()));
+
+    const Run json = f.run(arguments + QStringList{"--json"});
+    const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    QCOMPARE(o.value("effect").toString(), QStringLiteral("Gravoc MK3 0004"));
+    QCOMPARE(o.value("image").toString(), QStringLiteral("Gravoc_MK3_0004"));
+    QCOMPARE(o.value("bytes").toInt(), int(image.size()));
+    QCOMPARE(o.value("answer").toString(), QStringLiteral("Upload successful"));
+}
+
+void TestCliImages::uploadEndsOnThePedalsAnswer_data()
+{
+    QTest::addColumn<QByteArray>("answer"); // empty: the pedal keeps silent
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("taken") << QByteArray("Upload successful\r\n") << int(ExitDone)
+                           << "Gravoc MK3 0004 (5024 bytes): Upload successful\n"
+                           << "";
+    QTest::newRow("refused") << QByteArray("Upload error\r\n") << int(ExitPedalFailed)
+                             << "Gravoc MK3 0004 (5024 bytes): Upload error\n"
+                             << "did not say \"Upload successful\"";
+    QTest::newRow("silent") << QByteArray() << int(ExitPedalFailed) << ""
+                            << "No answer from the pedal to the algorithm upload within 20";
+}
+
+void TestCliImages::uploadEndsOnThePedalsAnswer()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, code);
+    QFETCH(QString, printed);
+    QFETCH(QString, said);
+    Fixture f;
+    f.pedal->faults().uploadAnswer = answer;
+    f.pedal->faults().noAnswer = answer.isEmpty();
+    const Run r = f.run({"upload"});
+    QCOMPARE(r.code, code);
+    QCOMPARE(r.out, printed);
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    QCOMPARE(f.pedal->messages().size(), 1);
+}
+
+void TestCliImages::upgradeWritesTheImage_data()
+{
+    QTest::addColumn<QString>("image"); // "" for the default, "file" for a file of 1000 bytes
+    QTest::addColumn<int>("version");
+    QTest::newRow("default: the carried image") << "" << 2;
+    QTest::newRow("carried, named in other case") << "FIRMWARE_2" << 2;
+    QTest::newRow("a file; its name gives the version") << "file" << 3;
+}
+
+void TestCliImages::upgradeWritesTheImage()
+{
+    QFETCH(QString, image);
+    QFETCH(int, version);
+    QTemporaryDir dir;
+    const QByteArray bytes = image == QLatin1String("file") ? patternImage(1000) : heldFirmware();
+    QVERIFY(!bytes.isEmpty());
+    QStringList arguments{"firmware", "upgrade"};
+    if (image == QLatin1String("file"))
+        arguments << "--image" << imageFile(dir, bytes);
+    else if (!image.isEmpty())
+        arguments << "--image" << image;
+
+    Fixture f;
+    const Run r = f.run(arguments);
+    QVERIFY2(r.code == ExitDone, qPrintable(r.err));
+    // The synchronisation byte reaches the pedal's firmware, which starts its bootloader; then
+    // every frame of the upgrade, each answered before the next, and Go.
+    QCOMPARE(f.pedal->messages(), QList<QByteArray>{boot::Sync});
+    QCOMPARE(f.pedal->bootloader().frames(),
+             QList<QByteArray>{boot::Sync} + boot::upgradeFrames(bytes, version));
+    QVERIFY(f.pedal->bootloader().flash() == flashWith(bytes, version));
+    QCOMPARE(f.pedal->bootloader().goCount(), 1);
+    QVERIFY(r.err.contains(QStringLiteral("Firmware Upgrade Complete")));
+    const QString name =
+        image == QLatin1String("file") ? arguments.last() : QStringLiteral("Firmware_2");
+    QCOMPARE(r.out, QStringLiteral("Firmware upgraded: %1 (%2 bytes, version %3)\n")
+                        .arg(name)
+                        .arg(bytes.size())
+                        .arg(version));
+}
+
+void TestCliImages::upgradeStopsBeforeGo_data()
+{
+    // Frames from 0 with an image of ten chunks: the synchronisation, the erase's two, three per
+    // chunk (chunk 5's data is frame 20), the marker's three (33 to 35), Go's two.
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("synchronisation refused") << "nack" << 0 << "Connection to bootloader failed";
+    QTest::newRow("synchronisation garbled")
+        << "garbage" << 0 << "Connection to bootloader failed (it answered 55)";
+    QTest::newRow("silent bootloader")
+        << "silent" << 0 << "No answer from the pedal to the bootloader synchronisation";
+    QTest::newRow("erase refused") << "nack" << 2 << "stopped at the erase";
+    QTest::newRow("middle chunk refused")
+        << "nack" << 20 << "stopped at chunk 5 at address 0x08000500: the pedal refused the data";
+    QTest::newRow("middle chunk silent") << "silent" << 20 << "stopped at chunk 5";
+    QTest::newRow("middle chunk garbled") << "garbage" << 19 << "stopped at chunk 5";
+    QTest::newRow("marker refused") << "nack" << 35 << "stopped at the version marker";
+    QTest::newRow("Go refused") << "nack" << 36 << "the pedal did not start it";
+}
+
+void TestCliImages::upgradeStopsBeforeGo()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, frame);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QByteArray image = patternImage(10 * 256);
+    Fixture f;
+    BootloaderFaults& faults = f.pedal->bootloader().faults();
+    (fault == QLatin1String("nack")     ? faults.nackAtFrame
+     : fault == QLatin1String("silent") ? faults.silentFromFrame
+                                        : faults.garbageAtFrame) = frame;
+    const Run r = f.run({"firmware", "upgrade", "--image", imageFile(dir, image)});
+    QCOMPARE(r.code, int(ExitPedalFailed));
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    // Nothing after the frame at fault, and no Go but the one refused: the pedal stays in its
+    // bootloader.
+    const QList<QByteArray> frames = f.pedal->bootloader().frames();
+    QCOMPARE(frames.size(), frame + 1);
+    QCOMPARE(frames.contains(boot::Go), frames.last() == boot::Go);
+    QCOMPARE(f.pedal->bootloader().goCount(), 0);
+}
+
+void TestCliImages::progress_data()
+{
+    QTest::addColumn<bool>("terminal");
+    QTest::newRow("on a terminal") << true;
+    QTest::newRow("into a file") << false;
+}
+
+void TestCliImages::progress()
+{
+    QFETCH(bool, terminal);
+    QTemporaryDir dir;
+    Fixture f;
+    f.terminal = terminal;
+    const Run r = f.run({"firmware", "upgrade", "--image", imageFile(dir, patternImage(20 * 256))});
+    QVERIFY2(r.code == ExitDone, qPrintable(r.err));
+
+    const QStringList lines = r.err.split(QLatin1Char('\n'));
+    const qsizetype erase = lines.indexOf(QStringLiteral("Erasing the flash"));
+    const qsizetype marker = lines.indexOf(QStringLiteral("Writing the version marker"));
+    QVERIFY2(erase >= 0 && marker > erase, qPrintable(r.err));
+    QCOMPARE(lines.at(marker + 1), QStringLiteral("Starting the new firmware"));
+    // On a terminal the chunks are one line, rewritten for each; elsewhere a line per tenth.
+    const QStringList shown =
+        terminal
+            ? lines.mid(erase + 1, marker - erase - 1).join('\n').split('\r', Qt::SkipEmptyParts)
+            : lines.mid(erase + 1, marker - erase - 1);
+    QCOMPARE(shown.size(), terminal ? 21 : 11);
+    if (terminal)
+        QCOMPARE(marker - erase, 2); // all on one line
+    const QRegularExpression left(QStringLiteral(", \\d+ s left *$"));
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const int chunks = terminal ? int(i) : int(i) * 2;
+        QVERIFY2(shown[i].startsWith(QStringLiteral("Writing the firmware: %1% (%2 of 20 chunks)")
+                                         .arg(chunks * 5, 3)
+                                         .arg(chunks)),
+                 qPrintable(shown[i]));
+        QCOMPARE(left.match(shown[i]).hasMatch(), i > 0);
+    }
+}
+
+void TestCliImages::progressText_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<double>("msLeft");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("not started") << 0 << 206 << -1.0
+                                 << "Writing the firmware:   0% (0 of 206 chunks)";
+    QTest::newRow("half, seconds rounded up")
+        << 103 << 206 << 7400.0 << "Writing the firmware:  50% (103 of 206 chunks), 8 s left";
+    QTest::newRow("a moment left")
+        << 205 << 206 << 1.0 << "Writing the firmware:  99% (205 of 206 chunks), 1 s left";
+    QTest::newRow("done") << 206 << 206 << 0.0
+                          << "Writing the firmware: 100% (206 of 206 chunks), 0 s left";
+    QTest::newRow("minutes") << 10 << 100 << 65000.0
+                             << "Writing the firmware:  10% (10 of 100 chunks), 1 min 5 s left";
+}
+
+void TestCliImages::progressText()
+{
+    QFETCH(int, position);
+    QFETCH(int, maximum);
+    QFETCH(double, msLeft);
+    QFETCH(QString, text);
+    QCOMPARE(UpgradeProgress::chunkText(position, maximum, msLeft), text);
+}
+
+void TestCliImages::standInGoesOnlyWhereItMay_data()
+{
+    // The images carried are stand-ins. The simulated pedal takes them, as the editor's
+    // --simulate does; a pedal on a port only with --allow-stand-in.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("said");
+    const QStringList upload{"upload"};
+    const QStringList upgrade{"firmware", "upgrade"};
+    QTest::newRow("upload, simulated") << upload << "simulated" << int(ExitDone) << "";
+    QTest::newRow("upload, a port") << upload << "serial" << int(ExitFileProblem)
+                                    << "The algorithm image Gravoc_MK3_0004 is a stand-in";
+    QTest::newRow("upload, a port, allowed")
+        << upload + QStringList{"--allow-stand-in"} << "serial" << int(ExitDone) << "";
+    QTest::newRow("upgrade, simulated") << upgrade << "simulated" << int(ExitDone) << "";
+    QTest::newRow("upgrade, a port") << upgrade << "d2xx" << int(ExitFileProblem)
+                                     << "The firmware image Firmware_2 is a stand-in";
+    QTest::newRow("upgrade, a port, allowed")
+        << QStringList{"--allow-stand-in"} + upgrade << "d2xx" << int(ExitDone) << "";
+}
+
+void TestCliImages::standInGoesOnlyWhereItMay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, backend);
+    QFETCH(int, code);
+    QFETCH(QString, said);
+    Fixture f;
+    f.driver.name = backend;
+    const Run r = f.run(arguments);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    // A refused image is refused before the pedal is opened.
+    QCOMPARE(f.pedal->received().isEmpty(), code != ExitDone);
+}
+
+QTEST_GUILESS_MAIN(TestCliImages)
+#include "tst_cli_images.moc"

@@ -1,0 +1,251 @@
+// The gravoc program as a user runs it: gravoc-pedal-sim serves the simulated pedal on a
+// pseudo-terminal, gravoc reaches it through the serial driver (--port), and the pedal's side
+// reports every message and bootloader frame it received, and dumps its flash on the way out.
+
+#include "PedalSimProcess.h"
+#include "PseudoTerminal.h"
+#include "base/EmbeddedResources.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace gravoc;
+
+namespace {
+
+constexpr int RunTimeoutMs = 30'000;
+constexpr int UpgradeTimeoutMs = 100'000;
+constexpr int FlashSize = 128 * 1024;
+constexpr qsizetype MarkerOffset = 0x1FC00;
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// Runs gravoc on the pedal's port to its end. With `terminal`, its standard error is that
+// pseudo-terminal's slave, whose master is read as it goes so that gravoc never waits on it.
+Run runGravoc(const QString& port, const QStringList& arguments, int timeoutMs = RunTimeoutMs,
+              PseudoTerminal* terminal = nullptr)
+{
+    QProcess process;
+    if (terminal)
+        process.setStandardErrorFile(terminal->slavePath());
+    process.start(QStringLiteral(GRAVOC_CLI_PATH),
+                  QStringList{QStringLiteral("--port"), port} + arguments);
+    Run r;
+    QByteArray err;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!process.waitForFinished(20) && !deadline.hasExpired()) {
+        if (terminal)
+            err += terminal->readMaster(1 << 16, 10);
+    }
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+        return r;
+    }
+    if (terminal)
+        err += terminal->readMaster(1 << 16, 200);
+    else
+        err = process.readAllStandardError();
+    r.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = QString::fromUtf8(process.readAllStandardOutput());
+    r.err = QString::fromUtf8(err);
+    return r;
+}
+
+// Waits until the pedal has reported a line that starts so (it reads the port as it goes, and
+// gravoc may have ended first); returns its lines then.
+QStringList linesUpTo(const test::PedalSimProcess& pedal, const QString& start)
+{
+    const QDeadlineTimer deadline(5000);
+    QStringList lines = pedal.lines();
+    while (!deadline.hasExpired() &&
+           std::none_of(lines.begin(), lines.end(),
+                        [&](const QString& l) { return l.startsWith(start); })) {
+        QThread::msleep(20);
+        lines = pedal.lines();
+    }
+    return lines;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray flashWith(const QByteArray& image, int version)
+{
+    QByteArray flash(FlashSize, char(0xFF));
+    flash.replace(0, image.size(), image);
+    if (version >= 0)
+        flash.replace(MarkerOffset, 8, QByteArray(7, '\0') + char(version));
+    return flash;
+}
+
+QByteArray heldFirmware()
+{
+    registerEmbeddedResources();
+    QFile f(findEmbeddedResource(QStringLiteral(":/data"), QStringLiteral("Firmware_2")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestGravocOverPty : public QObject {
+    Q_OBJECT
+
+private slots:
+    void infoAndSet()
+    {
+        QTemporaryDir dir;
+        test::PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
+                                    dir.filePath(QStringLiteral("pedal.log")));
+        QVERIFY(pedal.start({}));
+
+        Run r = runGravoc(pedal.port(), {QStringLiteral("info")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QStringList out = r.out.split(QLatin1Char('\n'));
+        QVERIFY2(out.contains(QStringLiteral("Firmware version: 12")), qPrintable(r.out));
+        QVERIFY(out.contains(QStringLiteral("Effect number: 4 (Gravoc MK3 0004)")));
+        QVERIFY(out.contains(QStringLiteral("Dry: 0")));
+
+        r = runGravoc(pedal.port(), {"set", "Dry", "512", "Wave II Pitch", "-5", "attack", "9"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        // The pedal's record: the request that names the effect, then 01, the address from the
+        // effect's header and the value, for each.
+        const QStringList lines = linesUpTo(pedal, QStringLiteral("rx 01009700000009"));
+        QCOMPARE(lines.mid(1), (QStringList{"rx 0200", "rx 0200", "rx 01000B00400000",
+                                            "rx 0100890032AAA8", "rx 01009700000009"}));
+
+        r = runGravoc(pedal.port(), {QStringLiteral("info")});
+        out = r.out.split(QLatin1Char('\n'));
+        QVERIFY(out.contains(QStringLiteral("Dry: 512")));
+        QVERIFY(out.contains(QStringLiteral("Wave II Pitch: -5")));
+        QVERIFY(out.contains(QStringLiteral("Attack: 9")));
+        QVERIFY(pedal.stop());
+    }
+
+    void firmwareUpgradeWritesTheFlash()
+    {
+        QTemporaryDir dir;
+        test::PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
+                                    dir.filePath(QStringLiteral("pedal.log")));
+        const QString flash = dir.filePath(QStringLiteral("flash"));
+        QVERIFY(pedal.start({QStringLiteral("--dump-flash"), flash}));
+        const QByteArray image = heldFirmware();
+        QVERIFY(image.size() > 50'000);
+
+        // The image carried is a stand-in: a pedal on a port gets it only when told so.
+        Run r = runGravoc(pedal.port(), {"firmware", "upgrade"});
+        QCOMPARE(r.code, 4);
+        QVERIFY2(r.err.contains(QStringLiteral("is a stand-in")), qPrintable(r.err));
+        QCOMPARE(pedal.lines().size(), 1); // the port alone: nothing was sent
+
+        PseudoTerminal terminal;
+        QVERIFY2(terminal.isOpen(), qPrintable(terminal.errorString()));
+        r = runGravoc(pedal.port(), {"firmware", "upgrade", "--allow-stand-in"}, UpgradeTimeoutMs,
+                      &terminal);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("Firmware upgraded: Firmware_2 (52496 bytes, version 2)\n"));
+        // On a terminal the chunks' progress is one line rewritten in place.
+        QVERIFY2(r.err.contains(QStringLiteral("Erasing the flash\n\rWriting the firmware:   0% "
+                                               "(0 of 206 chunks)")),
+                 qPrintable(r.err));
+        QVERIFY(
+            r.err.contains(QStringLiteral("\rWriting the firmware:  50% (103 of 206 chunks), ")));
+        QVERIFY(
+            r.err.contains(QStringLiteral("\rWriting the firmware: 100% (206 of 206 chunks), 0 s "
+                                          "left")));
+        QCOMPARE(r.err.count(QLatin1Char('\r')), 207);
+
+        QVERIFY(pedal.stop());
+        QVERIFY(readFile(flash) == flashWith(image, 2));
+        const QStringList lines = pedal.lines();
+        QCOMPARE(lines.filter(QStringLiteral("boot 31CE")).size(), 206 + 1);
+        QCOMPARE(lines.filter(QStringLiteral("boot 21DE")).size(), 1);
+    }
+
+    void aRefusedMiddleChunkEndsWithoutGo()
+    {
+        QTemporaryDir dir;
+        const QString imagePath = dir.filePath(QStringLiteral("FIRMWARE_3.bin"));
+        QByteArray image(10 * 256, Qt::Uninitialized);
+        for (qsizetype i = 0; i < image.size(); ++i)
+            image[i] = char(i * 7 + 3);
+        QFile file(imagePath);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(image) == image.size());
+        file.close();
+
+        // Frames from 0: the synchronisation, the erase's two, three per chunk: the data of
+        // chunk 5 (of 0 to 9) is frame 20.
+        test::PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
+                                    dir.filePath(QStringLiteral("pedal.log")));
+        const QString flash = dir.filePath(QStringLiteral("flash"));
+        QVERIFY(pedal.start({"--nack-at-frame", "20", "--dump-flash", flash}));
+
+        const Run r = runGravoc(pedal.port(), {"firmware", "upgrade", "--image", imagePath});
+        QCOMPARE(r.code, 3);
+        QVERIFY(r.out.isEmpty());
+        // Into a pipe the progress is plain lines.
+        QVERIFY2(r.err.contains(QStringLiteral("Erasing the flash\nWriting the firmware:   0% "
+                                               "(0 of 10 chunks)\n")),
+                 qPrintable(r.err));
+        QVERIFY(!r.err.contains(QLatin1Char('\r')));
+        QVERIFY(r.err.contains(QStringLiteral("The firmware upgrade stopped at chunk 5 at address "
+                                              "0x08000500: the pedal refused the data (NOT ACK)")));
+
+        QVERIFY(pedal.stop());
+        const QStringList lines = pedal.lines();
+        QCOMPARE(lines.filter(QStringLiteral("boot 31CE")).size(), 6);
+        QCOMPARE(lines.filter(QStringLiteral("boot 21DE")).size(), 0);
+        // Chunks 0 to 4 are written; the refused one, the rest and the marker are not.
+        QVERIFY(readFile(flash) == flashWith(image.left(5 * 256), -1));
+    }
+
+    void backupThenRestoreBringsTheFirstStateBack()
+    {
+        QTemporaryDir dir;
+        test::PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
+                                    dir.filePath(QStringLiteral("pedal.log")));
+        QVERIFY(pedal.start({}));
+        const QString port = pedal.port();
+        const auto ok = [&](const QStringList& arguments) {
+            const Run r = runGravoc(port, arguments);
+            if (r.code != 0)
+                qWarning() << arguments << r.code << r.err;
+            return r.code == 0;
+        };
+        const QString first = dir.filePath(QStringLiteral("first.json"));
+        const QString other = dir.filePath(QStringLiteral("other.json"));
+        const QString after = dir.filePath(QStringLiteral("after.json"));
+
+        QVERIFY(ok({"set", "Dry", "700", "Wave", "off", "Low Pass", "20", "Wave II Pitch", "1"}));
+        QVERIFY(ok({"assign", "--control1", "Wave Clip", "--control2", "Not Assigned", "--remote",
+                    "bypass"}));
+        QVERIFY(ok({"footswitch", "--short", "preset", "--long", "bypass"}));
+        QVERIFY(ok({"backup", first}));
+
+        QVERIFY(ok({"set", "Dry", "5", "Wave", "on", "Low Pass", "3", "Wave II Pitch", "0"}));
+        QVERIFY(ok({"assign", "--control1", "Not Assigned", "--control2", "Input Level", "--remote",
+                    "preset"}));
+        QVERIFY(ok({"footswitch", "--short", "bypass", "--long", "preset"}));
+        QVERIFY(ok({"backup", other}));
+        QVERIFY(readFile(other) != readFile(first));
+
+        const Run restored = runGravoc(port, {"restore", first});
+        QVERIFY2(restored.code == 0, qPrintable(restored.err));
+        QVERIFY(ok({"backup", after}));
+        QCOMPARE(readFile(after), readFile(first));
+        QVERIFY(pedal.stop());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGravocOverPty)
+#include "tst_gravoc_over_pty.moc"
