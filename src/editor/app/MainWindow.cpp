@@ -79,6 +79,7 @@ TformMain::TformMain(EditorContext& context, QWidget* parent)
 
     FormCreate();
     addMenusAndKeys();
+    addConnectionMark();
     watchBusyState();
 }
 

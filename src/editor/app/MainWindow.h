@@ -22,6 +22,7 @@ class QTimer;
 namespace gravoc {
 
 class BusyCommands;
+class ConnectionMark;
 class EditHistory;
 class PedalWatch;
 class TformFirmwareUpgrade;
@@ -206,6 +207,14 @@ public:
     QAction* menuAppVersion = nullptr;
     QAction* menuNewAppVersion = nullptr;
     QAction* menuSerialNumber = nullptr;
+    // The status line: "Status: " and the text. showSent says what a command that the pedal does
+    // not answer sent, or that the driver refused it (a failure shown since errorsBefore).
+    void showStatus(const QString& text);
+    void showSent(const QString& sent, int errorsBefore);
+    // The connection mark follows the connection: not connected, connected, or connected to the
+    // bootloader, when the settings window's controls are disabled as well.
+    void showConnectionState();
+    ConnectionMark* connectionMark = nullptr;
     // Added to the designed menus.
     QMenu* menuPresets = nullptr;
     QMenu* menuOpenRecent = nullptr;
@@ -226,6 +235,8 @@ private:
     void createMenus();
     void FormCreate();
     void connectHandlers();
+    // The connection mark beside the device label (StatusLine.cpp).
+    void addConnectionMark();
     // Mnemonics, keys, and the items added to the designed menus (MenusAndKeys.cpp).
     void addMenusAndKeys();
     void watchPresetFolder();
