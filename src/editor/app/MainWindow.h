@@ -49,18 +49,9 @@ public:
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift);
 
     // Discovery and connection (the "Connection" menu).
-    void DetectDevicesAtStart();
-    void ScanForDevices();
     void menuScanClick();
-    bool ConnectDevice();
     void ConnectOnClick();
     void menuDisconnectClick();
-    // The pedal went away while connected (cable pulled): one message, unless the exchange it
-    // interrupted has given its own, and the window as after Disconnect.
-    void pedalDisconnected(const QString& reason, bool alreadyTold);
-    // The attached devices changed while no pedal is connected: the device label follows, and
-    // Connect opens the pedal found.
-    void attachedDevicesChanged(const QList<FtDeviceEntry>& devices);
     // Looks for the pedal every two seconds: for its loss while connected, for its return while
     // not.
     PedalWatch* pedalWatch = nullptr;
@@ -69,20 +60,15 @@ public:
     void chkFirmwareUpgradeModeChange();
     // Firmware Upgrade > "Start Firmware Upgrade": shows the firmware window.
     void menuStartFirmwareUpgradeClick();
-    // The upgrade completed and the pedal runs its new firmware: back to normal mode.
-    void firmwareUpgradeCompleted();
     // "Request": the pedal's device information.
     void btnRequestClick();
     // "Upload Selected": the selected effect's algorithm image to the pedal.
     void btnUploadClick();
     void UploadCheckTimerTimer();
     // Settings > MIDI > Channel.
-    void BuildMidiChannelMenu();
     void menuMIDIchannelsClickItem(QAction* item);
     // The effect list.
-    void FillEffectList();
     void effetto_cliccato(QListWidgetItem* item);
-    void move_up_or_down(int key);
     void btnOpenEffectClick();
     // The effect settings: "Save Parameters", "Assign", "Set Footswitch Mode".
     void btnSaveParametersClick();
@@ -193,6 +179,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The work behind the device handlers, in MainWindowDevice.cpp: the devices listed at start-up
+    // and by Scan, the connection Connect opens (true when the pedal is open), the pedal's loss,
+    // the devices the watch sees change while none is connected, and the upgrade's completion.
+    void DetectDevicesAtStart();
+    void ScanForDevices();
+    bool ConnectDevice();
+    void pedalDisconnected(const QString& reason, bool alreadyTold);
+    void attachedDevicesChanged(const QList<FtDeviceEntry>& devices);
+    void firmwareUpgradeCompleted();
+    void BuildMidiChannelMenu();
+    // The effect list's entries, and its arrow keys (one entry per key).
+    void FillEffectList();
+    void move_up_or_down(int key);
+
     void createControls();
     void createMenus();
     void FormCreate();

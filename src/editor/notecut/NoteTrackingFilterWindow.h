@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/EditorContext.h"
+#include "procedures/PedalProcedures.h"
 
 #include <QWidget>
 
@@ -16,7 +17,7 @@ namespace gravoc {
 class TformNoteTrackingFilter : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int PauseAfterSaveMs = 100;
+    static constexpr int PauseAfterSaveMs = PedalProcedures::SettingsMessagePauseMs;
 
     explicit TformNoteTrackingFilter(EditorContext& context, QWidget* parent = nullptr);
 

@@ -4,10 +4,11 @@
 #include "base/DebugLog.h"
 #include "base/EditorError.h"
 #include "base/Prompts.h"
-#include "device/Connection.h"
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterMessages.h"
 #include "presets/PresetFiles.h"
+#include "procedures/PedalMessages.h"
+#include "procedures/PedalProcedures.h"
 
 #include <QAction>
 #include <QDir>
@@ -146,14 +147,14 @@ void TformMain::ApplyPresetValues(const std::array<std::uint32_t, 15>& values)
     }
     if (unsent.isEmpty())
         return;
-    if (const std::optional<QString> why = liveMessagesBlocked(m_context.connection, p)) {
-        m_context.log.PrintToConsole(QStringLiteral("Preset not sent, ") + *why +
-                                     QStringLiteral(": ") + unsent.join(QStringLiteral(", ")));
+    if (const std::optional<QString> why = m_context.pedal().liveMessagesBlocked(p)) {
+        m_context.log.PrintToConsole(
+            PedalMessages::presetNotSent(*why, unsent.join(QStringLiteral(", "))));
         return;
     }
     for (int n = 0; n < ParameterCount; ++n) {
         if (changed[n] && isLiveParameter(n))
-            sendLiveParameter(m_context.link, p.address(n), p.value(n));
+            m_context.pedal().sendLiveParameter(p.address(n), p.value(n), p);
     }
 }
 
