@@ -5,6 +5,7 @@
 #include "base/Prompts.h"
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
+#include "procedures/PedalMessages.h"
 
 #include <algorithm>
 
@@ -43,19 +44,11 @@ QString AlgorithmUpload::refusal(const Image& image)
     // An image longer than the transmit buffer would go out cut short; it is refused as well.
     const qsizetype bad = firstNonHexDigit(image.text);
     if (n == 0)
-        return QStringLiteral("The algorithm image %1 is empty. Nothing was sent.")
-            .arg(image.resourceName);
+        return PedalMessages::algorithmImageEmpty(image.resourceName);
     if (bad >= 0)
-        return QStringLiteral("The algorithm image %1 is damaged: character %2 is not a hex "
-                              "digit. Nothing was sent.")
-            .arg(image.resourceName)
-            .arg(bad + 1);
+        return PedalMessages::algorithmImageDamaged(image.resourceName, bad + 1);
     if (n > DeviceLink::BufferSize)
-        return QStringLiteral("The algorithm image %1 is too large: %2 bytes, but at most %3 "
-                              "go out in one write. Nothing was sent.")
-            .arg(image.resourceName)
-            .arg(n)
-            .arg(DeviceLink::BufferSize);
+        return PedalMessages::algorithmImageTooLarge(image.resourceName, n, DeviceLink::BufferSize);
     return {};
 }
 
@@ -88,8 +81,7 @@ WaitOutcome AlgorithmUpload::waitForAnswer()
     if (outcome != WaitOutcome::TimedOut)
         return outcome;
     const QString text =
-        QStringLiteral("No answer from the pedal to the algorithm upload within %1 seconds.")
-            .arg(AnswerTimeoutMs / 1000);
+        PedalMessages::noAnswer(PedalMessages::algorithmUpload(), AnswerTimeoutMs / 1000);
     m_log.PrintToConsole(text);
     m_prompts.showMessage(text);
     return WaitOutcome::TimedOut;

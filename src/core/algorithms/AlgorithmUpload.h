@@ -25,6 +25,8 @@ class AlgorithmUpload {
 public:
     // How long the pedal may take to answer an image: it stores the algorithm before answering.
     static constexpr int AnswerTimeoutMs = 20'000;
+    // How the pedal's answer begins when it has taken the image.
+    static constexpr const char* SuccessAnswer = "Upload successful";
     // How many bytes of an answer are shown.
     static constexpr int ShownAnswerBytes = 17;
 

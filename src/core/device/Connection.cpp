@@ -5,6 +5,7 @@
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
 #include "device/Pacer.h"
+#include "procedures/PedalMessages.h"
 
 #include <algorithm>
 #include <utility>
@@ -71,8 +72,7 @@ Connection::Exchange::Exchange(Connection& connection)
         m_connection.m_busy = true;
         emit m_connection.busyChanged(true);
     } else
-        m_connection.m_log.PrintToConsole(
-            QStringLiteral("Busy: still waiting for the pedal, the click was ignored"));
+        m_connection.m_log.PrintToConsole(PedalMessages::busyClickIgnored());
 }
 
 Connection::Exchange::~Exchange()
@@ -134,9 +134,7 @@ void Connection::purgeStaleBytes()
 void Connection::reportWaitFailure(WaitOutcome outcome, const QString& what)
 {
     if (outcome == WaitOutcome::TimedOut) {
-        const QString text = QStringLiteral("No answer from the pedal to %1 within %2 seconds.")
-                                 .arg(what)
-                                 .arg(FirstByteTimeoutMs / 1000);
+        const QString text = PedalMessages::noAnswer(what, FirstByteTimeoutMs / 1000);
         m_log.PrintToConsole(text);
         m_prompts.showMessage(text);
     }
@@ -320,6 +318,11 @@ QString Connection::firmwareVersionText() const
 
 bool Connection::RequestDeviceInfo()
 {
+    return requestDeviceInformation() == WaitOutcome::Received && m_lastRecordCheck.taken();
+}
+
+WaitOutcome Connection::requestDeviceInformation()
+{
     // The rest of an incomplete record may still be on its way. Arriving after the purge below,
     // it would be read in front of the new record.
     if (std::exchange(m_recordIncomplete, false))
@@ -335,18 +338,15 @@ bool Connection::RequestDeviceInfo()
 
     const WaitOutcome outcome = ReceiveAndParseReply();
     if (outcome != WaitOutcome::Received) {
-        reportWaitFailure(outcome, QStringLiteral("the device-information request"));
-        return false;
+        reportWaitFailure(outcome, PedalMessages::deviceInformationRequest());
+        return outcome;
     }
     if (!m_lastRecordCheck.taken()) {
         m_recordIncomplete = true;
-        const QString text =
-            QStringLiteral(
-                "The pedal's device information was incomplete: %1. Nothing was changed.")
-                .arg(m_lastRecordCheck.refusal);
+        const QString text = PedalMessages::incompleteDeviceInformation(m_lastRecordCheck.refusal);
         m_log.PrintToConsole(text);
         m_prompts.showMessage(text);
-        return false;
+        return outcome;
     }
 
     const auto field = [this](int i) { return std::uint8_t(m_replyValues[i]); };
@@ -354,7 +354,7 @@ bool Connection::RequestDeviceInfo()
     m_log.PrintToConsole(QStringLiteral("Algorithm version: ") + hexNumber(field(1), 2) +
                          hexNumber(field(2), 2));
     m_log.PrintToConsole(QStringLiteral("Effect Number: ") + hexNumber(field(3), 2));
-    return true;
+    return outcome;
 }
 
 } // namespace gravoc

@@ -109,6 +109,9 @@ public:
     // for the line to fall quiet (waitForQuietLine), so that it cannot pass for the start of
     // the next record.
     bool RequestDeviceInfo();
+    // The same, saying how the wait for the record ended: Received when an answer was read, with
+    // lastRecordCheck() saying whether it was taken.
+    WaitOutcome requestDeviceInformation();
     // Reads and drops whatever the pedal sends until nothing has come for QuietMs, at most
     // QuietBoundMs; the log says what was dropped, and when the line did not fall quiet.
     void waitForQuietLine();

@@ -7,6 +7,7 @@
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"
+#include "procedures/PedalMessages.h"
 
 #include <QFile>
 
@@ -90,30 +91,18 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::stop()
     m_resyncFirst = true;
     if (outcome.failure.outcome == AckOutcome::Cancelled) {
         outcome.result = Result::Cancelled;
-        m_log.PrintToConsole(QStringLiteral("Firmware upgrade stopped: the editor is closing."));
+        m_log.PrintToConsole(PedalMessages::firmwareStoppedClosing());
         return finish(outcome);
     }
     outcome.result = Result::Failed;
     if (outcome.failure.outcome == AckOutcome::Disconnected) {
         // This message is the one the user gets about the unplugged pedal.
         m_connection.markLossTold();
-        outcome.message =
-            QStringLiteral("The firmware upgrade stopped at %1.\n\nThe pedal was not restarted: "
-                           "it stays in its bootloader. Plug it back in, connect to it with "
-                           "Upgrade Mode on, and run the upgrade again.")
-                .arg(outcome.failure.description());
+        outcome.message = PedalMessages::firmwareStoppedUnplugged(outcome.failure.description());
     } else if (outcome.failure.step == BootloaderStep::Resync) {
-        outcome.message =
-            QStringLiteral("The firmware upgrade could not start again, because the bootloader "
-                           "could not be brought back in step (%1).\n\nSwitch the pedal off and on "
-                           "in its bootloader, connect to it with Upgrade Mode on, and run the "
-                           "upgrade again.")
-                .arg(outcome.failure.description());
+        outcome.message = PedalMessages::firmwareResyncFailed(outcome.failure.description());
     } else {
-        outcome.message =
-            QStringLiteral("The firmware upgrade stopped at %1.\n\nThe pedal was not restarted: "
-                           "it stays in its bootloader, and the upgrade can be run again.")
-                .arg(outcome.failure.description());
+        outcome.message = PedalMessages::firmwareStopped(outcome.failure.description());
     }
     m_log.PrintToConsole(outcome.message);
     m_prompts.showMessage(outcome.message);
@@ -128,7 +117,7 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::goFailed()
     const AckOutcome how = outcome.failure.outcome;
     if (how == AckOutcome::Cancelled) {
         outcome.result = Result::Cancelled;
-        m_log.PrintToConsole(QStringLiteral("Firmware upgrade stopped: the editor is closing."));
+        m_log.PrintToConsole(PedalMessages::firmwareStoppedClosing());
         return finish(outcome);
     }
     outcome.result = Result::NotStarted;
@@ -141,14 +130,7 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::goFailed()
         outcome.failure.frame == QLatin1String(BootloaderProtocol::GoAddressFrame) &&
         how != AckOutcome::WriteFailed;
     const bool unknown = addressSent && how != AckOutcome::Nack && how != AckOutcome::TimedOut;
-    const QString what = unknown
-                             ? QStringLiteral("The new firmware is written, but it is not known "
-                                              "whether the pedal started it: %1.")
-                             : QStringLiteral("The new firmware is written, but the pedal did "
-                                              "not start it: %1.");
-    outcome.message = what.arg(outcome.failure.description()) +
-                      QStringLiteral("\n\nSwitch the pedal off and on to start the new firmware; "
-                                     "then turn Upgrade Mode off, Disconnect and Connect again.");
+    outcome.message = PedalMessages::firmwareNotStarted(outcome.failure.description(), unknown);
     m_log.PrintToConsole(outcome.message);
     m_prompts.showMessage(outcome.message);
     return finish(outcome);
@@ -159,21 +141,15 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::run()
     if (m_running) {
         // A second start while one runs is refused without a box: the first one is still
         // showing its progress.
-        m_log.PrintToConsole(
-            QStringLiteral("Busy: a firmware upgrade is running, the click was ignored"));
+        m_log.PrintToConsole(PedalMessages::firmwareBusy());
         Outcome outcome;
         outcome.result = Result::Refused;
         return outcome;
     }
     if (m_image.isEmpty())
-        return refuse(
-            QStringLiteral("The firmware image is empty. Nothing was sent to the pedal."));
+        return refuse(PedalMessages::firmwareImageEmpty());
     if (m_image.size() > MaxImageSize)
-        return refuse(QStringLiteral("The firmware image holds %1 bytes, more than the %2 bytes "
-                                     "below the pedal's version marker. Nothing was sent to the "
-                                     "pedal.")
-                          .arg(m_image.size())
-                          .arg(MaxImageSize));
+        return refuse(PedalMessages::firmwareImageTooLarge(m_image.size(), MaxImageSize));
 
     Connection::Exchange exchange(m_connection);
     if (!exchange) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firmware/BootloaderProtocol.h"
+#include "procedures/PedalMessages.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -87,8 +88,7 @@ public:
     const Outcome& lastOutcome() const { return m_outcome; }
     BootloaderProtocol& protocol() { return m_protocol; }
 
-    static constexpr const char* CompletionMessage =
-        "Firmware Upgrade Complete, device will now restart";
+    static constexpr const char* CompletionMessage = PedalMessages::FirmwareCompleted;
 
 signals:
     // Re-emitted from the protocol: the progress bar's maximum (the chunk count) and position

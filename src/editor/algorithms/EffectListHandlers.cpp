@@ -4,10 +4,8 @@
 #include "algorithms/EffectLibrary.h"
 #include "app/MainWindow.h"
 #include "base/DebugLog.h"
-#include "device/Connection.h"
-#include "device/DeviceLink.h"
-#include "device/Pacer.h"
 #include "parameters/FXsettingsWindow.h"
+#include "procedures/PedalProcedures.h"
 #include "widgets/WindowPlacement.h"
 
 #include <QListWidget>
@@ -16,8 +14,6 @@
 namespace gravoc {
 
 namespace {
-
-constexpr int OpenEffectPauseMs = 100;
 
 // The entry that is selected, or -1.
 int selectedRow(const QListWidget* list)
@@ -59,7 +55,7 @@ void TformMain::effetto_cliccato(QListWidgetItem* item)
         return;
     }
     m_formFXsettings->setWindowTitle(effects.selectedEffectName);
-    SetSettingsControlsEnabled(m_context.connection.isConnected);
+    SetSettingsControlsEnabled(m_context.pedal().isConnected());
     EnablePresetCommands();
 }
 
@@ -79,16 +75,9 @@ void TformMain::move_up_or_down(int key)
 
 void TformMain::btnOpenEffectClick()
 {
-    Connection::Exchange exchange(m_context.connection);
-    if (!exchange)
-        return;
     // Asks the pedal which effect it runs; what it answers is not read.
-    DeviceLink& link = m_context.link;
-    link.putHexText(u"0500", 2);
-    link.PurgeTx();
-    link.WriteToDevice(2);
-    btnOpenEffect->setEnabled(false);
-    m_context.pacer.pause(OpenEffectPauseMs);
+    if (m_context.pedal().askRunningEffect().kind == ProcedureOutcome::Kind::Busy)
+        return;
     btnOpenEffect->setEnabled(true);
     m_context.effects.LoadResourceLines(QStringLiteral("effect_list"));
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "procedures/PedalProcedures.h"
+
 #include <QString>
+
+#include <memory>
 
 namespace gravoc {
 
@@ -13,6 +17,7 @@ class ParameterSet;
 class Prompts;
 
 // The objects that hold the run's state, handed by reference to every window when it is created.
+// The link and the connection are there for the procedures alone: no window uses them itself.
 struct EditorContext {
     DebugLog& log;
     Prompts& prompts;
@@ -29,6 +34,13 @@ struct EditorContext {
     // The folder under which the editor keeps its own folders; empty: the user's documents
     // folder. Tests point it at a temporary folder.
     QString documentsFolder;
+    // Every procedure with the pedal, over the link and the connection above. The windows reach
+    // the pedal only through it. Shared, so that the context stays a value that can be copied and
+    // moved; every copy runs the same procedures.
+    std::shared_ptr<PedalProcedures> procedures =
+        std::make_shared<PedalProcedures>(link, connection, log, pacer, prompts);
+
+    PedalProcedures& pedal() const { return *procedures; }
 };
 
 } // namespace gravoc

@@ -49,6 +49,8 @@ void EditorWindows::createOtherWindows()
     formMain->setFirmwareWindow(formFirmwareUpgrade.get());
     formMain->setFXInfoWindow(formFXInfo.get());
     formMain->setNoteCutWindow(formNoteTrackingFilter.get());
+    QObject::connect(formNoteTrackingFilter.get(), &TformNoteTrackingFilter::noteCutSent,
+                     formMain.get(), &TformMain::showOutcome);
 }
 
 // Members go in reverse order of creation: the main window last.

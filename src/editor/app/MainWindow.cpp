@@ -6,9 +6,9 @@
 #include "app/BusyCommands.h"
 #include "app/ErrorHandler.h"
 #include "app/PrintConsole.h"
-#include "device/Connection.h"
 #include "device/PedalWatch.h"
 #include "parameters/FXsettingsWindow.h"
+#include "procedures/PedalProcedures.h"
 #include "widgets/WindowPlacement.h"
 #include "widgets/WrapButton.h"
 
@@ -252,7 +252,7 @@ void TformMain::FormCreate()
     // error handler and ends only its own step: the steps after it run all the same.
     runGuarded(m_context.prompts, [this] {
         DetectDevicesAtStart();
-        m_context.connection.SetUartDefaults();
+        m_context.pedal().SetUartDefaults();
         disableDeviceButtons();
     });
     // From here on a pedal plugged in or pulled out is noticed without a Scan.
@@ -287,14 +287,14 @@ void TformMain::watchBusyState()
          std::initializer_list<QWidget*>{btnUpload, btnRequest, btnOpenEffect, btnSaveParameters,
                                          btnAssign, btnSetFootswitchMode})
         m_busyCommands->addCommand(w);
-    connect(&m_context.connection, &Connection::busyChanged, m_busyCommands,
+    connect(&m_context.pedal(), &PedalProcedures::busyChanged, m_busyCommands,
             &BusyCommands::setBusy);
 }
 
 void TformMain::watchPedal()
 {
-    pedalWatch = new PedalWatch(m_context.link, m_context.connection, this);
-    connect(&m_context.connection, &Connection::pedalDisconnected, this,
+    pedalWatch = m_context.pedal().createWatch(this);
+    connect(&m_context.pedal(), &PedalProcedures::pedalDisconnected, this,
             [this](const QString& reason, bool alreadyTold) {
                 runGuarded(m_context.prompts, [&] { pedalDisconnected(reason, alreadyTold); });
             });
@@ -341,7 +341,7 @@ void TformMain::closeEvent(QCloseEvent* event)
         return;
     }
     // A wait for the pedal under way ends at once, so the editor can close.
-    m_context.connection.cancelWaits();
+    m_context.pedal().cancelWaits();
     QWidget::closeEvent(event);
 }
 

@@ -23,6 +23,7 @@ namespace gravoc {
 
 class BusyCommands;
 class ConnectionMark;
+struct ProcedureOutcome;
 class EditHistory;
 class PedalWatch;
 class TformFirmwareUpgrade;
@@ -52,18 +53,9 @@ public:
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift);
 
     // Discovery and connection (the "Connection" menu).
-    void DetectDevicesAtStart();
-    void ScanForDevices();
     void menuScanClick();
-    bool ConnectDevice();
     void ConnectOnClick();
     void menuDisconnectClick();
-    // The pedal went away while connected (cable pulled): one message, unless the exchange it
-    // interrupted has given its own, and the window as after Disconnect.
-    void pedalDisconnected(const QString& reason, bool alreadyTold);
-    // The attached devices changed while no pedal is connected: the device label follows, and
-    // Connect opens the pedal found.
-    void attachedDevicesChanged(const QList<FtDeviceEntry>& devices);
     // Looks for the pedal every two seconds: for its loss while connected, for its return while
     // not.
     PedalWatch* pedalWatch = nullptr;
@@ -72,20 +64,15 @@ public:
     void chkFirmwareUpgradeModeChange();
     // Firmware Upgrade > "Start Firmware Upgrade": shows the firmware window.
     void menuStartFirmwareUpgradeClick();
-    // The upgrade completed and the pedal runs its new firmware: back to normal mode.
-    void firmwareUpgradeCompleted();
     // "Request": the pedal's device information.
     void btnRequestClick();
     // "Upload Selected": the selected effect's algorithm image to the pedal.
     void btnUploadClick();
     void UploadCheckTimerTimer();
     // Settings > MIDI > Channel.
-    void BuildMidiChannelMenu();
     void menuMIDIchannelsClickItem(QAction* item);
     // The effect list.
-    void FillEffectList();
     void effetto_cliccato(QListWidgetItem* item);
-    void move_up_or_down(int key);
     void btnOpenEffectClick();
     // The effect settings: "Save Parameters", "Assign", "Set Footswitch Mode".
     void btnSaveParametersClick();
@@ -136,7 +123,8 @@ public:
     void EnablePresetCommands();
     // Sets the fifteen values, shows them in the settings window and sends the changed live
     // parameters to the pedal when it is connected and the effect's addresses are known.
-    void ApplyPresetValues(const std::array<std::uint32_t, 15>& values);
+    // Returns how many values were sent, or -1 when live messages may not go out now.
+    int ApplyPresetValues(const std::array<std::uint32_t, 15>& values);
     // Settings > Look: seven items for looks 0 to 6; the choice is kept in KORVA/style.txt.
     void CreateLookMenuItems();
     void menuLookClickItem(QAction* sender);
@@ -207,14 +195,16 @@ public:
     QAction* menuAppVersion = nullptr;
     QAction* menuNewAppVersion = nullptr;
     QAction* menuSerialNumber = nullptr;
-    // The status line: "Status: " and the text. showSent says what a command that the pedal does
-    // not answer sent, or that the driver refused it (a failure shown since errorsBefore).
+    // The status line: "Status: " and the text. showOutcome says what a command that the pedal
+    // does not answer sent, or why it did not go.
     void showStatus(const QString& text);
-    void showSent(const QString& sent, int errorsBefore);
+    void showOutcome(const ProcedureOutcome& outcome, const QString& sent);
     // The connection mark follows the connection: not connected, connected, or connected to the
     // bootloader, when the settings window's controls are disabled as well.
     void showConnectionState();
     ConnectionMark* connectionMark = nullptr;
+    // The MIDI channel item last sent; none before the first.
+    QAction* m_midiChannelSent = nullptr;
     // Added to the designed menus.
     QMenu* menuPresets = nullptr;
     QMenu* menuOpenRecent = nullptr;
@@ -231,6 +221,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The work behind the device handlers, in MainWindowDevice.cpp: the devices listed at start-up
+    // and by Scan, the connection Connect opens (true when the pedal is open), the pedal's loss,
+    // the devices the watch sees change while none is connected, and the upgrade's completion.
+    void DetectDevicesAtStart();
+    void ScanForDevices();
+    bool ConnectDevice();
+    void pedalDisconnected(const QString& reason, bool alreadyTold);
+    void attachedDevicesChanged(const QList<FtDeviceEntry>& devices);
+    void firmwareUpgradeCompleted();
+    void BuildMidiChannelMenu();
+    // The effect list's entries, and its arrow keys (one entry per key).
+    void FillEffectList();
+    void move_up_or_down(int key);
+
     void createControls();
     void createMenus();
     void FormCreate();

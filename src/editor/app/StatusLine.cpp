@@ -2,9 +2,9 @@
 // connection's state.
 
 #include "app/MainWindow.h"
-#include "device/Connection.h"
-#include "device/DeviceLink.h"
 #include "parameters/FXsettingsWindow.h"
+#include "procedures/PedalProcedures.h"
+#include "procedures/ProcedureOutcome.h"
 #include "widgets/ConnectionMark.h"
 
 #include <QLabel>
@@ -29,28 +29,39 @@ void TformMain::showStatus(const QString& text)
     lblStatus->setText(QLatin1String(StatusDesignText) + text);
 }
 
-void TformMain::showSent(const QString& sent, int errorsBefore)
+void TformMain::showOutcome(const ProcedureOutcome& outcome, const QString& sent)
 {
-    // These messages get no answer from the pedal: "sent" is all the editor can know.
-    if (m_context.link.reportedErrors() != errorsBefore)
-        showStatus(QStringLiteral("not sent: ") + m_context.link.lastReportedError());
-    else
+    // These messages get no answer from the pedal: "sent" is all the editor can know. A failure
+    // says so here as well as in its box.
+    if (outcome.done()) {
         showStatus(sent);
+        return;
+    }
+    const QString why = !outcome.message.isEmpty()
+                            ? outcome.message.section(QLatin1Char('\n'), 0, 0)
+                            : m_context.pedal().lastDriverFailure();
+    showStatus(
+        QStringLiteral("not sent (%1)%2")
+            .arg(kindName(outcome.kind), why.isEmpty() ? QString() : QStringLiteral(": ") + why));
 }
 
 void TformMain::showConnectionState()
 {
     if (!connectionMark)
         return;
-    const Connection& c = m_context.connection;
-    const ConnectionMark::State state =
-        !c.isConnected           ? ConnectionMark::State::NotConnected
-        : c.firmwareUpgradeMode ? ConnectionMark::State::Bootloader
-                                : ConnectionMark::State::Connected;
+    const PedalProcedures& pedal = m_context.pedal();
+    const ConnectionMark::State before = connectionMark->state();
+    const ConnectionMark::State state = !pedal.isConnected()  ? ConnectionMark::State::NotConnected
+                                        : pedal.upgradeMode() ? ConnectionMark::State::Bootloader
+                                                              : ConnectionMark::State::Connected;
     connectionMark->setState(state);
-    // The bootloader takes none of the settings window's messages.
+    // The bootloader takes none of the settings window's messages: its controls wait, and come
+    // back when the upgrade ends with the pedal connected.
     if (m_formFXsettings && state == ConnectionMark::State::Bootloader)
         m_formFXsettings->SetSettingsControlsEnabled(false);
+    else if (m_formFXsettings && before == ConnectionMark::State::Bootloader &&
+             state == ConnectionMark::State::Connected)
+        m_formFXsettings->SetSettingsControlsEnabled(true);
 }
 
 } // namespace gravoc

@@ -1,9 +1,8 @@
 #include "firmware/FirmwareUpgradeWindow.h"
 
 #include "app/ErrorHandler.h"
-#include "base/DebugLog.h"
 #include "base/Prompts.h"
-#include "base/StandInImage.h"
+#include "procedures/PedalProcedures.h"
 
 #include <QComboBox>
 #include <QProgressBar>
@@ -19,8 +18,7 @@ constexpr int ClientHeight = 141;
 } // namespace
 
 TformFirmwareUpgrade::TformFirmwareUpgrade(EditorContext& context, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_context(context),
-      m_upgrade(context.link, context.connection, context.log, context.pacer, context.prompts)
+    : QWidget(parent, Qt::Window), m_context(context), m_upgrade(context.pedal().firmwareUpgrade())
 {
     setObjectName(QStringLiteral("formFirmwareUpgrade"));
     setWindowTitle(QStringLiteral("Firmware Upgrade"));
@@ -81,23 +79,10 @@ void TformFirmwareUpgrade::LoadFirmwareImage()
 
 void TformFirmwareUpgrade::btnUpgradeFirmwareClick()
 {
-    if (m_upgrade.isRunning())
+    // After anything but a completed upgrade the procedure has said what happened, and the user
+    // can retry at once.
+    if (!m_context.pedal().upgradeFirmware(m_context.standInAllowed).done())
         return;
-    if (m_upgrade.firmwareResourceName.isEmpty()) {
-        m_context.prompts.showMessage(QStringLiteral("Choose a firmware image in the list first."));
-        return;
-    }
-    LoadFirmwareImage();
-    // A stand-in must never reach a real pedal: it is not firmware at all.
-    if (!m_context.standInAllowed && isStandInImage(m_upgrade.image())) {
-        m_context.log.PrintToConsole(
-            QStringLiteral("Firmware upgrade refused: FIRMWARE_2 is the stand-in image."));
-        m_context.prompts.showMessage(QString::fromLatin1(StandInRefusal));
-        return;
-    }
-    const FirmwareUpgrade::Outcome outcome = m_upgrade.run();
-    if (outcome.result != FirmwareUpgrade::Result::Completed)
-        return; // the procedure has said what happened; the user can retry at once
     m_completed = true;
     btnUpgradeFirmware->setEnabled(false);
     hide();

@@ -2,6 +2,7 @@
 
 #include "app/EditorContext.h"
 #include "firmware/FirmwareUpgrade.h"
+#include "procedures/PedalMessages.h"
 
 #include <QWidget>
 
@@ -31,11 +32,7 @@ public:
 
     // What the user is told when this build carries only the stand-in firmware and a real pedal
     // is connected.
-    static constexpr const char* StandInRefusal =
-        "This build of the editor carries no real firmware: its FIRMWARE_2 is a stand-in, and a "
-        "pedal given it would be left without working firmware. Nothing was sent.\n\nTo upgrade "
-        "a pedal, put the maker's firmware image in resources/firmware/FIRMWARE_2.bin and build "
-        "the editor again (see resources/README.md).";
+    static constexpr const char* StandInRefusal = PedalMessages::FirmwareStandInRefusal;
 
     QComboBox* cmbFirmwareChoose = nullptr;
     QPushButton* btnUpgradeFirmware = nullptr;
@@ -50,7 +47,8 @@ private:
     void connectHandlers();
 
     EditorContext& m_context;
-    FirmwareUpgrade m_upgrade;
+    // The upgrade is the core's, with the other procedures.
+    FirmwareUpgrade& m_upgrade;
     bool m_completed = false;
 };
 

@@ -1,11 +1,8 @@
 #include "notecut/NoteTrackingFilterWindow.h"
 
 #include "app/ErrorHandler.h"
-#include "base/DebugLog.h"
-#include "device/Connection.h"
-#include "device/DeviceLink.h"
-#include "device/Pacer.h"
 #include "notecut/NoteCutMessage.h"
+#include "procedures/PedalProcedures.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -70,7 +67,7 @@ TformNoteTrackingFilter::TformNoteTrackingFilter(EditorContext& context, QWidget
     connectGuarded(btnSave, &QPushButton::clicked, this, m_context.prompts,
                    [this] { btnSaveClick(); });
     // "Save" sends a message: like the main window's commands it waits while an exchange does.
-    connect(&m_context.connection, &Connection::busyChanged, btnSave,
+    connect(&m_context.pedal(), &PedalProcedures::busyChanged, btnSave,
             [this](bool busy) { btnSave->setEnabled(!busy); });
 }
 
@@ -95,29 +92,24 @@ void TformNoteTrackingFilter::UpdateNoteCutBoxes()
 
 void TformNoteTrackingFilter::btnSaveClick()
 {
-    Connection::Exchange exchange(m_context.connection);
-    if (!exchange)
-        return;
     std::array<bool, NoteCutMessage::NoteCount> checked{};
     const auto boxes = noteBoxes();
     for (int i = 0; i < NoteCutMessage::NoteCount; ++i)
         checked[i] = boxes[i]->isChecked();
-    const NoteCutMessage message = NoteCutMessage::fromChecked(checked);
+    NoteCutMessage message;
+    const ProcedureOutcome outcome = m_context.pedal().setNoteCut(checked, &message);
+    if (outcome.kind == ProcedureOutcome::Kind::Busy)
+        return;
     noteByte1 = message.noteByte1;
     noteByte2 = message.noteByte2;
-
-    DebugLog& log = m_context.log;
-    log.PrintToConsole(QStringLiteral("byte 1: ") + noteByte1);
-    log.PrintToConsole(QStringLiteral("byte 2: ") + noteByte2);
-    const QString text = message.text();
-    log.PrintToConsole(QStringLiteral("Set note filters: ") + text);
-    log.PrintToConsole(QString::number(NoteCutMessage::MessageBytes));
-
-    DeviceLink& link = m_context.link;
-    link.putHexText(text, NoteCutMessage::MessageBytes);
-    link.PurgeTx();
-    link.WriteToDevice(NoteCutMessage::MessageBytes);
-    m_context.pacer.pause(PauseAfterSaveMs);
+    QStringList notes;
+    for (int i = 0; i < NoteCutMessage::NoteCount; ++i) {
+        if (checked[i])
+            notes << boxes[i]->text();
+    }
+    emit noteCutSent(outcome, notes.isEmpty() ? QStringLiteral("Note cut sent: no note")
+                                              : QStringLiteral("Note cut sent: ") +
+                                                    notes.join(QStringLiteral(", ")));
 }
 
 } // namespace gravoc

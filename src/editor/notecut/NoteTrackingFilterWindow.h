@@ -1,6 +1,9 @@
 #pragma once
 
+#include "procedures/ProcedureOutcome.h"
+
 #include "app/EditorContext.h"
+#include "procedures/PedalProcedures.h"
 
 #include <QWidget>
 
@@ -16,7 +19,7 @@ namespace gravoc {
 class TformNoteTrackingFilter : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int PauseAfterSaveMs = 100;
+    static constexpr int PauseAfterSaveMs = PedalProcedures::SettingsMessagePauseMs;
 
     explicit TformNoteTrackingFilter(EditorContext& context, QWidget* parent = nullptr);
 
@@ -34,6 +37,11 @@ public:
     // "Save": sends the checked notes to the pedal.
     void btnSaveClick();
 
+signals:
+    // "Save" has run: its outcome, and what the status line says when it went.
+    void noteCutSent(const ProcedureOutcome& outcome, const QString& sent);
+
+public:
     // The boxes in note order; a box's index is its note code.
     std::array<QCheckBox*, 8> noteBoxes() const;
 

@@ -1,15 +1,15 @@
 // The settings window's handlers: dial turns and list choices, the device-information record
-// shown in the window, and the messages built from its lists and radio buttons.
+// shown in the window, and what its lists and radio buttons choose to send.
 
 #include "app/EditHistory.h"
 #include "base/DebugLog.h"
-#include "device/Connection.h"
 #include "device/HexText.h"
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterMessages.h"
 #include "parameters/ParameterModel.h"
 #include "parameters/PlayerValues.h"
 #include "presets/PresetFiles.h"
+#include "procedures/PedalProcedures.h"
 #include "widgets/ArcDial.h"
 #include "widgets/Switch.h"
 
@@ -32,15 +32,7 @@ std::uint32_t TformFXsettings::SendDialValue(ArcDial* dial, std::uint16_t addres
 
 void TformFXsettings::sendLive(std::uint16_t address, std::uint32_t value)
 {
-    // A message that may not go out is dropped with one short line, never a driver failure box
-    // per degree of a turn.
-    if (const std::optional<QString> why =
-            liveMessagesBlocked(m_context.connection, m_context.parameters)) {
-        m_context.log.PrintToConsole(QStringLiteral("Not sent, ") + *why + QStringLiteral(": ") +
-                                     liveParameterMessage(address, value));
-        return;
-    }
-    sendLiveParameter(m_context.link, address, value);
+    m_context.pedal().sendLiveParameter(address, value, m_context.parameters);
 }
 
 template <typename Parameter> void TformFXsettings::dialTurned(ArcDial* dial, Parameter& parameter)
@@ -136,7 +128,7 @@ void TformFXsettings::RemoteAssignOnChange()
 
 bool TformFXsettings::recordTooShort(const char* routine, int index, int count)
 {
-    const QByteArray& record = m_context.connection.ReplyValues();
+    const QByteArray& record = m_context.pedal().lastRecord();
     if (recordHolds(record, index, count))
         return false;
     m_context.log.PrintToConsole(
@@ -151,7 +143,7 @@ void TformFXsettings::ShowFootswitchMode(int index)
 {
     if (recordTooShort("Footswitch Mode", index, 1))
         return;
-    footswitchMode = std::uint8_t(m_context.connection.ReplyValues().at(index));
+    footswitchMode = std::uint8_t(m_context.pedal().lastRecord().at(index));
     m_context.log.PrintToConsole(QStringLiteral("Footswitch Mode: %1").arg(footswitchMode));
     const std::optional<FootswitchPresses> presses = footswitchPressesOfMode(footswitchMode);
     if (!presses)
@@ -179,7 +171,7 @@ void TformFXsettings::ShowAssignments(int index)
 {
     if (recordTooShort("Assignments", index, AssignmentFieldCount))
         return;
-    m_reportedAssignments = m_context.connection.ReplyValues().mid(index, AssignmentFieldCount);
+    m_reportedAssignments = m_context.pedal().lastRecord().mid(index, AssignmentFieldCount);
     m_assignmentsMatchedAgainst.reset();
     showReportedAssignments();
 }
@@ -248,15 +240,6 @@ void TformFXsettings::showReportedAssignments()
             QStringLiteral("The knobs' assignments are shown once an effect is opened."));
 }
 
-QString TformFXsettings::assignRefusal() const
-{
-    if (m_context.parameters.addressesRead)
-        return {};
-    return QStringLiteral("Nothing was assigned: open the effect in the list first. Until its "
-                          "parameter addresses are read, the lists cannot show the pedal's "
-                          "assignments.");
-}
-
 void TformFXsettings::ShowParameterValues(int index)
 {
     if (recordTooShort("Parameter values", index, ParameterValueFieldCount))
@@ -265,7 +248,7 @@ void TformFXsettings::ShowParameterValues(int index)
     // What the pedal reports is the new starting point: nothing before it can be undone.
     if (m_history)
         m_history->clear();
-    reportedValues = reportedParameterValues(m_context.connection.ReplyValues(), index);
+    reportedValues = reportedParameterValues(m_context.pedal().lastRecord(), index);
     for (int n = 0; n < ParameterCount; ++n)
         p.setValue(n, reportedValues[n]);
     for (int n = 0; n < ParameterCount; ++n)
@@ -312,7 +295,7 @@ void TformFXsettings::ShowParameterObjects()
     refreshReadouts();
 }
 
-QString TformFXsettings::BuildAssignMessage()
+PedalProcedures::Assignments TformFXsettings::chosenAssignments() const
 {
     const ParameterSet& p = m_context.parameters;
     const auto target = [&](const QComboBox* list, int k) {
@@ -320,24 +303,20 @@ QString TformFXsettings::BuildAssignMessage()
                                                           : assignTarget(p, list->currentText());
     };
     const QStandardItem* remoteEntry = selectedEntry(cmbAssignRemote);
-    const std::uint16_t remote = remoteEntry == remoteBypassItem   ? RemoteBypassTarget
-                                 : remoteEntry == remotePresetItem ? RemotePresetTarget
-                                                                   : NotAssignedTarget;
-    const QString text = assignMessage(assignFlags, target(cmbAssignCtrlUNO, 0),
-                                       target(cmbAssignCtrlDUE, 1), remote);
-    m_context.log.PrintToConsole(
-        QStringLiteral("lenght of assign message: %1").arg(text.size() / 2));
-    m_context.log.PrintToConsole(QStringLiteral("assign message: ") + text);
-    return text;
+    PedalProcedures::Assignments chosen;
+    chosen.flags = assignFlags;
+    chosen.control1 = target(cmbAssignCtrlUNO, 0);
+    chosen.control2 = target(cmbAssignCtrlDUE, 1);
+    chosen.remote = remoteEntry == remoteBypassItem   ? RemoteBypassTarget
+                    : remoteEntry == remotePresetItem ? RemotePresetTarget
+                                                      : NotAssignedTarget;
+    return chosen;
 }
 
-QString TformFXsettings::BuildFootswitchMessage()
+FootswitchPresses TformFXsettings::chosenFootswitchPresses() const
 {
     // Each group always has exactly one button selected.
-    const QString text =
-        footswitchMessage(chkChangePresetShortPress->isChecked(), chkBypassLongPress->isChecked());
-    m_context.log.PrintToConsole(QStringLiteral("footswitch behaviour message: ") + text);
-    return text;
+    return {chkChangePresetShortPress->isChecked(), chkBypassLongPress->isChecked()};
 }
 
 } // namespace gravoc

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/EditorContext.h"
+#include "parameters/ParameterMessages.h"
 #include "parameters/ParameterModel.h"
+#include "procedures/PedalProcedures.h"
 
 #include <QByteArray>
 #include <QWidget>
@@ -61,8 +63,9 @@ public:
     // window's other controls can (while a pedal is connected).
     void OnClickEnableAllParameters(QAction* menuItem);
 
-    // Show the device-information record that Connection::ReplyValues holds, from field `index`
-    // on. A record too short for the routine changes nothing and says so in the debug log.
+    // Show the last device-information record the pedal sent (PedalProcedures::lastRecord), from
+    // field `index` on. A record too short for the routine changes nothing and says so in the
+    // debug log.
     // Showing a record sends nothing to the pedal: each parameter takes the reported value as it
     // stands, and the dials and the pitch list only show it.
     void ShowFootswitchMode(int index);
@@ -75,15 +78,10 @@ public:
     // nothing (a loaded preset uses it too).
     void ShowParameterObjects();
 
-    // Why the lists cannot be sent as an assign message yet, or an empty text when they can.
-    // Until an effect's addresses are read the lists have not been matched with the pedal's
-    // assignments and a chosen parameter has no address.
-    QString assignRefusal() const;
-
-    // The messages the main window's "Assign" and "Set Footswitch Mode" send, built from this
-    // window's lists and radio buttons.
-    QString BuildAssignMessage();
-    QString BuildFootswitchMessage();
+    // What the main window's "Assign" and "Set Footswitch Mode" send, read from this window's
+    // lists and radio buttons.
+    PedalProcedures::Assignments chosenAssignments() const;
+    FootswitchPresses chosenFootswitchPresses() const;
 
     // The undo history the window's changes go to (none: they are not kept).
     void setHistory(EditHistory* history) { m_history = history; }

@@ -5,10 +5,11 @@
 #include "base/DebugLog.h"
 #include "base/EditorError.h"
 #include "base/Prompts.h"
-#include "device/Connection.h"
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterMessages.h"
 #include "presets/PresetFiles.h"
+#include "procedures/PedalMessages.h"
+#include "procedures/PedalProcedures.h"
 
 #include <QAction>
 #include <QDir>
@@ -147,13 +148,19 @@ void TformMain::applyLoadedPreset(const QString& text)
     if (!parse.values)
         return;
     const PresetValues before = currentValues(m_context.parameters);
-    ApplyPresetValues(*parse.values);
+    const int sent = ApplyPresetValues(*parse.values);
+    showStatus(sent < 0 ? QStringLiteral("Preset %1 loaded: not sent, see the debug console")
+                              .arg(m_lastPresetName)
+                        : QStringLiteral("Preset %1 loaded: %2 %3 sent")
+                              .arg(m_lastPresetName)
+                              .arg(sent)
+                              .arg(sent == 1 ? QStringLiteral("value") : QStringLiteral("values")));
     if (editHistory)
         editHistory->changed(-1, QStringLiteral("Load Preset %1").arg(m_lastPresetName), before,
                              *parse.values);
 }
 
-void TformMain::ApplyPresetValues(const std::array<std::uint32_t, 15>& values)
+int TformMain::ApplyPresetValues(const std::array<std::uint32_t, 15>& values)
 {
     ParameterSet& p = m_context.parameters;
     std::array<bool, ParameterCount> changed{};
@@ -172,16 +179,19 @@ void TformMain::ApplyPresetValues(const std::array<std::uint32_t, 15>& values)
             unsent << QString(ParameterSet::info(n).objectName);
     }
     if (unsent.isEmpty())
-        return;
-    if (const std::optional<QString> why = liveMessagesBlocked(m_context.connection, p)) {
-        m_context.log.PrintToConsole(QStringLiteral("Preset not sent, ") + *why +
-                                     QStringLiteral(": ") + unsent.join(QStringLiteral(", ")));
-        return;
+        return 0;
+    if (const std::optional<QString> why = m_context.pedal().liveMessagesBlocked(p)) {
+        m_context.log.PrintToConsole(
+            PedalMessages::presetNotSent(*why, unsent.join(QStringLiteral(", "))));
+        return -1;
     }
+    int sent = 0;
     for (int n = 0; n < ParameterCount; ++n) {
-        if (changed[n] && isLiveParameter(n))
-            sendLiveParameter(m_context.link, p.address(n), p.value(n));
+        if (changed[n] && isLiveParameter(n) &&
+            m_context.pedal().sendLiveParameter(p.address(n), p.value(n), p).done())
+            ++sent;
     }
+    return sent;
 }
 
 } // namespace gravoc

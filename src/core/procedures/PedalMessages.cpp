@@ -1,0 +1,213 @@
+#include "procedures/PedalMessages.h"
+
+namespace gravoc {
+
+QString PedalMessages::noDeviceFound()
+{
+    return QStringLiteral("No device found");
+}
+
+QString PedalMessages::foundClickConnect(const QString& description)
+{
+    return description + QStringLiteral(" found, click Connect");
+}
+
+QString PedalMessages::foundPedal(const QString& name, const QString& serialNumber)
+{
+    return QStringLiteral("Found %1 (serial number %2): click Connect").arg(name, serialNumber);
+}
+
+QString PedalMessages::bootloaderConnected()
+{
+    return QStringLiteral("Connection to bootloader succeeded, ready for firmware upgrade");
+}
+
+QString PedalMessages::bootloaderConnectionFailed()
+{
+    return QStringLiteral("Connection to bootloader failed");
+}
+
+QString PedalMessages::pedalDisconnected()
+{
+    return QStringLiteral("The pedal was disconnected.\n\nCheck its USB cable. When the pedal is "
+                          "plugged back in, the editor finds it and Connect works again.");
+}
+
+QString PedalMessages::pedalDisconnectedLine()
+{
+    return pedalDisconnected().replace(QStringLiteral("\n\n"), QStringLiteral(" "));
+}
+
+QString PedalMessages::noAnswer(const QString& what, int seconds)
+{
+    return QStringLiteral("No answer from the pedal to %1 within %2 seconds.")
+        .arg(what)
+        .arg(seconds);
+}
+
+QString PedalMessages::bootloaderSynchronisation()
+{
+    return QStringLiteral("the bootloader synchronisation");
+}
+
+QString PedalMessages::deviceInformationRequest()
+{
+    return QStringLiteral("the device-information request");
+}
+
+QString PedalMessages::algorithmUpload()
+{
+    return QStringLiteral("the algorithm upload");
+}
+
+QString PedalMessages::incompleteDeviceInformation(const QString& refusal)
+{
+    return QStringLiteral("The pedal's device information was incomplete: %1. Nothing was changed.")
+        .arg(refusal);
+}
+
+QString PedalMessages::busyClickIgnored()
+{
+    return QStringLiteral("Busy: still waiting for the pedal, the click was ignored");
+}
+
+QString PedalMessages::notSent(const QString& why, const QString& message)
+{
+    return QStringLiteral("Not sent, ") + why + QStringLiteral(": ") + message;
+}
+
+QString PedalMessages::presetNotSent(const QString& why, const QString& parameterNames)
+{
+    return QStringLiteral("Preset not sent, ") + why + QStringLiteral(": ") + parameterNames;
+}
+
+QString PedalMessages::assignNeedsOpenEffect()
+{
+    return QStringLiteral("Nothing was assigned: open the effect in the list first. Until its "
+                          "parameter addresses are read, the lists cannot show the pedal's "
+                          "assignments.");
+}
+
+QString PedalMessages::midiChannelOutOfRange(int channel)
+{
+    return QStringLiteral("MIDI channel %1 is none of OMNI (0) and 1 to 16. Nothing was sent.")
+        .arg(channel);
+}
+
+QString PedalMessages::chooseEffectFirst()
+{
+    return QStringLiteral("Choose an effect in the list first.");
+}
+
+QString PedalMessages::uploadQuestion()
+{
+    return QStringLiteral("Upload the selected algorithm?");
+}
+
+QString PedalMessages::standInUploadQuestion(const QString& resourceName)
+{
+    return QStringLiteral("The algorithm image %1 is a stand-in, not the maker's algorithm. A "
+                          "pedal given it will not run the effect and may make loud noise.\n\n"
+                          "Upload it anyway?")
+        .arg(resourceName);
+}
+
+QString PedalMessages::standInUploadCancelled(const QString& resourceName)
+{
+    return QStringLiteral("Upload cancelled: the algorithm image %1 is a stand-in.")
+        .arg(resourceName);
+}
+
+QString PedalMessages::algorithmImageEmpty(const QString& resourceName)
+{
+    return QStringLiteral("The algorithm image %1 is empty. Nothing was sent.").arg(resourceName);
+}
+
+QString PedalMessages::algorithmImageDamaged(const QString& resourceName, qsizetype character)
+{
+    return QStringLiteral("The algorithm image %1 is damaged: character %2 is not a hex "
+                          "digit. Nothing was sent.")
+        .arg(resourceName)
+        .arg(character);
+}
+
+QString PedalMessages::algorithmImageTooLarge(const QString& resourceName, qsizetype bytes,
+                                              int maximum)
+{
+    return QStringLiteral("The algorithm image %1 is too large: %2 bytes, but at most %3 "
+                          "go out in one write. Nothing was sent.")
+        .arg(resourceName)
+        .arg(bytes)
+        .arg(maximum);
+}
+
+QString PedalMessages::chooseFirmwareFirst()
+{
+    return QStringLiteral("Choose a firmware image in the list first.");
+}
+
+QString PedalMessages::firmwareStandInRefused()
+{
+    return QStringLiteral("Firmware upgrade refused: FIRMWARE_2 is the stand-in image.");
+}
+
+QString PedalMessages::firmwareBusy()
+{
+    return QStringLiteral("Busy: a firmware upgrade is running, the click was ignored");
+}
+
+QString PedalMessages::firmwareImageEmpty()
+{
+    return QStringLiteral("The firmware image is empty. Nothing was sent to the pedal.");
+}
+
+QString PedalMessages::firmwareImageTooLarge(qsizetype bytes, int maximum)
+{
+    return QStringLiteral("The firmware image holds %1 bytes, more than the %2 bytes below the "
+                          "pedal's version marker. Nothing was sent to the pedal.")
+        .arg(bytes)
+        .arg(maximum);
+}
+
+QString PedalMessages::firmwareStoppedClosing()
+{
+    return QStringLiteral("Firmware upgrade stopped: the editor is closing.");
+}
+
+QString PedalMessages::firmwareStoppedUnplugged(const QString& where)
+{
+    return QStringLiteral("The firmware upgrade stopped at %1.\n\nThe pedal was not restarted: "
+                          "it stays in its bootloader. Plug it back in, connect to it with "
+                          "Upgrade Mode on, and run the upgrade again.")
+        .arg(where);
+}
+
+QString PedalMessages::firmwareResyncFailed(const QString& where)
+{
+    return QStringLiteral("The firmware upgrade could not start again, because the bootloader "
+                          "could not be brought back in step (%1).\n\nSwitch the pedal off and on "
+                          "in its bootloader, connect to it with Upgrade Mode on, and run the "
+                          "upgrade again.")
+        .arg(where);
+}
+
+QString PedalMessages::firmwareStopped(const QString& where)
+{
+    return QStringLiteral("The firmware upgrade stopped at %1.\n\nThe pedal was not restarted: "
+                          "it stays in its bootloader, and the upgrade can be run again.")
+        .arg(where);
+}
+
+QString PedalMessages::firmwareNotStarted(const QString& where, bool unknown)
+{
+    const QString what = unknown
+                             ? QStringLiteral("The new firmware is written, but it is not known "
+                                              "whether the pedal started it: %1.")
+                             : QStringLiteral("The new firmware is written, but the pedal did "
+                                              "not start it: %1.");
+    return what.arg(where) +
+           QStringLiteral("\n\nSwitch the pedal off and on to start the new firmware; then turn "
+                          "Upgrade Mode off, Disconnect and Connect again.");
+}
+
+} // namespace gravoc

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+namespace gravoc {
+
+// What the editor and the command-line program tell the user about the procedures with the pedal,
+// built in this one place: the boxes, the questions, and the log lines that say why nothing was
+// sent. It includes nothing else of the core, so that every layer of it can use it.
+class PedalMessages {
+public:
+    // Discovery and connection.
+    static QString noDeviceFound();
+    static QString foundClickConnect(const QString& description);
+    static QString foundPedal(const QString& name, const QString& serialNumber);
+    static QString bootloaderConnected();
+    static QString bootloaderConnectionFailed();
+    static QString pedalDisconnected();
+    // The same text on one line, for the log.
+    static QString pedalDisconnectedLine();
+
+    // Waits and exchanges.
+    static QString noAnswer(const QString& what, int seconds);
+    static QString bootloaderSynchronisation();
+    static QString deviceInformationRequest();
+    static QString algorithmUpload();
+    static QString incompleteDeviceInformation(const QString& refusal);
+    static QString busyClickIgnored();
+
+    // Live parameters and the effect settings.
+    static QString notSent(const QString& why, const QString& message);
+    static QString presetNotSent(const QString& why, const QString& parameterNames);
+    static QString assignNeedsOpenEffect();
+    static QString midiChannelOutOfRange(int channel);
+
+    // The algorithm upload.
+    static QString chooseEffectFirst();
+    static QString uploadQuestion();
+    static QString standInUploadQuestion(const QString& resourceName);
+    static QString standInUploadCancelled(const QString& resourceName);
+    static QString algorithmImageEmpty(const QString& resourceName);
+    static QString algorithmImageDamaged(const QString& resourceName, qsizetype character);
+    static QString algorithmImageTooLarge(const QString& resourceName, qsizetype bytes,
+                                          int maximum);
+
+    // The firmware upgrade.
+    static constexpr const char* FirmwareCompleted =
+        "Firmware Upgrade Complete, device will now restart";
+    static constexpr const char* FirmwareStandInRefusal =
+        "This build of the editor carries no real firmware: its FIRMWARE_2 is a stand-in, and a "
+        "pedal given it would be left without working firmware. Nothing was sent.\n\nTo upgrade "
+        "a pedal, put the maker's firmware image in resources/firmware/FIRMWARE_2.bin and build "
+        "the editor again (see resources/README.md).";
+    static QString chooseFirmwareFirst();
+    static QString firmwareStandInRefused();
+    static QString firmwareBusy();
+    static QString firmwareImageEmpty();
+    static QString firmwareImageTooLarge(qsizetype bytes, int maximum);
+    static QString firmwareStoppedClosing();
+    // `where` says where the upgrade stopped and how ("chunk 12 at address ...: ...").
+    static QString firmwareStoppedUnplugged(const QString& where);
+    static QString firmwareResyncFailed(const QString& where);
+    static QString firmwareStopped(const QString& where);
+    // Go was not acknowledged; `unknown`: the pedal may have started the firmware all the same.
+    static QString firmwareNotStarted(const QString& where, bool unknown);
+};
+
+} // namespace gravoc

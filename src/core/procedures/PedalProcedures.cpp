@@ -1,0 +1,260 @@
+// The procedures that find the pedal, connect to it and let it go, and ask for its device
+// information.
+
+#include "procedures/PedalProcedures.h"
+
+#include "base/DebugLog.h"
+#include "base/Prompts.h"
+#include "device/Connection.h"
+#include "device/DeviceLink.h"
+#include "device/HexText.h"
+#include "device/PedalWatch.h"
+#include "procedures/PedalMessages.h"
+
+namespace gravoc {
+
+namespace {
+
+// The bridge chip's own default description: the pedal as it leaves the factory.
+const QByteArray BridgeDescription = "FT230X Basic UART";
+
+// The bootloader answers its synchronisation byte with its acknowledge, 0x79.
+constexpr std::uint8_t BootloaderSync = 0x7F;
+const QByteArray BootloaderAck = "79";
+
+} // namespace
+
+PedalProcedures::PedalProcedures(DeviceLink& link, Connection& connection, DebugLog& log,
+                                 Pacer& pacer, Prompts& prompts, QObject* parent)
+    : QObject(parent), m_link(link), m_connection(connection), m_log(log), m_pacer(pacer),
+      m_prompts(prompts), m_firmware(link, connection, log, pacer, prompts)
+{
+    connect(&m_connection, &Connection::busyChanged, this, &PedalProcedures::busyChanged);
+    connect(&m_connection, &Connection::pedalDisconnected, this,
+            &PedalProcedures::pedalDisconnected);
+}
+
+bool PedalProcedures::isConnected() const
+{
+    return m_connection.isConnected;
+}
+
+bool PedalProcedures::isBusy() const
+{
+    return m_connection.isBusy();
+}
+
+QString PedalProcedures::lastDriverFailure() const
+{
+    return m_link.lastReportedError();
+}
+
+bool PedalProcedures::upgradeMode() const
+{
+    return m_connection.firmwareUpgradeMode;
+}
+
+void PedalProcedures::setUpgradeMode(bool on)
+{
+    m_connection.firmwareUpgradeMode = on;
+}
+
+QString PedalProcedures::chosenSerialNumber() const
+{
+    return m_connection.deviceSerialNumber;
+}
+
+void PedalProcedures::choosePedal(const QString& serialNumber)
+{
+    m_connection.deviceSerialNumber = serialNumber;
+}
+
+void PedalProcedures::SetUartDefaults()
+{
+    m_connection.SetUartDefaults();
+}
+
+void PedalProcedures::cancelWaits()
+{
+    m_connection.cancelWaits();
+}
+
+PedalWatch* PedalProcedures::createWatch(QObject* parent)
+{
+    return new PedalWatch(m_link, m_connection, parent);
+}
+
+ProcedureOutcome PedalProcedures::tell(ProcedureOutcome::Kind kind, const QString& message)
+{
+    m_log.PrintToConsole(message);
+    m_prompts.showMessage(message);
+    return ProcedureOutcome::of(kind, message, true);
+}
+
+ProcedureOutcome PedalProcedures::waitEnded(WaitOutcome outcome, const QString& what)
+{
+    // The connection has told the user of a silence; a lost pedal is announced once, by
+    // pedalDisconnected, and a failed queue query by the device link.
+    const ProcedureOutcome::Kind kind = ProcedureOutcome::ofWait(outcome);
+    switch (outcome) {
+    case WaitOutcome::TimedOut:
+        return ProcedureOutcome::of(
+            kind, PedalMessages::noAnswer(what, Connection::FirstByteTimeoutMs / 1000), true);
+    case WaitOutcome::Disconnected:
+        return ProcedureOutcome::of(kind, PedalMessages::pedalDisconnectedLine());
+    default:
+        return ProcedureOutcome::of(kind);
+    }
+}
+
+ProcedureOutcome PedalProcedures::busy() const
+{
+    return ProcedureOutcome::of(ProcedureOutcome::Kind::Busy, PedalMessages::busyClickIgnored());
+}
+
+QString PedalProcedures::pedalName(const QByteArray& description)
+{
+    return description == BridgeDescription ? QStringLiteral("Gravoc MK3")
+                                            : QString::fromLocal8Bit(description);
+}
+
+QList<PedalProcedures::FoundPedal>
+PedalProcedures::findPedals(Listing listing, const std::function<void(const FoundPedal&)>& onFound)
+{
+    const bool logged = listing == Listing::Logged;
+    m_link.GetFTDeviceCount();
+    const std::uint32_t count = m_link.ftDeviceCount();
+    if (logged)
+        m_log.PrintToConsole(QStringLiteral("FT device count: %1").arg(count));
+    QList<FoundPedal> found;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        FoundPedal pedal;
+        pedal.listed = m_link.GetFTDeviceSerialNo(i) == FT_OK;
+        pedal.serialNumber = QString::fromLocal8Bit(m_link.FT_Device_String());
+        if (logged)
+            m_log.PrintToConsole(QStringLiteral("FT_Device_String: ") + pedal.serialNumber);
+        pedal.listed = m_link.GetFTDeviceDescription(i) == FT_OK && pedal.listed;
+        pedal.description = m_link.FT_Device_String();
+        found.append(pedal);
+        if (onFound)
+            onFound(pedal);
+    }
+    return found;
+}
+
+std::optional<PedalProcedures::FoundPedal>
+PedalProcedures::takeAttachedPedal(const QList<FtDeviceEntry>& devices)
+{
+    if (devices.isEmpty())
+        return std::nullopt;
+    // As at start-up, Connect opens the last device listed.
+    const FtDeviceEntry& entry = devices.constLast();
+    FoundPedal pedal;
+    pedal.serialNumber = QString::fromLocal8Bit(entry.serialNumber);
+    pedal.description = entry.description;
+    choosePedal(pedal.serialNumber);
+    m_log.PrintToConsole(PedalMessages::foundPedal(pedal.name(), pedal.serialNumber));
+    return pedal;
+}
+
+ProcedureOutcome PedalProcedures::connectPedal(const std::function<void()>& onOpened)
+{
+    Connection::Exchange exchange(m_connection);
+    if (!exchange)
+        return busy();
+    m_log.PrintToConsole(QStringLiteral("serial number: ") + m_connection.deviceSerialNumber);
+    // The device link has shown why it cannot be opened. Nothing goes out then, not even the
+    // bootloader's synchronisation byte: there is no device to write it to.
+    if (m_link.Open_USB_Device_By_Serial_Number(m_connection.deviceSerialNumber) != FT_OK)
+        return ProcedureOutcome::of(ProcedureOutcome::Kind::NoPedal);
+    const bool baudRateSet = m_link.SetDeviceBaudRate() == FT_OK;
+    const bool characteristicsSet = m_link.SetDeviceDataCharacteristics() == FT_OK;
+    m_log.PrintToConsole(QStringLiteral("FT_HANDLE: 0x") + hexNumber(m_link.ftHandle(), 16));
+    m_log.AppendDirect(QStringLiteral("baud rate = %1").arg(m_link.uart().uartBaudRate));
+    if (onOpened)
+        onOpened();
+
+    // A UART setting the driver failed to make has been shown; the pedal stays open all the same.
+    ProcedureOutcome outcome = ProcedureOutcome::of(baudRateSet && characteristicsSet
+                                                        ? ProcedureOutcome::Kind::Done
+                                                        : ProcedureOutcome::Kind::DriverFailed);
+    if (m_connection.firmwareUpgradeMode)
+        outcome = synchroniseBootloader();
+    m_connection.isConnected = true;
+    return outcome;
+}
+
+ProcedureOutcome PedalProcedures::synchroniseBootloader()
+{
+    m_link.TxBuffer()[0] = BootloaderSync;
+    m_link.WriteToDevice(1);
+    const Connection::ReplyText reply = m_connection.ReadReplyText();
+    if (reply.outcome == WaitOutcome::TimedOut || reply.outcome == WaitOutcome::Cancelled ||
+        reply.outcome == WaitOutcome::Disconnected) {
+        m_connection.reportWaitFailure(reply.outcome, PedalMessages::bootloaderSynchronisation());
+        return waitEnded(reply.outcome, PedalMessages::bootloaderSynchronisation());
+    }
+    m_log.AppendDirect(QStringLiteral("received Byte: ") + QString::fromLatin1(reply.text));
+    if (reply.text == BootloaderAck) {
+        const QString text = PedalMessages::bootloaderConnected();
+        m_prompts.showMessage(text);
+        return ProcedureOutcome::of(ProcedureOutcome::Kind::Done, text, true);
+    }
+    const QString text = PedalMessages::bootloaderConnectionFailed();
+    m_prompts.showMessage(text);
+    // No byte at all when the driver could not say what was waiting.
+    return ProcedureOutcome::of(reply.outcome == WaitOutcome::QueueFailed
+                                    ? ProcedureOutcome::Kind::DriverFailed
+                                    : ProcedureOutcome::Kind::Refused,
+                                text, true);
+}
+
+ProcedureOutcome PedalProcedures::disconnectPedal()
+{
+    Connection::Exchange exchange(m_connection);
+    if (!exchange)
+        return busy();
+    if (m_link.CloseDevice() != FT_OK)
+        return ProcedureOutcome::of(ProcedureOutcome::Kind::DriverFailed);
+    m_connection.isConnected = false;
+    return ProcedureOutcome::of(ProcedureOutcome::Kind::Done);
+}
+
+void PedalProcedures::releaseLostPedal()
+{
+    // The link keeps quiet about a lost handle.
+    m_link.CloseDevice();
+    m_connection.isConnected = false;
+}
+
+void PedalProcedures::tellPedalLost(bool alreadyTold)
+{
+    m_log.PrintToConsole(PedalMessages::pedalDisconnectedLine());
+    if (!alreadyTold)
+        m_prompts.showMessage(PedalMessages::pedalDisconnected());
+}
+
+ProcedureOutcome PedalProcedures::request(DeviceInformation* information)
+{
+    Connection::Exchange exchange(m_connection);
+    if (!exchange)
+        return busy();
+    const WaitOutcome outcome = m_connection.requestDeviceInformation();
+    if (outcome != WaitOutcome::Received)
+        return waitEnded(outcome, PedalMessages::deviceInformationRequest());
+    const Connection::RecordCheck& check = m_connection.lastRecordCheck();
+    if (!check.taken())
+        return ProcedureOutcome::of(ProcedureOutcome::Kind::Refused,
+                                    PedalMessages::incompleteDeviceInformation(check.refusal),
+                                    true);
+    if (information)
+        *information = DeviceInformation::fromRecord(m_connection.ReplyValues()).value();
+    return ProcedureOutcome::of(ProcedureOutcome::Kind::Done);
+}
+
+const QByteArray& PedalProcedures::lastRecord() const
+{
+    return m_connection.ReplyValues();
+}
+
+} // namespace gravoc

@@ -1,0 +1,138 @@
+// The procedures that send the pedal a message it does not answer: a live parameter, the
+// assignments, the footswitch behaviour, the stored values, the MIDI channel, the notes to cut,
+// and the question which effect it runs.
+
+#include "base/DebugLog.h"
+#include "device/Connection.h"
+#include "device/DeviceLink.h"
+#include "device/Pacer.h"
+#include "procedures/PedalMessages.h"
+#include "procedures/PedalProcedures.h"
+
+namespace gravoc {
+
+ProcedureOutcome PedalProcedures::sendMessage(QStringView hexText, int byteCount, bool purge)
+{
+    m_link.putHexText(hexText, byteCount);
+    // A failed purge has been shown; the message goes out all the same.
+    const bool purged = !purge || m_link.PurgeTx() == FT_OK;
+    const bool written = m_link.WriteToDevice(std::uint32_t(byteCount)) == std::uint32_t(byteCount);
+    if (m_link.isLost())
+        return ProcedureOutcome::of(ProcedureOutcome::Kind::Disconnected,
+                                    PedalMessages::pedalDisconnectedLine());
+    return ProcedureOutcome::of(purged && written ? ProcedureOutcome::Kind::Done
+                                                  : ProcedureOutcome::Kind::DriverFailed);
+}
+
+std::optional<QString> PedalProcedures::liveMessagesBlocked(const ParameterSet& parameters) const
+{
+    return gravoc::liveMessagesBlocked(m_connection, parameters);
+}
+
+ProcedureOutcome PedalProcedures::sendLiveParameter(std::uint16_t address, std::uint32_t value,
+                                                    const ParameterSet& parameters)
+{
+    const QString message = liveParameterMessage(address, value);
+    // A message that may not go out is dropped with one short line, never a driver failure box
+    // per degree of a dial's turn.
+    if (const std::optional<QString> why = liveMessagesBlocked(parameters)) {
+        const QString text = PedalMessages::notSent(*why, message);
+        m_log.PrintToConsole(text);
+        return ProcedureOutcome::of(isConnected() ? ProcedureOutcome::Kind::BadInput
+                                                  : ProcedureOutcome::Kind::NoPedal,
+                                    text);
+    }
+    return sendMessage(message, LiveParameterMessageBytes, false);
+}
+
+ProcedureOutcome PedalProcedures::assign(const Assignments& assignments,
+                                         const ParameterSet& parameters)
+{
+    // Lists never matched with the pedal's assignments would send "not assigned" for its knobs,
+    // erasing them: the effect must be open first.
+    if (!parameters.addressesRead)
+        return tell(ProcedureOutcome::Kind::BadInput, PedalMessages::assignNeedsOpenEffect());
+    Connection::Exchange exchange(m_connection);
+    if (!exchange)
+        return busy();
+    const QString text = assignMessage(assignments.flags, assignments.control1,
+                                       assignments.control2, assignments.remote);
+    m_log.PrintToConsole(QStringLiteral("lenght of assign message: %1").arg(text.size() / 2));
+    m_log.PrintToConsole(QStringLiteral("assign message: ") + text);
+    const ProcedureOutcome outcome = sendMessage(text, AssignMessageBytes, false);
+    m_pacer.pause(SettingsMessagePauseMs);
+    return outcome;
+}
+
+ProcedureOutcome PedalProcedures::setFootswitch(bool shortPressChangesPreset,
+                                                bool longPressBypasses)
+{
+    Connection::Exchange exchange(m_connection);
+    if (!exchange)
+        return busy();
+    const QString text = footswitchMessage(shortPressChangesPreset, longPressBypasses);
+    m_log.PrintToConsole(QStringLiteral("footswitch behaviour message: ") + text);
+    m_log.PrintToConsole(text);
+    return sendMessage(text, FootswitchMessageBytes, false);
+}
+
+ProcedureOutcome PedalProcedures::storeParameters(const ParameterSet& parameters)
+{
+    Connection::Exchange exchange(m_connection);
+    if (!exchange)
+        return busy();
+    const QString text = storeSettingsMessage(parameters);
+    m_log.PrintToConsole(QStringLiteral("Store settings message (HEX): ") + text);
+    const int n = int(text.size() / 2);
+    m_log.PrintToConsole(QString::number(n));
+    const ProcedureOutcome outcome = sendMessage(text, n, true);
+    m_pacer.pause(SettingsMessagePauseMs);
+    return outcome;
+}
+
+ProcedureOutcome PedalProcedures::setMidiChannel(int channel)
+{
+    if (channel < 0 || channel > 16)
+        return ProcedureOutcome::of(ProcedureOutcome::Kind::BadInput,
+                                    PedalMessages::midiChannelOutOfRange(channel));
+    Connection::Exchange exchange(m_connection);
+    if (!exchange)
+        return busy();
+    m_log.AppendDirect(QStringLiteral("Midi channel: ") +
+                       (channel == 0 ? QStringLiteral("OMNI") : QString::number(channel)));
+    const QString message = midiChannelMessage(channel);
+    m_log.PrintToConsole(message);
+    return sendMessage(message, 2, false);
+}
+
+ProcedureOutcome
+PedalProcedures::setNoteCut(const std::array<bool, NoteCutMessage::NoteCount>& checked,
+                            NoteCutMessage* sent)
+{
+    Connection::Exchange exchange(m_connection);
+    if (!exchange)
+        return busy();
+    const NoteCutMessage message = NoteCutMessage::fromChecked(checked);
+    if (sent)
+        *sent = message;
+    m_log.PrintToConsole(QStringLiteral("byte 1: ") + message.noteByte1);
+    m_log.PrintToConsole(QStringLiteral("byte 2: ") + message.noteByte2);
+    const QString text = message.text();
+    m_log.PrintToConsole(QStringLiteral("Set note filters: ") + text);
+    m_log.PrintToConsole(QString::number(NoteCutMessage::MessageBytes));
+    const ProcedureOutcome outcome = sendMessage(text, NoteCutMessage::MessageBytes, true);
+    m_pacer.pause(SettingsMessagePauseMs);
+    return outcome;
+}
+
+ProcedureOutcome PedalProcedures::askRunningEffect()
+{
+    Connection::Exchange exchange(m_connection);
+    if (!exchange)
+        return busy();
+    const ProcedureOutcome outcome = sendMessage(u"0500", 2, true);
+    m_pacer.pause(SettingsMessagePauseMs);
+    return outcome;
+}
+
+} // namespace gravoc
