@@ -99,6 +99,16 @@ QString PedalMessages::chooseEffectFirst()
     return QStringLiteral("Choose an effect in the list first.");
 }
 
+QString PedalMessages::uploading()
+{
+    return QStringLiteral("Uploading...");
+}
+
+QString PedalMessages::uploadFailed()
+{
+    return QStringLiteral("Upload Failed");
+}
+
 QString PedalMessages::uploadQuestion()
 {
     return QStringLiteral("Upload the selected algorithm?");

@@ -35,6 +35,9 @@ public:
 
     // The algorithm upload.
     static QString chooseEffectFirst();
+    // The main window's status line while the pedal takes the image, and when it did not.
+    static QString uploading();
+    static QString uploadFailed();
     static QString uploadQuestion();
     static QString standInUploadQuestion(const QString& resourceName);
     static QString standInUploadCancelled(const QString& resourceName);

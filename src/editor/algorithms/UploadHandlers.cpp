@@ -12,12 +12,6 @@
 
 namespace gravoc {
 
-namespace {
-
-const QString UploadFailed = QStringLiteral("Upload Failed");
-
-} // namespace
-
 void TformMain::btnUploadClick()
 {
     using Kind = ProcedureOutcome::Kind;
@@ -39,7 +33,7 @@ void TformMain::btnUploadClick()
         image = pedal.loadAlgorithmImage(m_context.effects);
     } catch (...) {
         // A missing resource: its error is shown by the general handler.
-        lblStatus->setText(UploadFailed);
+        lblStatus->setText(PedalMessages::uploadFailed());
         UploadCheckTimer->stop();
         throw;
     }
@@ -55,7 +49,7 @@ void TformMain::btnUploadClick()
     progress.sent = [this, &sent] {
         sent = true;
         UploadCheckTimer->start();
-        lblStatus->setText(QStringLiteral("Uploading..."));
+        lblStatus->setText(PedalMessages::uploading());
     };
     progress.answer = [this](const QString& text) { lblStatus->setText(text); };
     switch (pedal.uploadAlgorithm(image, standInAccepted, progress).kind) {
@@ -70,7 +64,7 @@ void TformMain::btnUploadClick()
     case Kind::NoAnswer:     // told by the procedure
     case Kind::Disconnected: // the pedal went away; the disconnection is told on its own
     case Kind::NoPedal:
-        lblStatus->setText(UploadFailed);
+        lblStatus->setText(PedalMessages::uploadFailed());
         break;
     case Kind::Done:
     case Kind::Refused: // the pedal's answer, shown as it came
@@ -81,7 +75,7 @@ void TformMain::btnUploadClick()
 
 void TformMain::UploadCheckTimerTimer()
 {
-    lblStatus->setText(UploadFailed);
+    lblStatus->setText(PedalMessages::uploadFailed());
 }
 
 } // namespace gravoc

@@ -37,14 +37,14 @@ void TformMain::ScanForDevices()
 {
     PedalProcedures& pedal = m_context.pedal();
     lblDeviceName->setText(QStringLiteral("Device Name"));
-    const QList<PedalProcedures::FoundPedal> found = pedal.findPedals(
-        PedalProcedures::Listing::Logged, [this, &pedal](const PedalProcedures::FoundPedal& found) {
-            pedal.choosePedal(found.serialNumber);
-            const QString description = QString::fromLocal8Bit(found.description);
-            lblDeviceName->setText(description);
-            m_context.prompts.showMessage(PedalMessages::foundClickConnect(description));
-        });
-    if (found.isEmpty()) {
+    // Each device found is named on the label, and told, as soon as it is read.
+    const auto shown = [this, &pedal](const PedalProcedures::FoundPedal& found) {
+        pedal.choosePedal(found.serialNumber);
+        const QString description = QString::fromLocal8Bit(found.description);
+        lblDeviceName->setText(description);
+        m_context.prompts.showMessage(PedalMessages::foundClickConnect(description));
+    };
+    if (pedal.findPedals(PedalProcedures::Listing::Logged, shown).isEmpty()) {
         m_context.prompts.showMessage(PedalMessages::noDeviceFound());
         lblDeviceName->setText(PedalMessages::noDeviceFound());
     }
