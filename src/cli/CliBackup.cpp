@@ -124,6 +124,8 @@ bool sendPlan(PedalSession& session, const RestorePlan& plan, const DeviceBackup
             footswitchMessage(presses.shortPressChangesPreset, presses.longPressBypasses);
         session.log().PrintToConsole(text);
         session.link().sendHexText(text, FootswitchMessageBytes);
+        // The pedal is given its time to take the message before it is asked what it holds.
+        session.pacer().pause(SettingsMessagePauseMs);
         if (sendFailed(session, shownBefore, QStringLiteral("the footswitch behaviour"), s))
             return false;
     }

@@ -237,9 +237,12 @@ private slots:
             QVERIFY(f.sim.received().isEmpty());
             QVERIFY(f.sim.bootloader().frames().isEmpty() || !connectsItself(procedure));
         }
-        if (kind == Kind::NoPedal && connectsItself(procedure))
-            QCOMPARE(f.prompts.messages,
-                     QStringList{"Open_USB_Device_By_Serial_Number - Device not found..."});
+        if (kind == Kind::NoPedal && connectsItself(procedure)) {
+            QCOMPARE(f.prompts.messages.size(), 1);
+            QVERIFY(f.prompts.messages.first().startsWith(
+                QStringLiteral("Open_USB_Device_By_Serial_Number - Device not found... The "
+                               "editor looked for the pedal with serial number")));
+        }
         // Only a connect that opened the pedal leaves it connected.
         if (connectsItself(procedure))
             QCOMPARE(f.pedal.isConnected(), kind != Kind::NoPedal && kind != Kind::Busy);

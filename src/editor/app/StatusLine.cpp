@@ -37,6 +37,9 @@ void TformMain::showOutcome(const ProcedureOutcome& outcome, const QString& sent
         showStatus(sent);
         return;
     }
+    // A click refused while another exchange waits leaves the line to that exchange.
+    if (outcome.kind == ProcedureOutcome::Kind::Busy)
+        return;
     const QString why = !outcome.message.isEmpty()
                             ? outcome.message.section(QLatin1Char('\n'), 0, 0)
                             : m_context.pedal().lastDriverFailure();
