@@ -23,7 +23,6 @@ namespace boot = gravoc::test::boot;
 
 namespace {
 
-constexpr qsizetype MarkerOffset = boot::MarkerAddress - boot::FlashStart;
 
 // The algorithm image of the carried effect, as the editor holds it.
 QByteArray effectImage()
@@ -52,15 +51,6 @@ QString imageFile(const QTemporaryDir& dir, const QByteArray& image)
 }
 
 // The flash after an upgrade that wrote the image and the version marker.
-QByteArray flashWith(const QByteArray& image, int version)
-{
-    QByteArray flash(BootloaderSimulator::FlashSize, char(0xFF));
-    flash.replace(0, image.size(), image);
-    if (version >= 0)
-        flash.replace(MarkerOffset, 8, boot::marker(version));
-    return flash;
-}
-
 // The firmware image the program carries.
 QByteArray heldFirmware()
 {
@@ -182,7 +172,7 @@ void TestCliImages::upgradeWritesTheImage()
     QCOMPARE(f.pedal->messages(), QList<QByteArray>{boot::Sync});
     QCOMPARE(f.pedal->bootloader().frames(),
              QList<QByteArray>{boot::Sync} + boot::upgradeFrames(bytes, version));
-    QVERIFY(f.pedal->bootloader().flash() == flashWith(bytes, version));
+    QVERIFY(f.pedal->bootloader().flash() == boot::flashWith(bytes, version));
     QCOMPARE(f.pedal->bootloader().goCount(), 1);
     QVERIFY(r.err.contains(QStringLiteral("Firmware Upgrade Complete")));
     const QString name =

@@ -2,6 +2,7 @@
 // pseudo-terminal, gravoc reaches it through the serial driver (--port), and the pedal's side
 // reports every message and bootloader frame it received, and dumps its flash on the way out.
 
+#include "BootloaderFrames.h"
 #include "PedalSimProcess.h"
 #include "PseudoTerminal.h"
 #include "base/EmbeddedResources.h"
@@ -13,13 +14,12 @@
 #include <QTest>
 
 using namespace gravoc;
+using namespace gravoc::test;
 
 namespace {
 
 constexpr int RunTimeoutMs = 30'000;
 constexpr int UpgradeTimeoutMs = 100'000;
-constexpr int FlashSize = 128 * 1024;
-constexpr qsizetype MarkerOffset = 0x1FC00;
 
 struct Run {
     int code = -1;
@@ -78,15 +78,6 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray flashWith(const QByteArray& image, int version)
-{
-    QByteArray flash(FlashSize, char(0xFF));
-    flash.replace(0, image.size(), image);
-    if (version >= 0)
-        flash.replace(MarkerOffset, 8, QByteArray(7, '\0') + char(version));
-    return flash;
 }
 
 QByteArray heldFirmware()
@@ -166,7 +157,7 @@ private slots:
         QCOMPARE(r.err.count(QLatin1Char('\r')), 207);
 
         QVERIFY(pedal.stop());
-        QVERIFY(readFile(flash) == flashWith(image, 2));
+        QVERIFY(readFile(flash) == boot::flashWith(image, 2));
         const QStringList lines = pedal.lines();
         QCOMPARE(lines.filter(QStringLiteral("boot 31CE")).size(), 206 + 1);
         QCOMPARE(lines.filter(QStringLiteral("boot 21DE")).size(), 1);
@@ -206,7 +197,7 @@ private slots:
         QCOMPARE(lines.filter(QStringLiteral("boot 31CE")).size(), 6);
         QCOMPARE(lines.filter(QStringLiteral("boot 21DE")).size(), 0);
         // Chunks 0 to 4 are written; the refused one, the rest and the marker are not.
-        QVERIFY(readFile(flash) == flashWith(image.left(5 * 256), -1));
+        QVERIFY(readFile(flash) == boot::flashWith(image.left(5 * 256), -1));
     }
 
     void backupThenRestoreBringsTheFirstStateBack()

@@ -57,6 +57,17 @@ inline QByteArray marker(int version)
     return QByteArray(7, '\0') + char(version);
 }
 
+// The pedal's 128 KiB of flash after the image and, when version >= 0, the version marker were
+// written; erased (0xFF) elsewhere.
+inline QByteArray flashWith(const QByteArray& image, int version)
+{
+    QByteArray flash(128 * 1024, char(0xFF));
+    flash.replace(0, image.size(), image);
+    if (version >= 0)
+        flash.replace(qsizetype(MarkerAddress - FlashStart), 8, marker(version));
+    return flash;
+}
+
 // The frames of a whole upgrade after the synchronisation, each of which the bootloader answers
 // on its own: the erase (command, argument), every 256-byte block (command, address, block), the
 // marker when version >= 0 (command, address, block), and Go (command, address).
