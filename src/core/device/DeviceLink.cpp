@@ -70,7 +70,6 @@ void DeviceLink::ReportFtError(const QString& label, FtStatus status)
     // After a loss the failures of the calls on the lost handle are its echo, already told.
     if (status == FT_OK || m_lost)
         return;
-    ++m_reportedErrors;
     m_lastReportedError = label + statusText(status);
     m_prompts.showMessage(m_lastReportedError + statusHint(label, status));
 }

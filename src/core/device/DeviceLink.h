@@ -66,9 +66,8 @@ public:
     // player can do something about it, one sentence that says what. Status 0 shows nothing.
     void ReportFtError(const QString& label, FtStatus status);
     static QString statusText(FtStatus status);
-    // How many failures have been shown so far, and the last one's text (without the sentence
-    // after it): a command compares the count before and after it sends, to say whether it went.
-    int reportedErrors() const { return m_reportedErrors; }
+    // The last failure's text (without the sentence after it), for a caller that says it once
+    // more.
     QString lastReportedError() const { return m_lastReportedError; }
     // The sentence of what to do after a failure's text, with its leading space; empty when
     // there is nothing to add.
@@ -108,7 +107,6 @@ private:
     FtHandle m_ftHandle = 0;
     // True from a successful open to a successful close.
     bool m_open = false;
-    int m_reportedErrors = 0;
     QString m_lastReportedError;
     std::unique_ptr<std::array<std::uint8_t, BufferSize>> m_txBuffer;
     std::unique_ptr<std::array<std::uint8_t, BufferSize>> m_rxBuffer;
