@@ -31,16 +31,6 @@ QByteArray testImage(int size)
     return image;
 }
 
-// The flash after an upgrade: the image, the marker (unless version < 0), erased elsewhere.
-QByteArray flashWith(const QByteArray& image, int version)
-{
-    QByteArray flash(BootloaderSimulator::FlashSize, char(0xFF));
-    flash.replace(0, image.size(), image);
-    if (version >= 0)
-        flash.replace(int(MarkerAddress - FlashStart), 8, marker(version));
-    return flash;
-}
-
 // The first field of a device-information record, or -1 when the bytes are none.
 int firmwareField(const QByteArray& record)
 {
