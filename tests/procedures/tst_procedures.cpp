@@ -5,7 +5,7 @@
 #include "device/DeviceLink.h"
 #include "device/SimulatedDriver.h"
 #include "parameters/ParameterModel.h"
-#include "procedures/PedalMessages.h"
+#include "base/PedalMessages.h"
 #include "procedures/PedalProcedures.h"
 
 #include <QTest>

@@ -5,7 +5,7 @@
 #include "base/Prompts.h"
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
-#include "procedures/PedalMessages.h"
+#include "base/PedalMessages.h"
 
 #include <algorithm>
 

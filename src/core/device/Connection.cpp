@@ -5,7 +5,7 @@
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
 #include "device/Pacer.h"
-#include "procedures/PedalMessages.h"
+#include "base/PedalMessages.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "firmware/BootloaderProtocol.h"
-#include "procedures/PedalMessages.h"
+#include "base/PedalMessages.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -9,7 +9,7 @@
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
 #include "device/PedalWatch.h"
-#include "procedures/PedalMessages.h"
+#include "base/PedalMessages.h"
 
 namespace gravoc {
 

@@ -6,7 +6,7 @@
 #include "firmware/FirmwareUpgrade.h"
 #include "notecut/NoteCutMessage.h"
 #include "parameters/ParameterMessages.h"
-#include "procedures/DeviceInformation.h"
+#include "device/DeviceInformation.h"
 #include "procedures/ProcedureOutcome.h"
 
 #include <QByteArray>

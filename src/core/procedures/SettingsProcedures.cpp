@@ -6,7 +6,7 @@
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"
-#include "procedures/PedalMessages.h"
+#include "base/PedalMessages.h"
 #include "procedures/PedalProcedures.h"
 
 namespace gravoc {

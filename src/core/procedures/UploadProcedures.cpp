@@ -4,7 +4,7 @@
 #include "base/Prompts.h"
 #include "base/StandInImage.h"
 #include "device/Connection.h"
-#include "procedures/PedalMessages.h"
+#include "base/PedalMessages.h"
 #include "procedures/PedalProcedures.h"
 
 namespace gravoc {

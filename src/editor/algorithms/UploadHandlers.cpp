@@ -4,7 +4,7 @@
 #include "algorithms/EffectLibrary.h"
 #include "app/MainWindow.h"
 #include "base/Prompts.h"
-#include "procedures/PedalMessages.h"
+#include "base/PedalMessages.h"
 #include "procedures/PedalProcedures.h"
 
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "firmware/FirmwareUpgradeWindow.h"
 #include "notecut/NoteTrackingFilterWindow.h"
 #include "parameters/FXsettingsWindow.h"
-#include "procedures/PedalMessages.h"
+#include "base/PedalMessages.h"
 #include "procedures/PedalProcedures.h"
 #include "widgets/WrapButton.h"
 

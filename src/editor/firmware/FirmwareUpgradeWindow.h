@@ -2,7 +2,7 @@
 
 #include "app/EditorContext.h"
 #include "firmware/FirmwareUpgrade.h"
-#include "procedures/PedalMessages.h"
+#include "base/PedalMessages.h"
 
 #include <QWidget>
 

@@ -8,7 +8,7 @@
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterMessages.h"
 #include "presets/PresetFiles.h"
-#include "procedures/PedalMessages.h"
+#include "base/PedalMessages.h"
 #include "procedures/PedalProcedures.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "procedures/PedalMessages.h"
+#include "base/PedalMessages.h"
 
 namespace gravoc {
 

@@ -1,4 +1,4 @@
-#include "procedures/DeviceInformation.h"
+#include "device/DeviceInformation.h"
 
 #include "device/HexText.h"
 
