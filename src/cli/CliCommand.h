@@ -1,5 +1,7 @@
 #pragma once
 
+#include "procedures/ProcedureOutcome.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -19,6 +21,10 @@ enum ExitCode : int {
     ExitPedalFailed = 3, // the pedal refused, did not answer within its bound, or went away
     ExitFileProblem = 4, // a file could not be read or written, or was refused
 };
+
+// The exit code of a procedure that ended so: Done 0; NoPedal 2; a file, an image or a backup
+// that cannot go to the pedal 4 (BadInput); every other end with the pedal 3.
+int exitCodeOf(ProcedureOutcome::Kind kind);
 
 // Where a command writes: what it produces (plain or --json) on `out`, what it tells the user on
 // `err`. When `err` is a terminal, progress is shown on one line rewritten in place.

@@ -1,4 +1,4 @@
-#include "cli/CliImages.h"
+#include "cli/CliHandlers.h"
 
 #include "algorithms/AlgorithmUpload.h"
 #include "algorithms/EffectLibrary.h"
@@ -16,12 +16,10 @@ namespace gravoc::cli {
 namespace {
 
 const QString ImageOption = QStringLiteral("--image");
-// How the pedal's answer to an algorithm image begins when it took it.
-const QString UploadTaken = QStringLiteral("Upload successful");
 
 // A stand-in image goes to the simulated pedal without a word, as in the editor; to a real pedal
 // only with --allow-stand-in, since nobody is there to answer the editor's question.
-bool standInAllowed(PedalSession& session, const Options& o)
+bool standInAllowed(CliSession& session, const Options& o)
 {
     return o.allowStandIn || session.isSimulated();
 }
@@ -37,7 +35,7 @@ QString shownAnswer(QString answer)
 
 } // namespace
 
-int runUpload(PedalSession& session, const Options& o, Streams s)
+int runUpload(CliSession& session, const Options& o, Streams s)
 {
     EffectLibrary effects(session.prompts());
     const QStringList names = effectNames(effects);
@@ -53,20 +51,15 @@ int runUpload(PedalSession& session, const Options& o, Streams s)
 
     // The image and every question about it come before the pedal is opened.
     effects.selectedEffectName = effect;
-    AlgorithmUpload upload(session.connection(), session.link(), session.log(), session.prompts());
     AlgorithmUpload::Image image;
     try {
-        image = upload.loadSelectedImage(effects);
+        image = session.procedures().loadAlgorithmImage(effects);
     } catch (const EditorError& e) {
         s.err << "gravoc: " << e.text() << Qt::endl;
         return ExitFileProblem;
     }
-    if (isStandInHexText(image.text) && !standInAllowed(session, o)) {
-        const QString text =
-            QStringLiteral("The algorithm image %1 is a stand-in, not the maker's algorithm. A "
-                           "pedal given it will not run the effect and may make loud noise. "
-                           "Nothing was sent; --allow-stand-in sends it all the same.")
-                .arg(image.resourceName);
+    if (PedalProcedures::isStandIn(image) && !standInAllowed(session, o)) {
+        const QString text = PedalMessages::standInAlgorithmNotSent(image.resourceName);
         session.log().PrintToConsole(text);
         s.err << "gravoc: " << text << Qt::endl;
         return ExitFileProblem;
@@ -77,23 +70,16 @@ int runUpload(PedalSession& session, const Options& o, Streams s)
         return ExitFileProblem;
     }
 
-    if (const int code = openPedal(session, o))
+    if (const int code = session.connect(o.serialNumber))
         return code;
-    Connection::Exchange exchange(session.connection());
-    const int shownBefore = session.prompts().shown();
-    if (!upload.send(image) || sendFailed(session, shownBefore, QStringLiteral("the image"), s))
-        return ExitPedalFailed;
-    // A wait that ends without an answer has been told by the core or the device link.
-    if (upload.waitForAnswer() != WaitOutcome::Received) {
-        s.err << "gravoc: Upload Failed" << Qt::endl;
-        return ExitPedalFailed;
+    const ProcedureOutcome outcome = session.procedures().uploadAlgorithm(image, true);
+    // No answer at all has been told by the core; an answer is the pedal's own word.
+    if (outcome.kind != ProcedureOutcome::Kind::Done &&
+        outcome.kind != ProcedureOutcome::Kind::Refused) {
+        s.err << "gravoc: " << PedalMessages::uploadFailed() << Qt::endl;
+        return session.finish(outcome);
     }
-    QString answer;
-    if (!upload.readAnswer([&answer](const QString& text) { answer = text; })) {
-        s.err << "gravoc: Upload Failed: the pedal went away during its answer" << Qt::endl;
-        return ExitPedalFailed;
-    }
-    answer = shownAnswer(answer);
+    const QString answer = shownAnswer(outcome.message);
     const int bytes = int(image.text.size() / 2);
     if (o.json)
         writeJson(s, QJsonObject{{QStringLiteral("effect"), effect},
@@ -102,21 +88,21 @@ int runUpload(PedalSession& session, const Options& o, Streams s)
                                  {QStringLiteral("answer"), answer}});
     else
         s.out << effect << " (" << bytes << " bytes): " << answer << Qt::endl;
-    if (!answer.startsWith(UploadTaken)) {
-        s.err << "gravoc: the pedal did not say \"" << UploadTaken << "\"" << Qt::endl;
+    if (!outcome.done()) {
+        s.err << "gravoc: the pedal did not say \"" << AlgorithmUpload::SuccessAnswer << "\""
+              << Qt::endl;
         return ExitPedalFailed;
     }
     return ExitDone;
 }
 
-int runFirmware(PedalSession& session, const Options& o, Streams s)
+int runFirmware(CliSession& session, const Options& o, Streams s)
 {
     if (o.positional != QStringList{QStringLiteral("upgrade")})
         return usageError(s, o, QStringLiteral("firmware takes one action: upgrade"));
 
     // The image: a name of the upgrade window's list, else a file.
-    FirmwareUpgrade upgrade(session.link(), session.connection(), session.log(), session.pacer(),
-                            session.prompts());
+    FirmwareUpgrade& upgrade = session.procedures().firmwareUpgrade();
     const QStringList carried = carriedFirmwareNames();
     const QString wanted = o.named.value(ImageOption, carried.first());
     QString name;
@@ -157,38 +143,25 @@ int runFirmware(PedalSession& session, const Options& o, Streams s)
             QStringLiteral("Firmware num of bytes: %1").arg(read.image.size()));
     }
     // A stand-in is not firmware at all: a pedal given it is left without working firmware.
-    if (isStandInImage(upgrade.image()) && !standInAllowed(session, o)) {
+    const bool standIn = isStandInImage(upgrade.image());
+    if (standIn && !standInAllowed(session, o)) {
         const QString text =
-            QStringLiteral("The firmware image %1 is a stand-in, not the maker's firmware, and a "
-                           "pedal given it would be left without working firmware. Nothing was "
-                           "sent. Give the maker's image with --image FILE; --allow-stand-in "
-                           "sends the stand-in all the same.")
-                .arg(name);
+            PedalMessages::firmwareStandInNotSent(name, PedalMessages::FrontEnd::CommandLine);
         session.log().PrintToConsole(text);
         s.err << "gravoc: " << text << Qt::endl;
         return ExitFileProblem;
     }
 
-    if (const int code = openPedal(session, o))
+    if (const int code = session.connect(o.serialNumber, true))
         return code;
-    if (!session.startBootloader())
-        return ExitPedalFailed;
-    FirmwareUpgrade::Outcome outcome;
+    ProcedureOutcome outcome;
     {
         UpgradeProgress progress(upgrade, session.pacer(), s);
-        outcome = upgrade.run();
+        outcome = session.procedures().runFirmwareUpgrade(true);
     }
     // Whatever the upgrade told the user has gone to standard error through the prompts.
-    switch (outcome.result) {
-    case FirmwareUpgrade::Result::Completed:
-        break;
-    case FirmwareUpgrade::Result::Refused:
-        return ExitFileProblem;
-    case FirmwareUpgrade::Result::Failed:
-    case FirmwareUpgrade::Result::NotStarted:
-    case FirmwareUpgrade::Result::Cancelled:
-        return ExitPedalFailed;
-    }
+    if (!outcome.done())
+        return session.finish(outcome);
     const int chunks = upgrade.protocol().chunkCount;
     if (o.json)
         writeJson(s, QJsonObject{{QStringLiteral("image"), name},

@@ -1,7 +1,7 @@
 // gravoc preset save and load: the editor's preset files, written and read as its Preset menu
 // does after "Request".
 
-#include "cli/CliFiles.h"
+#include "cli/CliHandlers.h"
 
 #include "algorithms/EffectLibrary.h"
 #include "device/HexText.h"
@@ -18,27 +18,13 @@ namespace gravoc::cli {
 
 namespace {
 
-// The values the pedal reports, after saying why when its record holds too few fields.
-std::optional<std::array<std::uint32_t, ParameterCount>> reportedValues(PedalSession& session,
-                                                                        Streams s)
-{
-    const QByteArray& record = session.record();
-    if (!recordHolds(record, ParameterValuesField, ParameterValueFieldCount)) {
-        s.err << "gravoc: the device information holds " << record.size()
-              << " fields, too few for the values" << Qt::endl;
-        return std::nullopt;
-    }
-    return reportedParameterValues(record, ParameterValuesField);
-}
-
-int savePreset(PedalSession& session, const Options& o, const QString& path, Streams s)
+int savePreset(CliSession& session, const Options& o, const QString& path, Streams s)
 {
     // The editor saves the values it holds, which "Request" has brought from the pedal.
-    if (const int code = openAndRequestDeviceInfo(session, o, s))
+    DeviceInformation information;
+    if (const int code = connectAndRequest(session, o, &information))
         return code;
-    const auto values = reportedValues(session, s);
-    if (!values)
-        return ExitPedalFailed;
+    const auto* values = &information.fields.values;
     ParameterSet parameters;
     for (int n = 0; n < ParameterCount; ++n)
         parameters.setValue(n, (*values)[n]);
@@ -61,7 +47,7 @@ int savePreset(PedalSession& session, const Options& o, const QString& path, Str
     return ExitDone;
 }
 
-int loadPreset(PedalSession& session, const Options& o, const QString& path, Streams s)
+int loadPreset(CliSession& session, const Options& o, const QString& path, Streams s)
 {
     // The file is read and checked whole before the pedal is opened: a file that is no preset
     // sends nothing.
@@ -79,27 +65,22 @@ int loadPreset(PedalSession& session, const Options& o, const QString& path, Str
     }
     EffectLibrary effects(session.prompts());
     const QStringList names = effectNames(effects);
-    if (!o.effect.isEmpty() && findEffect(names, o.effect, -1).isEmpty())
-        return usageError(s, o,
-                          QStringLiteral("no effect is called \"%1\"; there are: %2")
-                              .arg(o.effect, names.join(QStringLiteral(", "))));
+    if (const int code = checkEffectOption(o, names, s))
+        return code;
 
     // Like the window's, the values are weighed against the pedal's: only a value that changes
     // goes out.
-    if (const int code = openAndRequestDeviceInfo(session, o, s))
+    DeviceInformation information;
+    if (const int code = connectAndRequest(session, o, &information))
         return code;
-    const auto held = reportedValues(session, s);
-    if (!held)
-        return ExitPedalFailed;
+    const auto* held = &information.fields.values;
     ParameterSet parameters;
     QString effect;
-    if (const int code = effectAddresses(session, o, names, parameters, &effect, s))
+    if (const int code = effectAddresses(session, o, names, information, parameters, &effect, s))
         return code;
 
     // The parameters a control sends as it turns reach the pedal as if it had been turned; the
     // others are the pedal's own settings, which the editor never sends.
-    Connection::Exchange exchange(session.connection());
-    const int shownBefore = session.prompts().shown();
     QJsonArray sent;
     QStringList unsent;
     for (int n = 0; n < ParameterCount; ++n) {
@@ -111,9 +92,12 @@ int loadPreset(PedalSession& session, const Options& o, const QString& path, Str
             unsent.append(name);
             continue;
         }
-        sendLiveParameter(session.link(), parameters.address(n), value);
-        if (sendFailed(session, shownBefore, name, s))
-            return ExitPedalFailed;
+        const ProcedureOutcome outcome =
+            session.procedures().sendLiveParameter(parameters.address(n), value, parameters);
+        if (!outcome.done()) {
+            s.err << "gravoc: the pedal did not take " << name << Qt::endl;
+            return session.finish(outcome);
+        }
         sent.append(valueJson(n, value, parameters.address(n)));
         if (!o.json)
             s.out << name << ": " << playerValueText(n, value) << '\n';
@@ -143,7 +127,7 @@ QJsonObject valueJson(int index, std::uint32_t value, std::optional<std::uint16_
     return object;
 }
 
-int runPreset(PedalSession& session, const Options& o, Streams s)
+int runPreset(CliSession& session, const Options& o, Streams s)
 {
     const QString action = o.positional.value(0);
     if (o.positional.size() != 2 ||

@@ -1,4 +1,4 @@
-#include "cli/CliSettings.h"
+#include "cli/CliHandlers.h"
 
 #include "algorithms/EffectLibrary.h"
 #include "device/HexText.h"
@@ -20,7 +20,6 @@ const QString Control2Option = QStringLiteral("--control2");
 const QString RemoteOption = QStringLiteral("--remote");
 const QString ShortOption = QStringLiteral("--short");
 const QString LongOption = QStringLiteral("--long");
-const QString ImageOption = QStringLiteral("--image");
 
 // A word compared as the user may write it: without regard to case, spaces, underscores or
 // hyphens ("Wave II Level", wave-ii-level, "not assigned").
@@ -67,15 +66,6 @@ std::optional<QString> missingOrWrong(const Options& o, const QString& option,
     return std::nullopt;
 }
 
-// Writes a message the way the window's "Save" buttons do: into the buffer, the transmit queue
-// purged, then written.
-void putPurgeWrite(DeviceLink& link, const QString& text, int bytes)
-{
-    link.putHexText(text, bytes);
-    link.PurgeTx();
-    link.WriteToDevice(std::uint32_t(bytes));
-}
-
 QJsonObject valueObject(int index, std::uint32_t value)
 {
     return {{QStringLiteral("name"), QString(ParameterSet::info(index).windowName)},
@@ -85,27 +75,7 @@ QJsonObject valueObject(int index, std::uint32_t value)
 
 } // namespace
 
-QStringList commandOptionsOf(const QString& command)
-{
-    if (command == QLatin1String("assign"))
-        return {Control1Option, Control2Option, RemoteOption};
-    if (command == QLatin1String("footswitch"))
-        return {ShortOption, LongOption};
-    if (command == QLatin1String("firmware"))
-        return {ImageOption};
-    return {};
-}
-
-bool isCommandOption(const QString& argument)
-{
-    for (const char* command : {"assign", "footswitch", "firmware"}) {
-        if (commandOptionsOf(QLatin1String(command)).contains(argument))
-            return true;
-    }
-    return false;
-}
-
-int runAssign(PedalSession& session, const Options& o, Streams s)
+int runAssign(CliSession& session, const Options& o, Streams s)
 {
     const QStringList controls = controlChoices();
     const QStringList remotes{controls.first(), QStringLiteral("Bypass"), QStringLiteral("Preset")};
@@ -120,18 +90,16 @@ int runAssign(PedalSession& session, const Options& o, Streams s)
     const QString remote = *choiceOf(remotes, o.named.value(RemoteOption));
     EffectLibrary effects(session.prompts());
     const QStringList names = effectNames(effects);
-    if (!o.effect.isEmpty() && findEffect(names, o.effect, -1).isEmpty())
-        return usageError(s, o,
-                          QStringLiteral("no effect is called \"%1\"; there are: %2")
-                              .arg(o.effect, names.join(QStringLiteral(", "))));
+    if (const int code = checkEffectOption(o, names, s))
+        return code;
 
-    if (const int code = openPedal(session, o))
+    if (const int code = session.connect(o.serialNumber))
         return code;
     // The targets are the addresses of the effect's header: like the window, nothing is
     // assigned before they are known.
     ParameterSet parameters;
     QString effect;
-    if (const int code = effectAddresses(session, o, names, parameters, &effect, s))
+    if (const int code = effectAddresses(session, o, names, std::nullopt, parameters, &effect, s))
         return code;
 
     // Control III's list offers only "Not Assigned", so it always goes out unassigned.
@@ -147,24 +115,21 @@ int runAssign(PedalSession& session, const Options& o, Streams s)
                                                               : NotAssignedTarget;
     const std::array<std::uint16_t, 4> targets{target(control1), target(control2),
                                                NotAssignedTarget, remoteTarget};
-    const QString text = assignMessage(flags, targets[0], targets[1], targets[3]);
-    session.log().PrintToConsole(QStringLiteral("assign message: ") + text);
+    const ProcedureOutcome outcome =
+        session.procedures().assign({flags, targets[0], targets[1], targets[3]}, parameters);
+    if (!outcome.done()) {
+        s.err << "gravoc: the pedal did not take the assignments" << Qt::endl;
+        return session.finish(outcome);
+    }
 
-    Connection::Exchange exchange(session.connection());
-    const int shownBefore = session.prompts().shown();
-    session.link().sendHexText(text, AssignMessageBytes);
-    session.pacer().pause(SettingsMessagePauseMs);
-    if (sendFailed(session, shownBefore, QStringLiteral("the assignments"), s))
-        return ExitPedalFailed;
-
-    static const char* const ControlNames[] = {"Control I", "Control II", "Control III", "Remote"};
     QJsonObject assignments;
     for (int k = 0; k < 4; ++k) {
         const QString shown = assignmentText(
             parameters, true, flags[k] ? std::optional<std::uint16_t>(targets[k]) : std::nullopt);
-        assignments[QLatin1String(ControlNames[k])] = shown;
+        const char* control = DeviceInformation::ControlNames[k];
+        assignments[QLatin1String(control)] = shown;
         if (!o.json)
-            s.out << ControlNames[k] << ": " << shown << '\n';
+            s.out << control << ": " << shown << '\n';
     }
     if (o.json)
         writeJson(s, QJsonObject{{QStringLiteral("effect"), effect},
@@ -172,7 +137,7 @@ int runAssign(PedalSession& session, const Options& o, Streams s)
     return ExitDone;
 }
 
-int runFootswitch(PedalSession& session, const Options& o, Streams s)
+int runFootswitch(CliSession& session, const Options& o, Streams s)
 {
     const QStringList presses{pressText(false), pressText(true)};
     for (const QString& option : {ShortOption, LongOption}) {
@@ -182,15 +147,14 @@ int runFootswitch(PedalSession& session, const Options& o, Streams s)
     const bool shortChangesPreset = *choiceOf(presses, o.named.value(ShortOption)) == presses[1];
     const bool longBypasses = *choiceOf(presses, o.named.value(LongOption)) == presses[0];
 
-    if (const int code = openPedal(session, o))
+    if (const int code = session.connect(o.serialNumber))
         return code;
-    const QString text = footswitchMessage(shortChangesPreset, longBypasses);
-    session.log().PrintToConsole(QStringLiteral("footswitch behaviour message: ") + text);
-    Connection::Exchange exchange(session.connection());
-    const int shownBefore = session.prompts().shown();
-    session.link().sendHexText(text, FootswitchMessageBytes);
-    if (sendFailed(session, shownBefore, QStringLiteral("the footswitch behaviour"), s))
-        return ExitPedalFailed;
+    const ProcedureOutcome outcome =
+        session.procedures().setFootswitch(shortChangesPreset, longBypasses);
+    if (!outcome.done()) {
+        s.err << "gravoc: the pedal did not take the footswitch behaviour" << Qt::endl;
+        return session.finish(outcome);
+    }
 
     // The mode as the pedal reports it back: 2 x the short-press byte + the long-press byte.
     const QJsonObject footswitch = footswitchJson(2 * int(shortChangesPreset) + int(longBypasses));
@@ -201,33 +165,22 @@ int runFootswitch(PedalSession& session, const Options& o, Streams s)
     return ExitDone;
 }
 
-int runStore(PedalSession& session, const Options& o, Streams s)
+int runStore(CliSession& session, const Options& o, Streams s)
 {
     // The message carries the four assignable values the editor holds; with no window they are
     // the ones the pedal reports, so the device information comes first, as in the window, whose
     // "Save Parameters" is enabled only after it.
-    if (const int code = openAndRequestDeviceInfo(session, o, s))
+    DeviceInformation information;
+    if (const int code = connectAndRequest(session, o, &information))
         return code;
-    const QByteArray& record = session.record();
-    if (!recordHolds(record, ParameterValuesField, ParameterValueFieldCount)) {
-        s.err << "gravoc: the device information holds " << record.size()
-              << " fields, too few for the values; nothing was stored" << Qt::endl;
-        return ExitPedalFailed;
-    }
     ParameterSet parameters;
-    const std::array<std::uint32_t, ParameterCount> values =
-        reportedParameterValues(record, ParameterValuesField);
     for (int n = 0; n < ParameterCount; ++n)
-        parameters.setValue(n, values[n]);
-    const QString text = storeSettingsMessage(parameters);
-    session.log().PrintToConsole(QStringLiteral("Store settings message (HEX): ") + text);
-
-    Connection::Exchange exchange(session.connection());
-    const int shownBefore = session.prompts().shown();
-    putPurgeWrite(session.link(), text, int(text.size() / 2));
-    session.pacer().pause(SettingsMessagePauseMs);
-    if (sendFailed(session, shownBefore, QStringLiteral("the store message"), s))
-        return ExitPedalFailed;
+        parameters.setValue(n, information.fields.values[n]);
+    const ProcedureOutcome outcome = session.procedures().storeParameters(parameters);
+    if (!outcome.done()) {
+        s.err << "gravoc: the pedal did not take the store message" << Qt::endl;
+        return session.finish(outcome);
+    }
 
     QJsonArray stored;
     for (const assignable_parameter* p : parameters.assignables()) {
@@ -241,7 +194,7 @@ int runStore(PedalSession& session, const Options& o, Streams s)
     return ExitDone;
 }
 
-int runMidi(PedalSession& session, const Options& o, Streams s)
+int runMidi(CliSession& session, const Options& o, Streams s)
 {
     // The entries of the MIDI > Channel menu: OMNI, then 1 to 16.
     const QString wanted = o.positional.value(0);
@@ -257,17 +210,14 @@ int runMidi(PedalSession& session, const Options& o, Streams s)
     if (o.positional.size() != 1 || !channel)
         return usageError(s, o, QStringLiteral("midi takes one channel: omni or 1 to 16"));
 
-    if (const int code = openPedal(session, o))
+    if (const int code = session.connect(o.serialNumber))
         return code;
     const QString shown = *channel == 0 ? QStringLiteral("OMNI") : QString::number(*channel);
-    session.log().AppendDirect(QStringLiteral("Midi channel: ") + shown);
-    const QString text = midiChannelMessage(*channel);
-    session.log().PrintToConsole(text);
-    Connection::Exchange exchange(session.connection());
-    const int shownBefore = session.prompts().shown();
-    session.link().sendHexText(text, 2);
-    if (sendFailed(session, shownBefore, QStringLiteral("the MIDI channel"), s))
-        return ExitPedalFailed;
+    const ProcedureOutcome outcome = session.procedures().setMidiChannel(*channel);
+    if (!outcome.done()) {
+        s.err << "gravoc: the pedal did not take the MIDI channel" << Qt::endl;
+        return session.finish(outcome);
+    }
     if (o.json)
         writeJson(s, QJsonObject{{QStringLiteral("midiChannel"), shown}});
     else
@@ -275,7 +225,7 @@ int runMidi(PedalSession& session, const Options& o, Streams s)
     return ExitDone;
 }
 
-int runNoteCut(PedalSession& session, const Options& o, Streams s)
+int runNoteCut(CliSession& session, const Options& o, Streams s)
 {
     QStringList noteNames;
     for (const char* name : NoteCutMessage::NoteNames)
@@ -294,17 +244,13 @@ int runNoteCut(PedalSession& session, const Options& o, Streams s)
         checked[std::size_t(code)] = true;
     }
 
-    if (const int code = openPedal(session, o))
+    if (const int code = session.connect(o.serialNumber))
         return code;
-    const NoteCutMessage message = NoteCutMessage::fromChecked(checked);
-    const QString text = message.text();
-    session.log().PrintToConsole(QStringLiteral("Set note filters: ") + text);
-    Connection::Exchange exchange(session.connection());
-    const int shownBefore = session.prompts().shown();
-    putPurgeWrite(session.link(), text, NoteCutMessage::MessageBytes);
-    session.pacer().pause(SettingsMessagePauseMs);
-    if (sendFailed(session, shownBefore, QStringLiteral("the notes to cut"), s))
-        return ExitPedalFailed;
+    const ProcedureOutcome outcome = session.procedures().setNoteCut(checked);
+    if (!outcome.done()) {
+        s.err << "gravoc: the pedal did not take the notes to cut" << Qt::endl;
+        return session.finish(outcome);
+    }
 
     QJsonArray cut;
     for (int code = 0; code < NoteCutMessage::NoteCount; ++code) {

@@ -54,8 +54,7 @@ QString findEffect(const QStringList& names, const QString& named, int effectNum
 
 // Takes the parameter addresses from the effect's algorithm header, as the settings window does
 // when it opens. False, after saying why, when the effect or its header cannot be read.
-bool readAddresses(PedalSession& session, ParameterSet& parameters, const QString& effect,
-                   Streams s)
+bool readAddresses(CliSession& session, ParameterSet& parameters, const QString& effect, Streams s)
 {
     EffectLibrary effects(session.prompts());
     try {
@@ -71,22 +70,27 @@ bool readAddresses(PedalSession& session, ParameterSet& parameters, const QStrin
     return true;
 }
 
-int openPedal(PedalSession& session, const Options& o)
+int connectAndRequest(CliSession& session, const Options& o, DeviceInformation* information)
 {
-    return session.open(o.serialNumber) ? ExitDone : ExitNoPedal;
-}
-
-int requestFailed(Streams s)
-{
-    s.err << "gravoc: the pedal gave no device information" << Qt::endl;
-    return ExitPedalFailed;
-}
-
-int openAndRequestDeviceInfo(PedalSession& session, const Options& o, Streams s)
-{
-    if (const int code = openPedal(session, o))
+    if (const int code = session.connect(o.serialNumber))
         return code;
-    return session.requestDeviceInfo() ? ExitDone : requestFailed(s);
+    return session.request(information);
+}
+
+QString effectText(const QStringList& names, int number)
+{
+    const QString name = findEffect(names, {}, number);
+    return name.isEmpty() ? QStringLiteral("effect %1").arg(number)
+                          : QStringLiteral("effect %1 (%2)").arg(number).arg(name);
+}
+
+int checkEffectOption(const Options& o, const QStringList& names, Streams s)
+{
+    if (o.effect.isEmpty() || !findEffect(names, o.effect, -1).isEmpty())
+        return ExitDone;
+    return usageError(s, o,
+                      QStringLiteral("no effect is called \"%1\"; there are: %2")
+                          .arg(o.effect, names.join(QStringLiteral(", "))));
 }
 
 QString pressText(bool changesPreset)
@@ -136,23 +140,19 @@ QString assignmentText(const ParameterSet& parameters, bool addressesKnown,
     return QStringLiteral("address ") + hexNumber(*address, 4);
 }
 
-bool sendFailed(PedalSession& session, int shownBefore, const QString& what, Streams s)
-{
-    if (!session.lost() && session.prompts().shown() == shownBefore)
-        return false;
-    s.err << "gravoc: the pedal did not take " << what << Qt::endl;
-    return true;
-}
-
-int effectAddresses(PedalSession& session, const Options& o, const QStringList& names,
-                    ParameterSet& parameters, QString* effect, Streams s)
+int effectAddresses(CliSession& session, const Options& o, const QStringList& names,
+                    std::optional<DeviceInformation> information, ParameterSet& parameters,
+                    QString* effect, Streams s)
 {
     *effect = o.effect.isEmpty() ? QString() : findEffect(names, o.effect, -1);
     if (effect->isEmpty()) {
-        // A record the command has asked for already names the effect.
-        if (session.record().size() <= EffectNumberField && !session.requestDeviceInfo())
-            return requestFailed(s);
-        const int number = std::uint8_t(session.record().at(EffectNumberField));
+        // Information the command has asked for already names the effect.
+        if (!information) {
+            information.emplace();
+            if (const int code = session.request(&*information))
+                return code;
+        }
+        const int number = information->fields.effectNumber;
         *effect = findEffect(names, {}, number);
         if (effect->isEmpty()) {
             s.err << "gravoc: the pedal runs effect " << number

@@ -3,9 +3,8 @@
 // What the commands share: the parsed command line, the effect and its parameter addresses, and
 // the way a command says what went wrong.
 
-#include "backup/DeviceBackup.h"
 #include "cli/CliCommand.h"
-#include "cli/CliPedal.h"
+#include "cli/CliSession.h"
 #include "device/DriverFactory.h"
 #include "parameters/ParameterModel.h"
 
@@ -23,18 +22,6 @@ class EffectLibrary;
 }
 
 namespace gravoc::cli {
-
-// Where the parts of the device-information record start.
-inline constexpr int FirmwareVersionField = DeviceInfoField::FirmwareVersion;
-inline constexpr int AlgorithmVersionField = DeviceInfoField::AlgorithmVersion;
-inline constexpr int EffectNumberField = DeviceInfoField::EffectNumber;
-inline constexpr int FootswitchModeField = DeviceInfoField::FootswitchMode;
-inline constexpr int AssignmentsField = DeviceInfoField::Assignments;
-inline constexpr int ParameterValuesField = DeviceInfoField::ParameterValues;
-
-// Time the pedal is given to take a stored-settings, assign or note-cut message, as the windows
-// give it, before the device is closed.
-inline constexpr int SettingsMessagePauseMs = 100;
 
 struct Options {
     QString command;
@@ -55,33 +42,32 @@ struct Options {
 int usageError(Streams s, const Options& o, const QString& text);
 void writeJson(Streams s, const QJsonValue& value);
 
-// Opens the pedal the options name: ExitDone, or ExitNoPedal after saying why.
-int openPedal(PedalSession& session, const Options& o);
-// Says the pedal gave no device information; returns ExitPedalFailed.
-int requestFailed(Streams s);
-// Opens the pedal and asks for its device information, as info and store begin: ExitDone with
-// the record in session.record(), or the exit code after saying what went wrong.
-int openAndRequestDeviceInfo(PedalSession& session, const Options& o, Streams s);
-// True, after saying so, when the pedal went away or the driver reported a failure (which the
-// session's prompts have told) since `shownBefore` messages had been shown.
-bool sendFailed(PedalSession& session, int shownBefore, const QString& what, Streams s);
+// Connects to the pedal the options name, in normal mode, and asks for its device information,
+// as info, store and backup begin: ExitDone with it in `information`, or the exit code after
+// saying what went wrong.
+int connectAndRequest(CliSession& session, const Options& o, DeviceInformation* information);
 
 // The effects the program carries, by name as the effect list gives them.
 QStringList effectNames(EffectLibrary& effects);
 // The effect named (without regard to case), or else the one whose name ends in the effect
 // number as four decimal digits ("Gravoc MK3 0004" is effect 4). Empty when there is none.
 QString findEffect(const QStringList& names, const QString& named, int effectNumber);
+// "effect 4 (Gravoc MK3 0004)", or "effect 4" for one the program does not carry.
+QString effectText(const QStringList& names, int number);
+// A --effect that names no effect the program carries is a usage error: ExitUsage after saying
+// so; ExitDone when it names one or is not given.
+int checkEffectOption(const Options& o, const QStringList& names, Streams s);
 // The effect the options name, else the one the pedal reports (which costs a device-information
-// request, unless the command has asked for the record already), with its parameter addresses read
+// request, unless the command has the information already), with its parameter addresses read
 // into `parameters`: ExitDone, or the exit code after saying what went wrong. `names` are
-// effectNames(); a --effect that names none of them must have been refused as a usage error before
-// the pedal was opened.
-int effectAddresses(PedalSession& session, const Options& o, const QStringList& names,
-                    ParameterSet& parameters, QString* effect, Streams s);
+// effectNames(); a --effect that names none of them must have been refused (checkEffectOption)
+// before the pedal was opened.
+int effectAddresses(CliSession& session, const Options& o, const QStringList& names,
+                    std::optional<DeviceInformation> information, ParameterSet& parameters,
+                    QString* effect, Streams s);
 // Takes the parameter addresses from the effect's algorithm header, as the settings window does
 // when it opens. False, after saying why, when the effect or its header cannot be read.
-bool readAddresses(PedalSession& session, ParameterSet& parameters, const QString& effect,
-                   Streams s);
+bool readAddresses(CliSession& session, ParameterSet& parameters, const QString& effect, Streams s);
 
 // "preset" or "bypass", as a press is written on the command line and shown.
 QString pressText(bool changesPreset);

@@ -1,4 +1,5 @@
 #include "backup/DeviceBackup.h"
+#include "device/DeviceInformation.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -79,7 +80,7 @@ class TestDeviceBackup : public QObject {
 private slots:
     void takesTheRecordAndReadsItsFileBack()
     {
-        const DeviceBackupResult taken = deviceBackupOfRecord(record());
+        const DeviceBackupResult taken = deviceBackupOf(*DeviceInformation::fromRecord(record()));
         QVERIFY2(taken.backup, qPrintable(taken.refusal));
         QVERIFY(*taken.backup == expectedBackup());
 
@@ -110,7 +111,6 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("too short") << record().left(76) << "holds 76 fields, too few";
         QTest::newRow("footswitch mode 4") << record(4) << "footswitch mode 4";
         QTest::newRow("a level beyond 1023")
             << record(3, 0x00800000) << "Dry holds 00800000: Dry takes";
@@ -119,7 +119,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, refusal);
-        const DeviceBackupResult taken = deviceBackupOfRecord(bytes);
+        const DeviceBackupResult taken = deviceBackupOf(*DeviceInformation::fromRecord(bytes));
         QVERIFY(!taken.backup);
         QVERIFY2(taken.refusal.contains(refusal), qPrintable(taken.refusal));
     }

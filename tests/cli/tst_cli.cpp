@@ -182,12 +182,12 @@ void TestCli::exitCodes_data()
         << int(ExitNoPedal) << none << QStringLiteral("No device found");
     QTest::newRow("store, silent pedal: nothing stored")
         << QStringList{"store"} << "silent" << int(ExitPedalFailed) << QStringList{"0200"}
-        << QStringLiteral("no device information");
+        << QStringLiteral("No answer from the pedal to the device-information request");
     QTest::newRow("assign, silent pedal: nothing assigned")
         << QStringList{"assign",       "--control1", "Wave Clip", "--control2",
                        "Not Assigned", "--remote",   "bypass"}
         << "silent" << int(ExitPedalFailed) << QStringList{"0200"}
-        << QStringLiteral("no device information");
+        << QStringLiteral("No answer from the pedal to the device-information request");
     QTest::newRow("midi, write fails")
         << QStringList{"midi", "3"} << "write fails" << int(ExitPedalFailed) << none
         << QStringLiteral("did not take the MIDI channel");
@@ -274,13 +274,13 @@ void TestCli::exitCodes_data()
         << QStringList{"0200"} << QStringLiteral("Error saving file: ");
     QTest::newRow("preset save, silent pedal")
         << QStringList{"preset", "save", "@/sound.txt"} << "silent" << int(ExitPedalFailed)
-        << QStringList{"0200"} << QStringLiteral("no device information");
+        << QStringList{"0200"} << QStringLiteral("No answer from the pedal to the device-information request");
     QTest::newRow("preset, no action")
         << QStringList{"preset", "@/sound.txt"} << "present" << int(ExitUsage) << none
         << QStringLiteral("preset takes save FILE or load FILE");
     QTest::newRow("backup, silent pedal")
         << QStringList{"backup", "@/b.json"} << "silent" << int(ExitPedalFailed)
-        << QStringList{"0200"} << QStringLiteral("no device information");
+        << QStringList{"0200"} << QStringLiteral("No answer from the pedal to the device-information request");
     QTest::newRow("backup, no such folder")
         << QStringList{"backup", "@/none/b.json"} << "present" << int(ExitFileProblem)
         << QStringList{"0200"} << QStringLiteral("Error saving file: ");

@@ -225,7 +225,7 @@ void TestCliFiles::restoreRefusesWhatItCannotSend_data()
         << "the backup is of effect 7, which this program does not carry";
     QTest::newRow("the pedal runs another effect")
         << "" << QJsonValue() << 5 << QStringList{"0200"}
-        << "the backup was taken of effect 4 (Gravoc MK3 0004), but the pedal runs effect 5";
+        << "The backup was taken of effect 4 (Gravoc MK3 0004), but the pedal runs effect 5";
     QTest::newRow("a value out of range")
         << "footswitchMode" << QJsonValue(9) << 4 << QStringList{} << "is not a settings backup";
 }
@@ -281,7 +281,7 @@ void TestCliFiles::restoreChecksWhatThePedalTook()
     const Run r = f.run({"restore", path});
     QCOMPARE(writes, 8);
     QCOMPARE(r.code, int(ExitPedalFailed));
-    QVERIFY2(r.err.contains(QStringLiteral("after the restore the pedal reports other values "
+    QVERIFY2(r.err.contains(QStringLiteral("After the restore the pedal reports other values "
                                            "for: Dry")),
              qPrintable(r.err));
 }

@@ -192,7 +192,7 @@ void TestCliImages::upgradeStopsBeforeGo_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("synchronisation refused") << "nack" << 0 << "Connection to bootloader failed";
     QTest::newRow("synchronisation garbled")
-        << "garbage" << 0 << "Connection to bootloader failed (it answered 55)";
+        << "garbage" << 0 << "Connection to bootloader failed";
     QTest::newRow("silent bootloader")
         << "silent" << 0 << "No answer from the pedal to the bootloader synchronisation";
     QTest::newRow("erase refused") << "nack" << 2 << "stopped at the erase";

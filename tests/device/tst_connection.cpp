@@ -2,6 +2,7 @@
 #include "RecordingPrompts.h"
 #include "base/DebugLog.h"
 #include "device/Connection.h"
+#include "device/DeviceInformation.h"
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
 #include "device/SimulatedDriver.h"
@@ -39,11 +40,18 @@ QByteArray bytes(std::initializer_list<int> values)
     return b;
 }
 
+// Asks for the device information: true when a whole record was read and taken.
+bool requestTaken(Connection& connection)
+{
+    return connection.requestDeviceInformation() == WaitOutcome::Received &&
+           connection.lastRecordCheck().taken();
+}
+
 // The 77 fields first, first + 1, and so on.
 QList<int> fieldsFrom(int first)
 {
     QList<int> fields;
-    for (int i = 0; i < Connection::DeviceInfoFieldCount; ++i)
+    for (int i = 0; i < DeviceInformation::FieldCount; ++i)
         fields.append(first + i);
     return fields;
 }
@@ -119,16 +127,18 @@ private slots:
         Fixture f;
         // A first record with other values, which a refused answer leaves in place.
         f.pedal.state().firmwareVersion = 0x08;
-        QVERIFY(f.connection.RequestDeviceInfo());
+        QVERIFY(requestTaken(f.connection));
         const QByteArray before = f.connection.ReplyValues();
         const qsizetype logBefore = f.log.lineCount();
 
         f.pedal.faults().garbage = answer;
-        QCOMPARE(f.connection.RequestDeviceInfo(), refusal.isEmpty());
+        QCOMPARE(requestTaken(f.connection), refusal.isEmpty());
         const QStringList log = f.log.lines().mid(logBefore);
         if (refusal.isEmpty()) {
             QCOMPARE(f.connection.ReplyValues(), bytesOf(fieldsFrom(1)));
-            QCOMPARE(f.connection.firmwareVersionText(), QStringLiteral("Firmware Version: 01"));
+            QCOMPARE(
+                DeviceInformation::fromRecord(f.connection.ReplyValues())->firmwareVersionText(),
+                QStringLiteral("Firmware Version: 01"));
             QVERIFY(f.prompts.messages.isEmpty());
             return;
         }
@@ -139,7 +149,8 @@ private slots:
         QCOMPARE(f.prompts.messages, QStringList{message});
         QCOMPARE(log.last(), message);
         QCOMPARE(f.connection.ReplyValues(), before);
-        QCOMPARE(f.connection.firmwareVersionText(), QStringLiteral("Firmware Version: 08"));
+        QCOMPARE(DeviceInformation::fromRecord(f.connection.ReplyValues())->firmwareVersionText(),
+                 QStringLiteral("Firmware Version: 08"));
         QVERIFY(log.filter(QStringLiteral("Firmware Version")).isEmpty());
     }
 
@@ -151,7 +162,7 @@ private slots:
         f.pedal.state().effectNumber = 4;
         f.pedal.state().footswitchMode = 3;
         f.pedal.faults().wireSpeed = true;
-        QVERIFY(f.connection.RequestDeviceInfo());
+        QVERIFY(requestTaken(f.connection));
         QCOMPARE(f.pedal.messages(), QList<QByteArray>{bytes({0x02, 0x00})});
         QCOMPARE(f.pacer.pauses.first(), Connection::RequestPauseMs);
         const QStringList tail = f.log.lines().mid(f.log.lineCount() - 4);
@@ -159,7 +170,8 @@ private slots:
                                     "Algorithm version: 0203", "Effect Number: 04"}));
         QCOMPARE(f.connection.ReplyValues().size(), 77);
         QCOMPARE(int(f.connection.ReplyValues()[4]), 3);
-        QCOMPARE(f.connection.firmwareVersionText(), QStringLiteral("Firmware Version: 18"));
+        QCOMPARE(DeviceInformation::fromRecord(f.connection.ReplyValues())->firmwareVersionText(),
+                 QStringLiteral("Firmware Version: 18"));
         QVERIFY(f.prompts.messages.isEmpty());
     }
 
@@ -170,7 +182,7 @@ private slots:
         Fixture f;
         f.pedal.state().footswitchMode = 2;
         f.pedal.send("\r\n");
-        QVERIFY(f.connection.RequestDeviceInfo());
+        QVERIFY(requestTaken(f.connection));
         QCOMPARE(f.connection.ReplyValues().size(), 77);
         QCOMPARE(int(f.connection.ReplyValues()[4]), 2);
         QVERIFY(f.log.lines().contains(
@@ -194,7 +206,7 @@ private slots:
         QFETCH(QString, message);
         Fixture f;
         // A first good record, which a failed request must leave as it was.
-        QVERIFY(f.connection.RequestDeviceInfo());
+        QVERIFY(requestTaken(f.connection));
         const QByteArray before = f.connection.ReplyValues();
         const int logLines = int(f.log.lineCount());
         f.pacer.clock = 0;
@@ -218,7 +230,7 @@ private slots:
             };
             break;
         }
-        QVERIFY(!f.connection.RequestDeviceInfo());
+        QVERIFY(!requestTaken(f.connection));
         QCOMPARE(f.prompts.messages.size(), 1);
         QVERIFY2(f.prompts.messages.first().contains(message),
                  qPrintable(f.prompts.messages.first()));
@@ -239,15 +251,16 @@ private slots:
         f.pedal.faults().splitAfter = 100;
         f.pedal.faults().splitGapMs = 100; // the tail comes after the reads have ended
         f.pedal.faults().replyDelayMs = Connection::RequestPauseMs - 5;
-        QVERIFY(!f.connection.RequestDeviceInfo());
+        QVERIFY(!requestTaken(f.connection));
         QVERIFY(f.prompts.messages.value(0).contains(QStringLiteral("of 77 fields arrived")));
 
         f.pedal.faults() = {};
         f.pedal.state().firmwareVersion = 0x18;
         const qsizetype logBefore = f.log.lineCount();
         const double clockBefore = f.pacer.clock;
-        QVERIFY(f.connection.RequestDeviceInfo());
-        QCOMPARE(f.connection.firmwareVersionText(), QStringLiteral("Firmware Version: 18"));
+        QVERIFY(requestTaken(f.connection));
+        QCOMPARE(DeviceInformation::fromRecord(f.connection.ReplyValues())->firmwareVersionText(),
+                 QStringLiteral("Firmware Version: 18"));
         QCOMPARE(f.connection.ReplyValues().size(), 77);
         const QByteArray tail = first.mid(100);
         QCOMPARE(f.log.lines().mid(logBefore).first(),
@@ -261,7 +274,7 @@ private slots:
 
         // A record taken: the request after it does not wait.
         const double before = f.pacer.clock;
-        QVERIFY(f.connection.RequestDeviceInfo());
+        QVERIFY(requestTaken(f.connection));
         QVERIFY(f.pacer.clock - before < Connection::QuietMs);
     }
 
@@ -271,7 +284,7 @@ private slots:
     {
         Fixture f;
         f.pedal.faults().recordFields = 5;
-        QVERIFY(!f.connection.RequestDeviceInfo());
+        QVERIFY(!requestTaken(f.connection));
         f.pedal.faults() = {};
 
         const double start = f.pacer.clock;
@@ -282,7 +295,7 @@ private slots:
             if (sentAt < 0 && int(f.pacer.clock) % 100 == 0)
                 f.pedal.send("0\r\n");
         };
-        QVERIFY(f.connection.RequestDeviceInfo());
+        QVERIFY(requestTaken(f.connection));
         QVERIFY(sentAt > 0);
         QVERIFY2(sentAt - start >= Connection::QuietBoundMs &&
                      sentAt - start < Connection::QuietBoundMs + Connection::QuietMs + 250,
@@ -311,7 +324,7 @@ private slots:
         // An earlier record with other values, whose bytes a patchwork would mix in.
         f.pedal.state().firmwareVersion = 0x08;
         f.pedal.state().valueByAddress[0x000B] = 0x12345678;
-        QVERIFY(f.connection.RequestDeviceInfo());
+        QVERIFY(requestTaken(f.connection));
 
         f.pedal.state().firmwareVersion = 0x18;
         f.pedal.state().valueByAddress[0x000B] = 511;
@@ -319,7 +332,7 @@ private slots:
         f.pedal.faults().splitAfter = splitAfter < 0 ? int(record.size()) + splitAfter : splitAfter;
         f.pedal.faults().splitGapMs = gapMs;
         f.pedal.faults().replyDelayMs = Connection::RequestPauseMs - 5;
-        QVERIFY(f.connection.RequestDeviceInfo());
+        QVERIFY(requestTaken(f.connection));
 
         QByteArray expected;
         for (const QByteArray& field : record.split('\r')) {
@@ -327,7 +340,8 @@ private slots:
                 expected.append(char(field.trimmed().toInt()));
         }
         QCOMPARE(f.connection.ReplyValues(), expected);
-        QCOMPARE(f.connection.firmwareVersionText(), QStringLiteral("Firmware Version: 18"));
+        QCOMPARE(DeviceInformation::fromRecord(f.connection.ReplyValues())->firmwareVersionText(),
+                 QStringLiteral("Firmware Version: 18"));
         QVERIFY(f.prompts.messages.isEmpty());
     }
 
@@ -359,7 +373,7 @@ private slots:
         });
         Connection::Exchange first(f.connection);
         QVERIFY(first);
-        QVERIFY(!f.connection.RequestDeviceInfo());
+        QVERIFY(!requestTaken(f.connection));
         QVERIFY(refused);
         QVERIFY(f.log.lines().contains(
             QStringLiteral("Busy: still waiting for the pedal, the click was ignored")));

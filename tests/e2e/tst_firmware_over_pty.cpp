@@ -8,6 +8,7 @@
 #include "RecordingPrompts.h"
 #include "base/DebugLog.h"
 #include "device/Connection.h"
+#include "device/DeviceInformation.h"
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"
 #include "device/SerialPortDriver.h"
@@ -146,8 +147,11 @@ private slots:
 
         // The new firmware answers the request with the marker's version.
         e.connection.firmwareUpgradeMode = false;
-        QVERIFY(e.connection.RequestDeviceInfo());
-        QCOMPARE(e.connection.firmwareVersionText(), QStringLiteral("Firmware Version: 02"));
+        QCOMPARE(e.connection.requestDeviceInformation(), WaitOutcome::Received);
+        const std::optional<DeviceInformation> information =
+            DeviceInformation::fromRecord(e.connection.ReplyValues());
+        QVERIFY(information && e.connection.lastRecordCheck().taken());
+        QCOMPARE(information->firmwareVersionText(), QStringLiteral("Firmware Version: 02"));
         e.link.CloseDevice();
 
         QVERIFY(pedal.stop());

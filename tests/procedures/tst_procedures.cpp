@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(fields.assignments[3], std::optional<std::uint16_t>(RemotePresetTarget));
         QCOMPARE(fields.values[0], 0x007FE000u);
         QCOMPARE(fields.values[14], 0x00555558u);
-        QCOMPARE(info.record, f.pedal.lastRecord());
+        QCOMPARE(info.record, f.connection.ReplyValues());
         QCOMPARE(info.record.size(), DeviceInformation::FieldCount);
         // A record too short is no device information.
         QVERIFY(!DeviceInformation::fromRecord(info.record.left(76)));

@@ -1,5 +1,6 @@
 #include "backup/DeviceBackup.h"
 
+#include "device/DeviceInformation.h"
 #include "device/HexText.h"
 #include "parameters/ParameterMessages.h"
 
@@ -35,11 +36,6 @@ constexpr int TopFootswitchMode = 3;
 struct Refusal {
     QString text;
 };
-
-std::uint8_t field(const QByteArray& record, int index)
-{
-    return std::uint8_t(record.at(index));
-}
 
 // The value of exactly `digits` hex digits.
 std::optional<std::uint32_t> hexValue(const QString& text, int digits)
@@ -138,7 +134,7 @@ DeviceBackup backupOfJson(const QJsonObject& root)
         throw Refusal{QStringLiteral("Its \"assignments\" is not an object.")};
     const QJsonObject assignments = root.value(AssignmentsKey).toObject();
     QStringList controls;
-    for (const char* name : BackupControlNames)
+    for (const char* name : DeviceInformation::ControlNames)
         controls.append(QLatin1String(name));
     expectMembers(assignments, controls, QStringLiteral("Its \"assignments\""));
     for (int k = 0; k < 4; ++k)
@@ -187,35 +183,12 @@ QString deviceBackupRefusal(const DeviceBackup& backup)
     return {};
 }
 
-std::optional<DeviceBackup> deviceInfoFields(const QByteArray& record)
-{
-    if (!recordHolds(record, DeviceInfoField::ParameterValues, ParameterValueFieldCount))
-        return std::nullopt;
-    DeviceBackup backup;
-    backup.firmwareVersion = field(record, DeviceInfoField::FirmwareVersion);
-    backup.algorithmVersion = std::uint16_t(field(record, DeviceInfoField::AlgorithmVersion) << 8 |
-                                            field(record, DeviceInfoField::AlgorithmVersion + 1));
-    backup.effectNumber = field(record, DeviceInfoField::EffectNumber);
-    backup.footswitchMode = field(record, DeviceInfoField::FootswitchMode);
-    for (int k = 0; k < 4; ++k)
-        backup.assignments[k] = reportedAssignment(record, DeviceInfoField::Assignments, k);
-    backup.values = reportedParameterValues(record, DeviceInfoField::ParameterValues);
-    return backup;
-}
-
-DeviceBackupResult deviceBackupOfRecord(const QByteArray& record)
+DeviceBackupResult deviceBackupOf(const DeviceInformation& information)
 {
     DeviceBackupResult result;
-    const std::optional<DeviceBackup> backup = deviceInfoFields(record);
-    if (!backup) {
-        result.refusal =
-            QStringLiteral("The device information holds %1 fields, too few for a backup.")
-                .arg(record.size());
-        return result;
-    }
-    result.refusal = deviceBackupRefusal(*backup);
+    result.refusal = deviceBackupRefusal(information.fields);
     if (result.refusal.isEmpty())
-        result.backup = backup;
+        result.backup = information.fields;
     return result;
 }
 
@@ -223,7 +196,7 @@ QByteArray deviceBackupJson(const DeviceBackup& backup)
 {
     QJsonObject assignments;
     for (int k = 0; k < 4; ++k)
-        assignments[QLatin1String(BackupControlNames[k])] =
+        assignments[QLatin1String(DeviceInformation::ControlNames[k])] =
             backup.assignments[k] ? QJsonValue(hexNumber(*backup.assignments[k], AddressDigits))
                                   : QJsonValue(QJsonValue::Null);
     QJsonArray parameters;

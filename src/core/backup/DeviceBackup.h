@@ -11,18 +11,7 @@
 
 namespace gravoc {
 
-// Where the parts of the device-information record start (one byte per field): the firmware
-// version, the algorithm version (two fields, most significant first), the effect number, the
-// footswitch mode, the assignments (four flags, then four addresses of two fields each) and the
-// fifteen parameter values (four fields each, most significant first).
-namespace DeviceInfoField {
-inline constexpr int FirmwareVersion = 0;
-inline constexpr int AlgorithmVersion = 1;
-inline constexpr int EffectNumber = 3;
-inline constexpr int FootswitchMode = 4;
-inline constexpr int Assignments = 5;
-inline constexpr int ParameterValues = 17;
-} // namespace DeviceInfoField
+struct DeviceInformation;
 
 // Everything the pedal's device information holds, kept so that its settings can be written back
 // later (before a firmware upgrade, say): the versions and the effect say what it was taken of;
@@ -40,9 +29,6 @@ struct DeviceBackup {
     bool operator==(const DeviceBackup&) const = default;
 };
 
-// The names of the four assignments in a backup, in their order.
-inline constexpr std::array<const char*, 4> BackupControlNames = {"Control I", "Control II",
-                                                                  "Control III", "Remote"};
 // What a backup file says it is, and the version of its layout.
 inline constexpr const char* DeviceBackupFormat = "Gravoc MK3 settings backup";
 inline constexpr int DeviceBackupVersion = 1;
@@ -55,14 +41,10 @@ struct DeviceBackupResult {
     QString refusal;
 };
 
-// The fields of a device-information record as the pedal reported them, nothing checked but that
-// the record holds them all; nothing when it is too short.
-std::optional<DeviceBackup> deviceInfoFields(const QByteArray& record);
-
-// The backup of a device-information record. Refused when the record is too short, and when it
-// holds what a restore could not send back: a footswitch mode other than 0 to 3, or a value its
-// parameter cannot hold (isPossibleValue). So every backup that is written can be restored.
-DeviceBackupResult deviceBackupOfRecord(const QByteArray& record);
+// The backup of what the pedal reported. Refused when it holds what a restore could not send
+// back: a footswitch mode other than 0 to 3, or a value its parameter cannot hold
+// (isPossibleValue). So every backup that is written can be restored.
+DeviceBackupResult deviceBackupOf(const DeviceInformation& information);
 
 // Checks a backup as a file's is checked (the footswitch mode and the values); empty when it may
 // be written back.

@@ -116,10 +116,7 @@ QString PedalMessages::uploadQuestion()
 
 QString PedalMessages::standInUploadQuestion(const QString& resourceName)
 {
-    return QStringLiteral("The algorithm image %1 is a stand-in, not the maker's algorithm. A "
-                          "pedal given it will not run the effect and may make loud noise.\n\n"
-                          "Upload it anyway?")
-        .arg(resourceName);
+    return standInAlgorithm(resourceName) + QStringLiteral("\n\nUpload it anyway?");
 }
 
 QString PedalMessages::standInUploadCancelled(const QString& resourceName)
@@ -184,31 +181,40 @@ QString PedalMessages::firmwareStoppedClosing()
     return QStringLiteral("Firmware upgrade stopped: the editor is closing.");
 }
 
-QString PedalMessages::firmwareStoppedUnplugged(const QString& where)
+QString PedalMessages::firmwareStoppedUnplugged(const QString& where, FrontEnd frontEnd)
 {
     return QStringLiteral("The firmware upgrade stopped at %1.\n\nThe pedal was not restarted: "
-                          "it stays in its bootloader. Plug it back in, connect to it with "
-                          "Upgrade Mode on, and run the upgrade again.")
-        .arg(where);
+                          "it stays in its bootloader. ")
+               .arg(where) +
+           (frontEnd == FrontEnd::Editor
+                ? QStringLiteral("Plug it back in, connect to it with Upgrade Mode on, and run "
+                                 "the upgrade again.")
+                : QStringLiteral("Plug it back in and run gravoc firmware upgrade again."));
 }
 
-QString PedalMessages::firmwareResyncFailed(const QString& where)
+QString PedalMessages::firmwareResyncFailed(const QString& where, FrontEnd frontEnd)
 {
     return QStringLiteral("The firmware upgrade could not start again, because the bootloader "
-                          "could not be brought back in step (%1).\n\nSwitch the pedal off and on "
-                          "in its bootloader, connect to it with Upgrade Mode on, and run the "
-                          "upgrade again.")
-        .arg(where);
+                          "could not be brought back in step (%1).\n\n")
+               .arg(where) +
+           (frontEnd == FrontEnd::Editor
+                ? QStringLiteral("Switch the pedal off and on in its bootloader, connect to it "
+                                 "with Upgrade Mode on, and run the upgrade again.")
+                : QStringLiteral("Switch the pedal off and on in its bootloader, then run gravoc "
+                                 "firmware upgrade again."));
 }
 
-QString PedalMessages::firmwareStopped(const QString& where)
+QString PedalMessages::firmwareStopped(const QString& where, FrontEnd frontEnd)
 {
     return QStringLiteral("The firmware upgrade stopped at %1.\n\nThe pedal was not restarted: "
-                          "it stays in its bootloader, and the upgrade can be run again.")
-        .arg(where);
+                          "it stays in its bootloader, ")
+               .arg(where) +
+           (frontEnd == FrontEnd::Editor
+                ? QStringLiteral("and the upgrade can be run again.")
+                : QStringLiteral("and gravoc firmware upgrade can be run again."));
 }
 
-QString PedalMessages::firmwareNotStarted(const QString& where, bool unknown)
+QString PedalMessages::firmwareNotStarted(const QString& where, bool unknown, FrontEnd frontEnd)
 {
     const QString what = unknown
                              ? QStringLiteral("The new firmware is written, but it is not known "
@@ -216,8 +222,56 @@ QString PedalMessages::firmwareNotStarted(const QString& where, bool unknown)
                              : QStringLiteral("The new firmware is written, but the pedal did "
                                               "not start it: %1.");
     return what.arg(where) +
-           QStringLiteral("\n\nSwitch the pedal off and on to start the new firmware; then turn "
-                          "Upgrade Mode off, Disconnect and Connect again.");
+           QStringLiteral("\n\nSwitch the pedal off and on to start the new firmware") +
+           (frontEnd == FrontEnd::Editor
+                ? QStringLiteral("; then turn Upgrade Mode off, Disconnect and Connect again.")
+                : QStringLiteral("."));
+}
+
+QString PedalMessages::firmwareStandInNotSent(const QString& name, FrontEnd frontEnd)
+{
+    if (frontEnd == FrontEnd::Editor)
+        return QString::fromLatin1(FirmwareStandInRefusal);
+    return QStringLiteral("The firmware image %1 is a stand-in, not the maker's firmware, and a "
+                          "pedal given it would be left without working firmware. Nothing was "
+                          "sent. Give the maker's image with --image FILE; --allow-stand-in "
+                          "sends the stand-in all the same.")
+        .arg(name);
+}
+
+QString PedalMessages::standInAlgorithm(const QString& resourceName)
+{
+    return QStringLiteral("The algorithm image %1 is a stand-in, not the maker's algorithm. A "
+                          "pedal given it will not run the effect and may make loud noise.")
+        .arg(resourceName);
+}
+
+QString PedalMessages::standInAlgorithmNotSent(const QString& resourceName)
+{
+    return standInAlgorithm(resourceName) +
+           QStringLiteral(" Nothing was sent; --allow-stand-in sends it all the same.");
+}
+
+QString PedalMessages::restoreOtherEffect(const QString& backupEffect, const QString& pedalEffect,
+                                          FrontEnd frontEnd)
+{
+    return QStringLiteral("The backup was taken of %1, but the pedal runs %2. ")
+               .arg(backupEffect, pedalEffect) +
+           (frontEnd == FrontEnd::Editor
+                ? QStringLiteral("Upload the backup's effect first (Upload Selected).")
+                : QStringLiteral("Upload the backup's effect first (gravoc upload).")) +
+           QStringLiteral(" Nothing was sent.");
+}
+
+QString PedalMessages::restoreNotTaken(const QStringList& names)
+{
+    return QStringLiteral("After the restore the pedal reports other values for: %1")
+        .arg(names.join(QStringLiteral(", ")));
+}
+
+QString PedalMessages::restoreCannotSend(const QString& why)
+{
+    return QStringLiteral("The backup cannot be restored. %1 Nothing was sent.").arg(why);
 }
 
 } // namespace gravoc

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace gravoc {
 
@@ -9,6 +10,10 @@ namespace gravoc {
 // sent. It includes nothing else of the core, so that every layer of it can use it.
 class PedalMessages {
 public:
+    // Who tells the user: the texts are the same, but where a message says what to do next, the
+    // editor names its menus and buttons and the command-line program its commands.
+    enum class FrontEnd { Editor, CommandLine };
+
     // Discovery and connection.
     static QString noDeviceFound();
     static QString foundClickConnect(const QString& description);
@@ -61,11 +66,25 @@ public:
     static QString firmwareImageTooLarge(qsizetype bytes, int maximum);
     static QString firmwareStoppedClosing();
     // `where` says where the upgrade stopped and how ("chunk 12 at address ...: ...").
-    static QString firmwareStoppedUnplugged(const QString& where);
-    static QString firmwareResyncFailed(const QString& where);
-    static QString firmwareStopped(const QString& where);
+    static QString firmwareStoppedUnplugged(const QString& where,
+                                            FrontEnd frontEnd = FrontEnd::Editor);
+    static QString firmwareResyncFailed(const QString& where, FrontEnd frontEnd = FrontEnd::Editor);
+    static QString firmwareStopped(const QString& where, FrontEnd frontEnd = FrontEnd::Editor);
     // Go was not acknowledged; `unknown`: the pedal may have started the firmware all the same.
-    static QString firmwareNotStarted(const QString& where, bool unknown);
+    static QString firmwareNotStarted(const QString& where, bool unknown,
+                                      FrontEnd frontEnd = FrontEnd::Editor);
+    // A stand-in firmware image refused before anything was sent; `name` is the image's.
+    static QString firmwareStandInNotSent(const QString& name, FrontEnd frontEnd);
+    // What a stand-in algorithm image is, and that it went nowhere without the user's word (on
+    // the command line, where nobody is asked).
+    static QString standInAlgorithm(const QString& resourceName);
+    static QString standInAlgorithmNotSent(const QString& resourceName);
+
+    // Restoring a settings backup.
+    static QString restoreOtherEffect(const QString& backupEffect, const QString& pedalEffect,
+                                      FrontEnd frontEnd);
+    static QString restoreNotTaken(const QStringList& names);
+    static QString restoreCannotSend(const QString& why);
 };
 
 } // namespace gravoc

@@ -1,11 +1,13 @@
 #include "device/Connection.h"
 
 #include "base/DebugLog.h"
+#include "base/PedalMessages.h"
 #include "base/Prompts.h"
+#include "device/DeviceInformation.h"
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
 #include "device/Pacer.h"
-#include "base/PedalMessages.h"
+#include "device/PedalProtocol.h"
 
 #include <algorithm>
 #include <utility>
@@ -257,17 +259,18 @@ Connection::RecordCheck Connection::ParseReplyValues(std::uint32_t length)
                     .arg(hexNumber(bytes[i], 2));
         }
     }
-    if (check.refusal.isEmpty() && check.fields < DeviceInfoFieldCount)
-        check.refusal =
-            QStringLiteral("%1 of %2 fields arrived").arg(check.fields).arg(DeviceInfoFieldCount);
-    else if (check.refusal.isEmpty() && check.fields > DeviceInfoFieldCount)
+    if (check.refusal.isEmpty() && check.fields < DeviceInformation::FieldCount)
+        check.refusal = QStringLiteral("%1 of %2 fields arrived")
+                            .arg(check.fields)
+                            .arg(DeviceInformation::FieldCount);
+    else if (check.refusal.isEmpty() && check.fields > DeviceInformation::FieldCount)
         check.refusal = QStringLiteral("%1 fields arrived, where one record has %2")
                             .arg(check.fields)
-                            .arg(DeviceInfoFieldCount);
+                            .arg(DeviceInformation::FieldCount);
     else if (check.refusal.isEmpty() && !digits.isEmpty())
         check.refusal = QStringLiteral("%1 fields and the start of another arrived, where one "
                                        "record has %1")
-                            .arg(DeviceInfoFieldCount);
+                            .arg(DeviceInformation::FieldCount);
 
     m_log.PrintToConsole(QStringLiteral("num of bytes received: %1").arg(check.fields));
     if (check.taken())
@@ -310,17 +313,6 @@ void Connection::waitForQuietLine()
                                  .arg(QuietBoundMs / 1000));
 }
 
-QString Connection::firmwareVersionText() const
-{
-    const std::uint8_t version = m_replyValues.isEmpty() ? 0 : std::uint8_t(m_replyValues[0]);
-    return QStringLiteral("Firmware Version: ") + hexNumber(version, 2);
-}
-
-bool Connection::RequestDeviceInfo()
-{
-    return requestDeviceInformation() == WaitOutcome::Received && m_lastRecordCheck.taken();
-}
-
 WaitOutcome Connection::requestDeviceInformation()
 {
     // The rest of an incomplete record may still be on its way. Arriving after the purge below,
@@ -328,12 +320,13 @@ WaitOutcome Connection::requestDeviceInformation()
     if (std::exchange(m_recordIncomplete, false))
         waitForQuietLine();
 
-    m_link.putHexText(u"0200", 2);
+    m_link.putHexText(hexNumber(PedalProtocol::DeviceInformationRequest, 2) + QStringLiteral("00"),
+                      PedalProtocol::DeviceInformationRequestBytes);
     m_link.PurgeTx();
     // Whatever is still waiting belongs to an earlier answer (the late tail of an upload's, say);
     // read as part of the record it would shift every field.
     purgeStaleBytes();
-    m_link.WriteToDevice(2);
+    m_link.WriteToDevice(PedalProtocol::DeviceInformationRequestBytes);
     m_pacer.pause(RequestPauseMs);
 
     const WaitOutcome outcome = ReceiveAndParseReply();
@@ -349,11 +342,11 @@ WaitOutcome Connection::requestDeviceInformation()
         return outcome;
     }
 
-    const auto field = [this](int i) { return std::uint8_t(m_replyValues[i]); };
-    m_log.PrintToConsole(firmwareVersionText());
-    m_log.PrintToConsole(QStringLiteral("Algorithm version: ") + hexNumber(field(1), 2) +
-                         hexNumber(field(2), 2));
-    m_log.PrintToConsole(QStringLiteral("Effect Number: ") + hexNumber(field(3), 2));
+    const DeviceInformation information = *DeviceInformation::fromRecord(m_replyValues);
+    m_log.PrintToConsole(information.firmwareVersionText());
+    m_log.PrintToConsole(QStringLiteral("Algorithm version: ") + information.algorithmVersionHex());
+    m_log.PrintToConsole(QStringLiteral("Effect Number: ") +
+                         hexNumber(information.fields.effectNumber, 2));
     return outcome;
 }
 

@@ -54,8 +54,6 @@ public:
     // An answer outside upgrade mode is over once the line has been quiet for the reader's pause
     // and this long more (about 23 characters at 115200 baud).
     static constexpr int AnswerGapMs = 2;
-    // Fields of a complete device-information record.
-    static constexpr int DeviceInfoFieldCount = 77;
     // After an incomplete record, the line counts as quiet once nothing has come for QuietMs;
     // the wait for that ends after QuietBoundMs all the same.
     static constexpr int QuietMs = 300;
@@ -95,28 +93,23 @@ public:
     // in lastRecordCheck().
     WaitOutcome ReceiveAndParseReply();
     // Decodes the first `length` bytes of the receive buffer as a device-information record. It
-    // is taken into ReplyValues only when it is exactly one record: DeviceInfoFieldCount fields,
-    // each of 1 to 3 decimal digits for a number from 0 to 255 and ended by CR, with an LF
+    // is taken into ReplyValues only when it is exactly one record: DeviceInformation::FieldCount
+    // fields, each of 1 to 3 decimal digits for a number from 0 to 255 and ended by CR, with an LF
     // allowed between fields, and nothing else. Anything else leaves ReplyValues as it was, and
     // the result says why it was refused.
     RecordCheck ParseReplyValues(std::uint32_t length);
     const RecordCheck& lastRecordCheck() const { return m_lastRecordCheck; }
 
     // Sends the device-information request and reads the record. Logs the firmware version, the
-    // algorithm version and the effect number, and returns true when a complete record arrived;
-    // otherwise the user has been told what went wrong and nothing else has changed. After an
-    // incomplete record the rest of it may still be on its way: the next request first waits
-    // for the line to fall quiet (waitForQuietLine), so that it cannot pass for the start of
-    // the next record.
-    bool RequestDeviceInfo();
-    // The same, saying how the wait for the record ended: Received when an answer was read, with
-    // lastRecordCheck() saying whether it was taken.
+    // algorithm version and the effect number. Says how the wait for the record ended: Received
+    // when an answer was read, with lastRecordCheck() saying whether it was taken; otherwise the
+    // user has been told what went wrong and nothing else has changed. After an incomplete record
+    // the rest of it may still be on its way: the next request first waits for the line to fall
+    // quiet (waitForQuietLine), so that it cannot pass for the start of the next record.
     WaitOutcome requestDeviceInformation();
     // Reads and drops whatever the pedal sends until nothing has come for QuietMs, at most
     // QuietBoundMs; the log says what was dropped, and when the line did not fall quiet.
     void waitForQuietLine();
-    // "Firmware Version: " and the firmware version of the last record in hex.
-    QString firmwareVersionText() const;
 
     // Guards one exchange with the pedal. While one is under way, a second is refused: it is
     // not started, and the refusal is written to the debug log.

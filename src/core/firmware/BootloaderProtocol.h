@@ -55,6 +55,9 @@ struct BootloaderFailure {
 class BootloaderProtocol : public QObject {
     Q_OBJECT
 public:
+    // The byte that starts the bootloader's serial protocol (and the bootloader itself, sent to
+    // a pedal in normal mode), and the bootloader's two answers.
+    static constexpr std::uint8_t Sync = 0x7F;
     static constexpr std::uint8_t Ack = 0x79;
     static constexpr std::uint8_t Nack = 0x1F;
     static constexpr std::uint8_t WriteMemoryCommand[2] = {0x31, 0xCE};

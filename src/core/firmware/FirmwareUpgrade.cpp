@@ -3,11 +3,11 @@
 #include "base/DebugLog.h"
 #include "base/EditorError.h"
 #include "base/EmbeddedResources.h"
+#include "base/PedalMessages.h"
 #include "base/Prompts.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"
-#include "base/PedalMessages.h"
 
 #include <QFile>
 
@@ -98,11 +98,13 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::stop()
     if (outcome.failure.outcome == AckOutcome::Disconnected) {
         // This message is the one the user gets about the unplugged pedal.
         m_connection.markLossTold();
-        outcome.message = PedalMessages::firmwareStoppedUnplugged(outcome.failure.description());
+        outcome.message =
+            PedalMessages::firmwareStoppedUnplugged(outcome.failure.description(), frontEnd);
     } else if (outcome.failure.step == BootloaderStep::Resync) {
-        outcome.message = PedalMessages::firmwareResyncFailed(outcome.failure.description());
+        outcome.message =
+            PedalMessages::firmwareResyncFailed(outcome.failure.description(), frontEnd);
     } else {
-        outcome.message = PedalMessages::firmwareStopped(outcome.failure.description());
+        outcome.message = PedalMessages::firmwareStopped(outcome.failure.description(), frontEnd);
     }
     m_log.PrintToConsole(outcome.message);
     m_prompts.showMessage(outcome.message);
@@ -130,7 +132,8 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::goFailed()
         outcome.failure.frame == QLatin1String(BootloaderProtocol::GoAddressFrame) &&
         how != AckOutcome::WriteFailed;
     const bool unknown = addressSent && how != AckOutcome::Nack && how != AckOutcome::TimedOut;
-    outcome.message = PedalMessages::firmwareNotStarted(outcome.failure.description(), unknown);
+    outcome.message =
+        PedalMessages::firmwareNotStarted(outcome.failure.description(), unknown, frontEnd);
     m_log.PrintToConsole(outcome.message);
     m_prompts.showMessage(outcome.message);
     return finish(outcome);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "firmware/BootloaderProtocol.h"
 #include "base/PedalMessages.h"
+#include "firmware/BootloaderProtocol.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -62,6 +62,8 @@ public:
     // number formed by its last character.
     QString firmwareResourceName;
     int firmwareVersionNumber = 0;
+    // Whose user is told what to do after a failure: the editor's menus or gravoc's commands.
+    PedalMessages::FrontEnd frontEnd = PedalMessages::FrontEnd::Editor;
 
     // Records the choice of a list item ("Firmware_2") and logs it. An item whose last character
     // is not a digit raises an EditorError after the name was stored; the number stays as it was.

@@ -25,7 +25,7 @@ NoteCutMessage NoteCutMessage::fromChecked(const std::array<bool, NoteCount>& ch
 
 QString NoteCutMessage::text() const
 {
-    return QStringLiteral("09") + noteByte1 + noteByte2;
+    return hexNumber(PedalProtocol::NoteCut, 2) + noteByte1 + noteByte2;
 }
 
 } // namespace gravoc

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/PedalProtocol.h"
+
 #include <QString>
 
 #include <array>
@@ -10,7 +12,7 @@ namespace gravoc {
 struct NoteCutMessage {
     static constexpr int NoteCount = 8;
     static constexpr int MaxNotes = 2;
-    static constexpr int MessageBytes = 3;
+    static constexpr int MessageBytes = PedalProtocol::NoteCutBytes;
     // The notes in the order of the window, whose index is the note code sent to the pedal.
     static const std::array<const char*, NoteCount> NoteNames;
 

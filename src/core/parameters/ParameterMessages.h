@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/PedalProtocol.h"
 #include "parameters/ParameterModel.h"
 
 #include <QByteArray>
@@ -12,7 +13,6 @@
 namespace gravoc {
 
 class Connection;
-class DeviceLink;
 
 // The messages that carry effect settings to the pedal, as hex text: every number is written in
 // upper-case hex digits of a fixed count, most significant first. The pedal answers none of them.
@@ -24,14 +24,12 @@ inline constexpr std::uint16_t RemotePresetTarget = 0xFFFD;
 
 // Byte counts of the messages of fixed length (the store message's count is worked out from its
 // text).
-inline constexpr int LiveParameterMessageBytes = 7;
-inline constexpr int AssignMessageBytes = 13;
-inline constexpr int FootswitchMessageBytes = 3;
+inline constexpr int LiveParameterMessageBytes = PedalProtocol::LiveParameterBytes;
+inline constexpr int AssignMessageBytes = PedalProtocol::AssignBytes;
+inline constexpr int FootswitchMessageBytes = PedalProtocol::FootswitchBytes;
 
 // 01, the parameter's address, its new value: the pedal takes it at once.
 QString liveParameterMessage(std::uint16_t address, std::uint32_t value);
-// Writes the live parameter message to the pedal: no purge, no wait, no answer.
-void sendLiveParameter(DeviceLink& link, std::uint16_t address, std::uint32_t value);
 
 // Why live parameter messages may not go out now, or nothing when they may:
 // - "no pedal connected": there is no device to write to;
@@ -68,20 +66,5 @@ struct FootswitchPresses {
 };
 // The presses of a reported mode 0 to 3; nothing for any other mode.
 std::optional<FootswitchPresses> footswitchPressesOfMode(std::uint32_t mode);
-
-// Reading the settings out of a device-information record (one byte per field).
-// Fields from `first` on: four assigned flags, then four addresses of two fields each.
-inline constexpr int AssignmentFieldCount = 12;
-// Fields from `first` on: fifteen values of four fields each, most significant first.
-inline constexpr int ParameterValueFieldCount = 60;
-
-// True when the record holds `count` fields from `first` on.
-bool recordHolds(const QByteArray& record, int first, int count);
-// The address reported for control k (0 to 3), or nothing when its flag is 0. The record must
-// hold the assignment fields.
-std::optional<std::uint16_t> reportedAssignment(const QByteArray& record, int first, int k);
-// The fifteen reported values in parameter order. The record must hold the value fields.
-std::array<std::uint32_t, ParameterCount> reportedParameterValues(const QByteArray& record,
-                                                                  int first);
 
 } // namespace gravoc

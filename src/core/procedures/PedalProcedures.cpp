@@ -4,12 +4,12 @@
 #include "procedures/PedalProcedures.h"
 
 #include "base/DebugLog.h"
+#include "base/PedalMessages.h"
 #include "base/Prompts.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
 #include "device/PedalWatch.h"
-#include "base/PedalMessages.h"
 
 namespace gravoc {
 
@@ -17,10 +17,6 @@ namespace {
 
 // The bridge chip's own default description: the pedal as it leaves the factory.
 const QByteArray BridgeDescription = "FT230X Basic UART";
-
-// The bootloader answers its synchronisation byte with its acknowledge, 0x79.
-constexpr std::uint8_t BootloaderSync = 0x7F;
-const QByteArray BootloaderAck = "79";
 
 } // namespace
 
@@ -52,6 +48,12 @@ QString PedalProcedures::lastDriverFailure() const
 bool PedalProcedures::upgradeMode() const
 {
     return m_connection.firmwareUpgradeMode;
+}
+
+void PedalProcedures::setFrontEnd(PedalMessages::FrontEnd frontEnd)
+{
+    m_frontEnd = frontEnd;
+    m_firmware.frontEnd = frontEnd;
 }
 
 void PedalProcedures::setUpgradeMode(bool on)
@@ -186,7 +188,7 @@ ProcedureOutcome PedalProcedures::connectPedal(const std::function<void()>& onOp
 
 ProcedureOutcome PedalProcedures::synchroniseBootloader()
 {
-    m_link.TxBuffer()[0] = BootloaderSync;
+    m_link.TxBuffer()[0] = BootloaderProtocol::Sync;
     m_link.WriteToDevice(1);
     const Connection::ReplyText reply = m_connection.ReadReplyText();
     if (reply.outcome == WaitOutcome::TimedOut || reply.outcome == WaitOutcome::Cancelled ||
@@ -195,7 +197,7 @@ ProcedureOutcome PedalProcedures::synchroniseBootloader()
         return waitEnded(reply.outcome, PedalMessages::bootloaderSynchronisation());
     }
     m_log.AppendDirect(QStringLiteral("received Byte: ") + QString::fromLatin1(reply.text));
-    if (reply.text == BootloaderAck) {
+    if (reply.text == hexNumber(BootloaderProtocol::Ack, 2).toLatin1()) {
         const QString text = PedalMessages::bootloaderConnected();
         m_prompts.showMessage(text);
         return ProcedureOutcome::of(ProcedureOutcome::Kind::Done, text, true);
@@ -239,6 +241,11 @@ ProcedureOutcome PedalProcedures::request(DeviceInformation* information)
     Connection::Exchange exchange(m_connection);
     if (!exchange)
         return busy();
+    return readDeviceInformation(information);
+}
+
+ProcedureOutcome PedalProcedures::readDeviceInformation(DeviceInformation* information)
+{
     const WaitOutcome outcome = m_connection.requestDeviceInformation();
     if (outcome != WaitOutcome::Received)
         return waitEnded(outcome, PedalMessages::deviceInformationRequest());
@@ -250,11 +257,6 @@ ProcedureOutcome PedalProcedures::request(DeviceInformation* information)
     if (information)
         *information = DeviceInformation::fromRecord(m_connection.ReplyValues()).value();
     return ProcedureOutcome::of(ProcedureOutcome::Kind::Done);
-}
-
-const QByteArray& PedalProcedures::lastRecord() const
-{
-    return m_connection.ReplyValues();
 }
 
 } // namespace gravoc

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "algorithms/AlgorithmUpload.h"
+#include "backup/DeviceRestore.h"
+#include "base/PedalMessages.h"
 #include "device/Connection.h"
+#include "device/DeviceInformation.h"
 #include "device/FtdiDriver.h"
 #include "firmware/FirmwareUpgrade.h"
 #include "notecut/NoteCutMessage.h"
 #include "parameters/ParameterMessages.h"
-#include "device/DeviceInformation.h"
 #include "procedures/ProcedureOutcome.h"
 
 #include <QByteArray>
@@ -62,6 +64,9 @@ public:
     // line); empty before the first.
     QString lastDriverFailure() const;
     bool upgradeMode() const;
+    // Whether the messages say what to do next in the editor's words or gravoc's.
+    void setFrontEnd(PedalMessages::FrontEnd frontEnd);
+    PedalMessages::FrontEnd frontEnd() const { return m_frontEnd; }
     // Connect opens the pedal's bootloader rather than the effect while upgrade mode is on.
     void setUpgradeMode(bool on);
     // The serial number of the device that Connect opens.
@@ -119,8 +124,6 @@ public:
     // Refused when the answer was not one whole record (nothing changes); otherwise the wait's
     // outcome.
     ProcedureOutcome request(DeviceInformation* information = nullptr);
-    // The fields of the last whole record the pedal sent (empty before the first).
-    const QByteArray& lastRecord() const;
 
     // --- Messages that set the pedal's parameters ---
     // Why live parameter messages may not go out now, or nothing when they may.
@@ -150,6 +153,25 @@ public:
                                 NoteCutMessage* sent = nullptr);
     // Asks the pedal which effect it runs; its answer is not read.
     ProcedureOutcome askRunningEffect();
+
+    // --- Restoring a settings backup ---
+    struct RestoreReport {
+        // What the pedal held before the restore, once it was asked.
+        std::optional<DeviceInformation> before;
+        RestorePlan plan;
+        // What the pedal reports otherwise after the restore, by name.
+        QStringList notTaken;
+    };
+    // Writes a settings backup back to the pedal. `parameters` holds the addresses of the
+    // backup's effect; `effectText` names an effect by its number for the messages. It asks the
+    // pedal for its device information; a backup of another effect than the pedal runs, or with
+    // assignments the settings window cannot send, is BadInput and nothing is sent. Then it
+    // sends what differs (the live values, "Assign", "Set Footswitch Mode", each given its time)
+    // and asks again: Done when the pedal reports everything sent, Refused (report->notTaken)
+    // when not. The whole restore is one exchange.
+    ProcedureOutcome restoreSettings(const DeviceBackup& backup, const ParameterSet& parameters,
+                                     const std::function<QString(int)>& effectText,
+                                     RestoreReport* report);
 
     // --- The algorithm upload ---
     // The first checks of an upload, before anything is asked: Busy while an exchange waits,
@@ -197,6 +219,11 @@ private:
     ProcedureOutcome sendMessage(QStringView hexText, int byteCount, bool purge);
     // The bootloader's synchronisation, in upgrade mode.
     ProcedureOutcome synchroniseBootloader();
+    // The device-information request, within an exchange already held.
+    ProcedureOutcome readDeviceInformation(DeviceInformation* information);
+    // The messages of a restore, within its exchange.
+    ProcedureOutcome sendRestorePlan(const RestorePlan& plan, const DeviceBackup& backup,
+                                     const ParameterSet& parameters);
 
     DeviceLink& m_link;
     Connection& m_connection;
@@ -204,6 +231,7 @@ private:
     Pacer& m_pacer;
     Prompts& m_prompts;
     FirmwareUpgrade m_firmware;
+    PedalMessages::FrontEnd m_frontEnd = PedalMessages::FrontEnd::Editor;
 };
 
 } // namespace gravoc

@@ -3,10 +3,12 @@
 // and the question which effect it runs.
 
 #include "base/DebugLog.h"
+#include "base/PedalMessages.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
+#include "device/HexText.h"
 #include "device/Pacer.h"
-#include "base/PedalMessages.h"
+#include "device/PedalProtocol.h"
 #include "procedures/PedalProcedures.h"
 
 namespace gravoc {
@@ -102,7 +104,7 @@ ProcedureOutcome PedalProcedures::setMidiChannel(int channel)
                        (channel == 0 ? QStringLiteral("OMNI") : QString::number(channel)));
     const QString message = midiChannelMessage(channel);
     m_log.PrintToConsole(message);
-    return sendMessage(message, 2, false);
+    return sendMessage(message, PedalProtocol::MidiChannelBytes, false);
 }
 
 ProcedureOutcome
@@ -130,7 +132,9 @@ ProcedureOutcome PedalProcedures::askRunningEffect()
     Connection::Exchange exchange(m_connection);
     if (!exchange)
         return busy();
-    const ProcedureOutcome outcome = sendMessage(u"0500", 2, true);
+    const ProcedureOutcome outcome =
+        sendMessage(hexNumber(PedalProtocol::RunningEffect, 2) + QStringLiteral("00"),
+                    PedalProtocol::RunningEffectBytes, true);
     m_pacer.pause(SettingsMessagePauseMs);
     return outcome;
 }

@@ -1,10 +1,10 @@
 // The procedures that send the pedal an image: the algorithm upload and the firmware upgrade.
 
 #include "base/DebugLog.h"
+#include "base/PedalMessages.h"
 #include "base/Prompts.h"
 #include "base/StandInImage.h"
 #include "device/Connection.h"
-#include "base/PedalMessages.h"
 #include "procedures/PedalProcedures.h"
 
 namespace gravoc {
@@ -102,7 +102,8 @@ ProcedureOutcome PedalProcedures::runFirmwareUpgrade(bool standInAllowed)
     // A stand-in must never reach a real pedal: it is not firmware at all.
     if (!standInAllowed && isStandInImage(m_firmware.image())) {
         m_log.PrintToConsole(PedalMessages::firmwareStandInRefused());
-        const QString text = QString::fromLatin1(PedalMessages::FirmwareStandInRefusal);
+        const QString text =
+            PedalMessages::firmwareStandInNotSent(m_firmware.firmwareResourceName, m_frontEnd);
         m_prompts.showMessage(text);
         return ProcedureOutcome::of(ProcedureOutcome::Kind::BadInput, text, true);
     }

@@ -2,11 +2,13 @@
 
 #include "base/DebugLog.h"
 #include "base/Prompts.h"
+#include "cli/CliCommand.h"
 #include "device/Connection.h"
+#include "device/DeviceInformation.h"
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"
+#include "procedures/PedalProcedures.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,11 +27,9 @@ public:
     {
         return {};
     }
-    int shown() const { return m_shown; }
 
 private:
     QTextStream& m_err;
-    int m_shown = 0;
 };
 
 // One attached device as listed.
@@ -39,38 +39,36 @@ struct ListedPedal {
     QString port;
 };
 
-// The link to one pedal for the length of one command: the driver's device list, the opening of
-// one device in normal mode, and the device-information request.
-class PedalSession {
+// The pedal for the length of one command: the core's objects, as the editor has them, and its
+// procedures, whose users are told in gravoc's words on standard error. A command reaches the pedal
+// only through procedures(); what a procedure ends with becomes the exit code (exitCodeOf).
+class CliSession {
 public:
     // `pacer` times the pauses and waits; when it is null they take real time.
-    PedalSession(FtdiDriver& driver, QTextStream& err, bool verbose, Pacer* pacer = nullptr);
-    ~PedalSession();
+    CliSession(FtdiDriver& driver, QTextStream& err, bool verbose, Pacer* pacer = nullptr);
+    ~CliSession();
+    CliSession(const CliSession&) = delete;
+    CliSession& operator=(const CliSession&) = delete;
 
     // The devices the driver lists, in its order. `ports` are the --port paths, which name the
     // port of the devices listed under them.
     QList<ListedPedal> list(const QStringList& ports);
-    // Opens the device with that serial number, or the last one listed when it is empty (as the
-    // editor's Connect does), at 115200 8N1. False when there is none or it cannot be opened; the
-    // user has been told why.
-    bool open(const QString& serialNumber);
-    // Sends the device-information request; true when a whole record came.
-    bool requestDeviceInfo();
-    // Starts the opened pedal's bootloader with its synchronisation byte, as Connect does with
-    // Upgrade Mode on: the connection goes into upgrade mode, and true when the bootloader
-    // acknowledged. Otherwise the user has been told why.
-    bool startBootloader();
+    // Connects to the pedal with that serial number, or to the last one listed when it is empty
+    // (as the editor's Connect does): its effect, or its bootloader in upgrade mode. ExitDone, or
+    // the exit code after the user has been told why not.
+    int connect(const QString& serialNumber, bool upgradeMode = false);
+    // Asks the connected pedal for its device information: ExitDone with it in `information`, or
+    // the exit code after the user has been told why not.
+    int request(DeviceInformation* information);
+    // The exit code of an outcome, after saying what the procedure has not told yet.
+    int finish(const ProcedureOutcome& outcome);
     // The pedal is simulated in this process (--simulate), not a device on a port.
     bool isSimulated();
-    const QByteArray& record() const { return m_connection.ReplyValues(); }
-    // The pedal went away while the command ran.
-    bool lost() const { return m_connection.pedalLost(); }
 
-    DeviceLink& link() { return m_link; }
-    Connection& connection() { return m_connection; }
+    PedalProcedures& procedures() { return m_procedures; }
     DebugLog& log() { return m_log; }
     Pacer& pacer() { return m_pacer; }
-    StreamPrompts& prompts() { return m_prompts; }
+    Prompts& prompts() { return m_prompts; }
 
 private:
     QTextStream& m_err;
@@ -80,7 +78,7 @@ private:
     Pacer& m_pacer;
     DeviceLink m_link;
     Connection m_connection;
-    bool m_open = false;
+    PedalProcedures m_procedures;
 };
 
 } // namespace gravoc::cli

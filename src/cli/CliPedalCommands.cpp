@@ -1,0 +1,152 @@
+// gravoc list, info and set: the pedals found, the device information, live parameters.
+
+#include "algorithms/EffectLibrary.h"
+#include "cli/CliHandlers.h"
+#include "device/HexText.h"
+#include "parameters/ParameterMessages.h"
+#include "parameters/PlayerValues.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace gravoc::cli {
+
+int runList(CliSession& session, const Options& o, Streams s)
+{
+    const QList<ListedPedal> pedals = session.list(o.driver.extraPorts);
+    if (o.json) {
+        QJsonArray array;
+        for (const ListedPedal& p : pedals)
+            array.append(QJsonObject{{QStringLiteral("serialNumber"), p.serialNumber},
+                                     {QStringLiteral("description"), p.description},
+                                     {QStringLiteral("port"), p.port}});
+        writeJson(s, array);
+    } else {
+        for (const ListedPedal& p : pedals)
+            s.out << p.serialNumber << '\t' << p.description << '\t' << p.port << Qt::endl;
+    }
+    if (pedals.isEmpty()) {
+        s.err << "gravoc: " << PedalMessages::noDeviceFound() << Qt::endl;
+        return ExitNoPedal;
+    }
+    return ExitDone;
+}
+
+int runInfo(CliSession& session, const Options& o, Streams s)
+{
+    DeviceInformation information;
+    if (const int code = connectAndRequest(session, o, &information))
+        return code;
+    const DeviceBackup& f = information.fields;
+
+    EffectLibrary effects(session.prompts());
+    const QString effect = findEffect(effectNames(effects), o.effect, f.effectNumber);
+    ParameterSet parameters;
+    const bool addressesKnown = !effect.isEmpty() && readAddresses(session, parameters, effect, s);
+
+    QJsonObject json;
+    json[QStringLiteral("firmwareVersion")] = information.firmwareVersionHex();
+    json[QStringLiteral("algorithmVersion")] = information.algorithmVersionHex();
+    json[QStringLiteral("effectNumber")] = f.effectNumber;
+    json[QStringLiteral("effect")] = effect;
+    const QJsonObject footswitch = footswitchJson(f.footswitchMode);
+    json[QStringLiteral("footswitch")] = footswitch;
+    QJsonObject assignments;
+    for (int k = 0; k < 4; ++k)
+        assignments[QLatin1String(DeviceInformation::ControlNames[k])] =
+            assignmentText(parameters, addressesKnown, f.assignments[k]);
+    json[QStringLiteral("assignments")] = assignments;
+    QJsonArray parameterArray;
+    for (int n = 0; n < ParameterCount; ++n)
+        parameterArray.append(
+            QJsonObject{{QStringLiteral("name"), QString(ParameterSet::info(n).windowName)},
+                        {QStringLiteral("value"), playerValueText(n, f.values[n])},
+                        {QStringLiteral("deviceValue"), hexNumber(f.values[n], 8)}});
+    json[QStringLiteral("parameters")] = parameterArray;
+
+    if (o.json) {
+        writeJson(s, json);
+        return ExitDone;
+    }
+    s.out << "Firmware version: " << information.firmwareVersionHex() << '\n'
+          << "Algorithm version: " << information.algorithmVersionHex() << '\n'
+          << "Effect number: " << f.effectNumber
+          << (effect.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(effect)) << '\n'
+          << footswitchText(footswitch) << '\n';
+    for (const char* control : DeviceInformation::ControlNames)
+        s.out << control << ": " << assignments[QLatin1String(control)].toString() << '\n';
+    for (int n = 0; n < ParameterCount; ++n)
+        s.out << QString(ParameterSet::info(n).windowName) << ": "
+              << playerValueText(n, f.values[n]) << '\n';
+    s.out.flush();
+    return ExitDone;
+}
+
+namespace {
+
+struct LiveValue {
+    int index;
+    std::uint32_t value;
+};
+
+} // namespace
+
+int runSet(CliSession& session, const Options& o, Streams s)
+{
+    // Everything is checked before the pedal is opened: a wrong word sends nothing.
+    if (o.positional.isEmpty() || o.positional.size() % 2 != 0)
+        return usageError(s, o, QStringLiteral("set takes pairs of NAME VALUE"));
+    QList<LiveValue> wanted;
+    for (qsizetype i = 0; i < o.positional.size(); i += 2) {
+        const std::optional<int> index = parameterIndexByName(o.positional[i]);
+        if (!index)
+            return usageError(s, o,
+                              QStringLiteral("no parameter is called \"%1\"").arg(o.positional[i]));
+        if (ParameterSet::info(*index).headerGroup < 0)
+            return usageError(s, o,
+                              QStringLiteral("%1 has no address in the effect's header "
+                                             "and cannot be set live")
+                                  .arg(QString(ParameterSet::info(*index).windowName)));
+        QString why;
+        const std::optional<std::uint32_t> value =
+            deviceValueOfText(*index, o.positional[i + 1], &why);
+        if (!value)
+            return usageError(s, o, why);
+        wanted.append({*index, *value});
+    }
+    EffectLibrary effects(session.prompts());
+    const QStringList names = effectNames(effects);
+    if (const int code = checkEffectOption(o, names, s))
+        return code;
+
+    if (const int code = session.connect(o.serialNumber))
+        return code;
+    ParameterSet parameters;
+    QString effect;
+    if (const int code = effectAddresses(session, o, names, std::nullopt, parameters, &effect, s))
+        return code;
+
+    QJsonArray sent;
+    for (const LiveValue& v : wanted) {
+        const std::uint16_t address = parameters.address(v.index);
+        const QString name(ParameterSet::info(v.index).windowName);
+        const ProcedureOutcome outcome =
+            session.procedures().sendLiveParameter(address, v.value, parameters);
+        if (!outcome.done()) {
+            s.err << "gravoc: the pedal did not take " << name << Qt::endl;
+            return session.finish(outcome);
+        }
+        sent.append(QJsonObject{{QStringLiteral("name"), name},
+                                {QStringLiteral("value"), playerValueText(v.index, v.value)},
+                                {QStringLiteral("address"), hexNumber(address, 4)},
+                                {QStringLiteral("deviceValue"), hexNumber(v.value, 8)}});
+        if (!o.json)
+            s.out << name << ": " << playerValueText(v.index, v.value) << Qt::endl;
+    }
+    if (o.json)
+        writeJson(s,
+                  QJsonObject{{QStringLiteral("effect"), effect}, {QStringLiteral("sent"), sent}});
+    return ExitDone;
+}
+
+} // namespace gravoc::cli

@@ -1,0 +1,229 @@
+// gravoc's commands, one row each.
+
+#include "cli/CliTable.h"
+
+#include "cli/CliHandlers.h"
+#include "firmware/FirmwareUpgrade.h"
+#include "parameters/ParameterModel.h"
+#include "parameters/PlayerValues.h"
+
+namespace gravoc::cli {
+
+namespace {
+
+// The parameters and what each takes, for set's help.
+QString parameterTable()
+{
+    QString text = QStringLiteral("Parameters and their values:\n");
+    for (int n = 0; n < ParameterCount; ++n) {
+        const ParameterInfo& info = ParameterSet::info(n);
+        text +=
+            QStringLiteral("  %1%2\n")
+                .arg(QString(info.windowName).leftJustified(16))
+                .arg(info.headerGroup < 0 ? QStringLiteral("(not set live)") : playerRangeText(n));
+    }
+    return text;
+}
+
+QList<CommandRow> makeTable()
+{
+    return {
+        {QStringLiteral("list"),
+         {{QStringLiteral("list"),
+           QStringLiteral("the pedals found: serial number, description, port")}},
+         {},
+         false,
+         QStringLiteral("Usage: gravoc list [OPTIONS]\n"
+                        "Lists the pedals found: serial number, description and port.\n\n"),
+         runList},
+        {QStringLiteral("info"),
+         {{QStringLiteral("info"), QStringLiteral("the pedal's device information and settings")}},
+         {},
+         false,
+         QStringLiteral(
+             "Usage: gravoc info [OPTIONS] [--effect NAME]\n"
+             "Asks the pedal for its device information and shows the firmware version, the\n"
+             "algorithm version, the effect number, the footswitch mode, the assignments and the\n"
+             "fifteen values in the units the settings window shows. The assignments are named\n"
+             "after the parameters of the effect given by --effect, else of the one the pedal\n"
+             "reports.\n\n"),
+         runInfo},
+        {QStringLiteral("set"),
+         {{QStringLiteral("set NAME VALUE ..."), QStringLiteral("live parameters")}},
+         {},
+         true,
+         QStringLiteral(
+             "Usage: gravoc set [OPTIONS] [--effect NAME] NAME VALUE [NAME VALUE ...]\n"
+             "Sets live parameters. Names are those of the settings window, without regard to\n"
+             "case, spaces or underscores (\"Wave II Pitch\", wave_ii_pitch). A value out of "
+             "range\nor an unknown name is a usage error, and then nothing is sent. The "
+             "parameter\naddresses are those of the effect given by --effect, else of the one "
+             "the pedal\nreports.\n\n") +
+             parameterTable() + QLatin1Char('\n'),
+         runSet},
+        {QStringLiteral("assign"),
+         {{QStringLiteral("assign --control1 CONTROL --control2 CONTROL --remote FUNCTION"),
+           QStringLiteral("what the control knobs and the remote footswitch do")}},
+         {QStringLiteral("--control1"), QStringLiteral("--control2"), QStringLiteral("--remote")},
+         false,
+         QStringLiteral(
+             "Usage: gravoc assign [OPTIONS] [--effect NAME] --control1 CONTROL\n"
+             "                     --control2 CONTROL --remote FUNCTION\n"
+             "Assigns the control knobs and the remote footswitch, as the settings window's\n"
+             "\"Assign\" does. All three are needed, and are taken without regard to case,\n"
+             "spaces, underscores or hyphens. Control III, whose list offers only \"Not\n"
+             "Assigned\", is sent unassigned, as the window sends it. The parameters'\n"
+             "addresses are those of the effect given by --effect, else of the one the pedal\n"
+             "reports.\n\n"
+             "Values:\n"
+             "  CONTROL   \"Not Assigned\", \"Input Level\", \"Wave Clip\", \"Wave II Level\",\n"
+             "            \"Wave II Pitch\"\n"
+             "  FUNCTION  \"Not Assigned\", bypass, preset\n\n"),
+         runAssign},
+        {QStringLiteral("footswitch"),
+         {{QStringLiteral("footswitch --short PRESS --long PRESS"),
+           QStringLiteral("what the footswitch's presses do: bypass or preset")}},
+         {QStringLiteral("--short"), QStringLiteral("--long")},
+         false,
+         QStringLiteral(
+             "Usage: gravoc footswitch [OPTIONS] --short bypass|preset --long bypass|preset\n"
+             "Sets what a short and a long press of the footswitch do: bypass the effect, or\n"
+             "change the preset. Both are needed.\n\n"),
+         runFootswitch},
+        {QStringLiteral("store"),
+         {{QStringLiteral("store"),
+           QStringLiteral("has the pedal store its four assignable values")}},
+         {},
+         false,
+         QStringLiteral(
+             "Usage: gravoc store [OPTIONS]\n"
+             "Has the pedal store its four assignable values (Input Level, Wave Clip, Wave II\n"
+             "Level, Wave II Pitch), as \"Save Parameters\" does. The values sent are those the\n"
+             "pedal reports in its device information, which is asked for first.\n\n"),
+         runStore},
+        {QStringLiteral("midi"),
+         {{QStringLiteral("midi omni|1..16"), QStringLiteral("the MIDI channel")}},
+         {},
+         true,
+         QStringLiteral("Usage: gravoc midi [OPTIONS] omni|1..16\n"
+                        "Sets the pedal's MIDI channel: omni, or a channel 1 to 16.\n\n"),
+         runMidi},
+        {QStringLiteral("note-cut"),
+         {{QStringLiteral("note-cut [NOTE [NOTE]]"),
+           QStringLiteral("the notes to cut, A2 to E3; none clears them")}},
+         {},
+         true,
+         QStringLiteral(
+             "Usage: gravoc note-cut [OPTIONS] [NOTE [NOTE]]\n"
+             "Sets the notes the pedal cuts: at most two, in any order, without regard to\n"
+             "case. With no note, no note is cut.\n\n"
+             "Values:\n"
+             "  NOTE      A2, A#2, B2, C3, C#3, D3, D#3, E3\n\n"),
+         runNoteCut},
+        {QStringLiteral("upload"),
+         {{QStringLiteral("upload [EFFECT]"),
+           QStringLiteral("uploads an effect's algorithm to the pedal")}},
+         {},
+         true,
+         QStringLiteral(
+             "Usage: gravoc upload [OPTIONS] [EFFECT]\n"
+             "Uploads the effect's algorithm to the pedal, the image the editor's \"Upload\n"
+             "Selected\" sends, and shows the pedal's answer. EFFECT is a name of the effect\n"
+             "list (without regard to case); without one, the effect the program carries,\n"
+             "when it carries only one. A stand-in image goes only to the simulated pedal,\n"
+             "or with --allow-stand-in. It is done when the pedal answers \"Upload successful\";\n"
+             "any other answer, or none within 20 seconds, ends with exit code 3.\n\n"),
+         runUpload},
+        {QStringLiteral("firmware"),
+         {{QStringLiteral("firmware upgrade [--image NAME|FILE]"),
+           QStringLiteral("upgrades the pedal's firmware through its bootloader")}},
+         {QStringLiteral("--image")},
+         true,
+         QStringLiteral(
+             "Usage: gravoc firmware upgrade [OPTIONS] [--image NAME|FILE]\n"
+             "Upgrades the pedal's firmware: opens the pedal, starts its bootloader with the\n"
+             "synchronisation byte (as Connect does with Upgrade Mode on), erases the flash,\n"
+             "writes the image in chunks of 256 bytes, writes the version marker and starts\n"
+             "the new firmware. --image names an image the program carries (Firmware_2, the\n"
+             "default) or a file of at most %1 bytes; the version is the last character of\n"
+             "its name, as FIRMWARE_2.bin is version 2. A stand-in image goes only to the\n"
+             "simulated pedal, or with --allow-stand-in. Progress goes to standard error:\n"
+             "one line rewritten in place on a terminal, plain lines otherwise. A refusal, a\n"
+             "silence or another answer of the bootloader stops the upgrade before Go (exit\n"
+             "code 3); the pedal then stays in its bootloader. Run \"gravoc backup\" first to\n"
+             "keep the pedal's settings.\n\n")
+             .arg(FirmwareUpgrade::MaxImageSize),
+         runFirmware},
+        {QStringLiteral("preset"),
+         {{QStringLiteral("preset save FILE"),
+           QStringLiteral("the pedal's fifteen values to a preset file of the editor")},
+          {QStringLiteral("preset load FILE"),
+           QStringLiteral("a preset file's values to the pedal, as the editor loads it")}},
+         {},
+         true,
+         QStringLiteral(
+             "Usage: gravoc preset save [OPTIONS] FILE\n"
+             "       gravoc preset load [OPTIONS] [--effect NAME] FILE\n"
+             "The editor's preset files: fifteen lines of 8 hex digits, one value each. save\n"
+             "asks for the device information and writes the values the pedal reports, as\n"
+             "the Preset menu's Save does after \"Request\". load checks the file whole (a\n"
+             "file that is no preset sends nothing, exit code 4), asks for the device\n"
+             "information, and sends the values that differ from the pedal's as the settings\n"
+             "window's controls send them: the levels and Wave II Pitch. The others are the\n"
+             "pedal's own settings, which the editor never sends. The addresses are those of\n"
+             "the effect given by --effect, else of the one the pedal reports.\n\n"),
+         runPreset},
+        {QStringLiteral("backup"),
+         {{QStringLiteral("backup FILE"),
+           QStringLiteral("the pedal's values, assignments and footswitch mode")}},
+         {},
+         true,
+         QStringLiteral(
+             "Usage: gravoc backup [OPTIONS] FILE\n"
+             "Writes everything the pedal's device information holds to FILE, as JSON: the\n"
+             "versions, the effect number, the footswitch mode, the assignments and the\n"
+             "fifteen values. Meant to be run before a firmware upgrade; \"gravoc restore\"\n"
+             "writes it back.\n\n"),
+         runBackup},
+        {QStringLiteral("restore"),
+         {{QStringLiteral("restore FILE"),
+           QStringLiteral("a backup's settings back to the pedal")}},
+         {},
+         true,
+         QStringLiteral(
+             "Usage: gravoc restore [OPTIONS] FILE\n"
+             "Writes a backup back to the pedal with the messages the windows send: the live\n"
+             "parameter messages, \"Assign\" and \"Set Footswitch Mode\", each only where the\n"
+             "pedal holds something else, and then asks for the device information to check\n"
+             "that it took them. The file is checked whole first: a file that is no backup,\n"
+             "an effect other than the pedal's, or an assignment the settings window cannot\n"
+             "send sends nothing (exit code 4). Range and an assigned Control III are set by\n"
+             "no message of the editor and are not restored; standard error names them.\n\n"),
+         runRestore},
+        {QStringLiteral("help"),
+         {{QStringLiteral("help [COMMAND]"), QStringLiteral("this text, or a command's")}},
+         {},
+         true,
+         QStringLiteral("Usage: gravoc help [COMMAND]\n\n"),
+         nullptr},
+    };
+}
+
+} // namespace
+
+const QList<CommandRow>& commandTable()
+{
+    static const QList<CommandRow> table = makeTable();
+    return table;
+}
+
+const CommandRow* findCommand(const QString& name)
+{
+    for (const CommandRow& row : commandTable()) {
+        if (row.name == name)
+            return &row;
+    }
+    return nullptr;
+}
+
+} // namespace gravoc::cli

@@ -1,0 +1,84 @@
+#include "backup/DeviceRestore.h"
+
+#include "device/DeviceInformation.h"
+#include "device/HexText.h"
+#include "parameters/ParameterMessages.h"
+#include "parameters/PlayerValues.h"
+
+namespace gravoc {
+
+namespace {
+
+constexpr int Control3 = 2;
+constexpr int Remote = 3;
+
+} // namespace
+
+QString restoreRefusal(const DeviceBackup& backup, const ParameterSet& parameters)
+{
+    const RestorePlan::Assignments& wanted = backup.assignments;
+    for (int k = 0; k < 2; ++k) {
+        if (!wanted[k])
+            continue;
+        bool known = false;
+        for (const assignable_parameter* p : parameters.assignables())
+            known = known || p->address == *wanted[k];
+        if (!known)
+            return QStringLiteral("%1 is assigned to address %2, which is none of the effect's "
+                                  "assignable parameters.")
+                .arg(QLatin1String(DeviceInformation::ControlNames[k]), hexNumber(*wanted[k], 4));
+    }
+    if (wanted[Remote] && *wanted[Remote] != RemoteBypassTarget &&
+        *wanted[Remote] != RemotePresetTarget)
+        return QStringLiteral("The remote footswitch is assigned to address %1, neither bypass "
+                              "nor preset.")
+            .arg(hexNumber(*wanted[Remote], 4));
+    return {};
+}
+
+RestorePlan planRestore(const DeviceBackup& backup, const DeviceBackup& held)
+{
+    RestorePlan plan;
+    for (int n = 0; n < ParameterCount; ++n) {
+        if (backup.values[n] == held.values[n])
+            continue;
+        if (ParameterSet::info(n).headerGroup < 0)
+            plan.notRestored.append(QStringLiteral("%1 (the backup holds %2, the pedal %3)")
+                                        .arg(QString(ParameterSet::info(n).windowName),
+                                             playerValueText(n, backup.values[n]),
+                                             playerValueText(n, held.values[n])));
+        else
+            plan.values.append(n);
+    }
+    // Control III's list offers only "Not Assigned": the window always sends it unassigned.
+    RestorePlan::Assignments wanted = backup.assignments;
+    if (wanted[Control3]) {
+        wanted[Control3].reset();
+        if (held.assignments[Control3] != backup.assignments[Control3])
+            plan.notRestored.append(
+                QStringLiteral("Control III (the backup has it assigned to address %1)")
+                    .arg(hexNumber(*backup.assignments[Control3], 4)));
+    }
+    if (wanted != held.assignments)
+        plan.assignments = wanted;
+    if (backup.footswitchMode != held.footswitchMode)
+        plan.footswitchMode = backup.footswitchMode;
+    return plan;
+}
+
+QStringList restoreNotTaken(const RestorePlan& plan, const DeviceBackup& backup,
+                            const DeviceBackup& now)
+{
+    QStringList differ;
+    for (int n : plan.values) {
+        if (now.values[n] != backup.values[n])
+            differ.append(QString(ParameterSet::info(n).windowName));
+    }
+    if (plan.assignments && now.assignments != *plan.assignments)
+        differ.append(QStringLiteral("the assignments"));
+    if (plan.footswitchMode && now.footswitchMode != *plan.footswitchMode)
+        differ.append(QStringLiteral("the footswitch mode"));
+    return differ;
+}
+
+} // namespace gravoc

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "backup/DeviceBackup.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace gravoc {
+
+class ParameterSet;
+
+// What writing a settings backup back to the pedal sends, worked out against what the pedal
+// holds: the values that differ, the assignments and the footswitch mode when they differ, and
+// what no message of the editor can set. The messages are those the settings window sends: the
+// live parameter messages, "Assign" and "Set Footswitch Mode".
+struct RestorePlan {
+    using Assignments = std::array<std::optional<std::uint16_t>, 4>;
+
+    QList<int> values; // parameter indexes, in parameter order
+    std::optional<Assignments> assignments;
+    std::optional<std::uint8_t> footswitchMode;
+    // What differs but is set by no message of the editor, in the player's words.
+    QStringList notRestored;
+
+    bool empty() const { return values.isEmpty() && !assignments && !footswitchMode; }
+};
+
+// Why the backup's assignments cannot be sent as the settings window sends them (Control I and
+// II only to the effect's assignable parameters, the remote footswitch only to bypass or preset);
+// empty when they can.
+QString restoreRefusal(const DeviceBackup& backup, const ParameterSet& parameters);
+
+// The plan that brings a pedal holding `held` to `backup`.
+RestorePlan planRestore(const DeviceBackup& backup, const DeviceBackup& held);
+
+// What the pedal reports after the plan was sent that differs from what was sent, by name;
+// empty when it took everything.
+QStringList restoreNotTaken(const RestorePlan& plan, const DeviceBackup& backup,
+                            const DeviceBackup& now);
+
+} // namespace gravoc
