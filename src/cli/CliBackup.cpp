@@ -44,9 +44,9 @@ int runBackup(CliSession& session, const Options& o, Streams s)
     if (o.json)
         writeJson(s,
                   QJsonObject{{QStringLiteral("file"), shown},
-                              {QStringLiteral("effect"), effect},
+                              {QStringLiteral("effect"), textOrNull(effect)},
                               {QStringLiteral("backup"), QJsonDocument::fromJson(json).object()}});
-    else
+    else if (!o.quiet)
         s.out << "Settings of " << effectText(names, number) << " backed up to " << shown << '\n';
     return ExitDone;
 }
@@ -100,7 +100,7 @@ int runRestore(CliSession& session, const Options& o, Streams s)
     QJsonArray sent;
     for (int n : plan.values) {
         sent.append(valueJson(n, backup.values[n], parameters.address(n)));
-        if (!o.json)
+        if (o.plain())
             s.out << QString(ParameterSet::info(n).windowName) << ": "
                   << playerValueText(n, backup.values[n]) << '\n';
     }
@@ -109,22 +109,23 @@ int runRestore(CliSession& session, const Options& o, Streams s)
         QJsonObject assignments;
         for (int k = 0; k < 4; ++k) {
             const QString name = QLatin1String(DeviceInformation::ControlNames[k]);
-            assignments[name] = assignmentText(parameters, true, (*plan.assignments)[k]);
-            if (!o.json)
-                s.out << name << ": " << assignments[name].toString() << '\n';
+            assignments[name] = assignmentJson(parameters, true, (*plan.assignments)[k]);
+            if (o.plain())
+                s.out << name << ": " << assignmentText(parameters, true, (*plan.assignments)[k])
+                      << '\n';
         }
         json[QStringLiteral("assignments")] = assignments;
     }
     if (plan.footswitchMode) {
         const QJsonObject footswitch = footswitchJson(*plan.footswitchMode);
         json[QStringLiteral("footswitch")] = footswitch;
-        if (!o.json)
+        if (o.plain())
             s.out << footswitchText(footswitch) << '\n';
     }
     json[QStringLiteral("notRestored")] = QJsonArray::fromStringList(plan.notRestored);
     if (o.json)
         writeJson(s, json);
-    else if (plan.empty())
+    else if (plan.empty() && !o.quiet)
         s.out << "Nothing sent: the pedal holds the backup's settings already" << '\n';
     return ExitDone;
 }

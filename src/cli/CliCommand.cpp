@@ -6,6 +6,9 @@
 #include "cli/CliTable.h"
 #include "device/DriverFactory.h"
 
+#include <QIODevice>
+#include <QJsonObject>
+
 namespace gravoc::cli {
 
 int exitCodeOf(ProcedureOutcome::Kind kind)
@@ -40,14 +43,28 @@ bool isCommandOption(const QString& argument)
     return false;
 }
 
+// True for an option without a value that some command takes (--fast, --no-verify...).
+bool isCommandFlag(const QString& argument)
+{
+    for (const CommandRow& command : commandTable()) {
+        if (command.flagOptions.contains(argument))
+            return true;
+    }
+    return false;
+}
+
 // Splits the arguments into the command, its options and its positional arguments. Only words
-// that start with "--" are options, so "-1 OCT" and "-12" are positional; after "--" every word
-// is. Returns the error text of a wrong option, or nothing.
+// that start with "--" are options (and -h), so "-1 OCT" and "-12" are positional; after "--" every
+// word is. An option's value follows it as the next word or after "=" (--port=/dev/ttyUSB0); a
+// next word that is itself an option is no value. Returns the error text of a wrong option, or
+// nothing.
 std::optional<QString> parseArguments(const QStringList& arguments, Options* o)
 {
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
+        QString a = arguments[i];
+        if (!optionsEnded && a == QLatin1String("-h"))
+            a = QStringLiteral("--help");
         if (optionsEnded || !a.startsWith(QLatin1String("--"))) {
             if (o->command.isEmpty())
                 o->command = a;
@@ -55,25 +72,49 @@ std::optional<QString> parseArguments(const QStringList& arguments, Options* o)
                 o->positional.append(a);
             continue;
         }
+        std::optional<QString> attached;
+        if (const qsizetype equals = a.indexOf(QLatin1Char('=')); equals > 2) {
+            attached = a.mid(equals + 1);
+            a.truncate(equals);
+        }
         const auto value = [&](QString* into) -> bool {
-            if (i + 1 >= arguments.size())
+            if (attached) {
+                *into = *attached;
+                return !attached->isEmpty();
+            }
+            if (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1String("--")))
                 return false;
             *into = arguments[++i];
             return true;
         };
+        const auto flag = [&](bool* into) -> std::optional<QString> {
+            if (attached)
+                return QStringLiteral("%1 takes no value").arg(a);
+            *into = true;
+            return std::nullopt;
+        };
         QString text;
+        std::optional<QString> error;
         if (a == QLatin1String("--")) {
             optionsEnded = true;
         } else if (a == QLatin1String("--help")) {
-            o->help = true;
+            error = flag(&o->help);
+        } else if (a == QLatin1String("--version")) {
+            error = flag(&o->version);
         } else if (a == QLatin1String("--json")) {
-            o->json = true;
+            error = flag(&o->json);
+        } else if (a == QLatin1String("--quiet")) {
+            error = flag(&o->quiet);
         } else if (a == QLatin1String("--verbose")) {
-            o->verbose = true;
+            error = flag(&o->verbose);
         } else if (a == QLatin1String("--simulate")) {
-            o->driver.simulate = true;
+            error = flag(&o->driver.simulate);
         } else if (a == QLatin1String("--allow-stand-in")) {
-            o->allowStandIn = true;
+            error = flag(&o->allowStandIn);
+        } else if (isCommandFlag(a)) {
+            bool given = false;
+            error = flag(&given);
+            o->flags.insert(a);
         } else if (a == QLatin1String("--port")) {
             if (!value(&text))
                 return QStringLiteral("--port needs a path");
@@ -96,17 +137,79 @@ std::optional<QString> parseArguments(const QStringList& arguments, Options* o)
         } else {
             return QStringLiteral("unknown option %1").arg(a);
         }
+        if (error)
+            return error;
     }
     return std::nullopt;
 }
 
 } // namespace
 
-int runCommand(const QStringList& arguments, Streams s, FtdiDriver* driver, Pacer* pacer)
+namespace {
+
+// Passes what a command tells the user on to standard error as it comes, and keeps the last
+// thing it said of its own ("gravoc: ..."), which a failure with --json repeats as its error.
+class ErrorTee : public QIODevice {
+public:
+    explicit ErrorTee(QTextStream& target) : m_target(target) { open(QIODevice::WriteOnly); }
+    QString lastError() const { return m_lastError; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        const QString text = QString::fromUtf8(data, size);
+        m_target << text;
+        m_target.flush();
+        m_pending += text;
+        qsizetype end;
+        while ((end = m_pending.indexOf(QLatin1Char('\n'))) >= 0) {
+            const QString line = m_pending.left(end);
+            m_pending.remove(0, end + 1);
+            if (line.startsWith(QLatin1String("gravoc: ")))
+                m_lastError = line.mid(8);
+        }
+        return size;
+    }
+
+private:
+    QTextStream& m_target;
+    QString m_pending;
+    QString m_lastError;
+};
+
+int runParsed(const QStringList& arguments, Options& o, Streams s, FtdiDriver* driver,
+              Pacer* pacer);
+
+} // namespace
+
+int runCommand(const QStringList& arguments, Streams streams, FtdiDriver* driver, Pacer* pacer)
 {
+    ErrorTee tee(streams.err);
+    QTextStream err(&tee);
+    Streams s{streams.out, err, streams.errIsTerminal};
     Options o;
+    const int code = runParsed(arguments, o, s, driver, pacer);
+    err.flush();
+    if (code != ExitDone && o.json) {
+        writeJson(s, QJsonObject{{QStringLiteral("error"), tee.lastError()},
+                                 {QStringLiteral("exitCode"), code}});
+    }
+    s.out.flush();
+    return code;
+}
+
+namespace {
+
+int runParsed(const QStringList& arguments, Options& o, Streams s, FtdiDriver* driver, Pacer* pacer)
+{
     if (const std::optional<QString> error = parseArguments(arguments, &o))
         return usageError(s, o, *error);
+    if (o.version && !o.help) {
+        s.out << "gravoc " << GRAVOC_VERSION << '\n';
+        s.out.flush();
+        return ExitDone;
+    }
     if (o.command == QLatin1String("help")) {
         const QString text = helpText(o.positional.value(0));
         if (text.isEmpty())
@@ -134,6 +237,10 @@ int runCommand(const QStringList& arguments, Streams s, FtdiDriver* driver, Pace
         if (!command->valueOptions.contains(name))
             return usageError(s, o, QStringLiteral("%1 is no option of %2").arg(name, o.command));
     }
+    for (const QString& name : o.flags) {
+        if (!command->flagOptions.contains(name))
+            return usageError(s, o, QStringLiteral("%1 is no option of %2").arg(name, o.command));
+    }
 
     DriverChoice choice;
     if (!driver) {
@@ -143,11 +250,13 @@ int runCommand(const QStringList& arguments, Streams s, FtdiDriver* driver, Pace
             s.err << "gravoc: " << choice.d2xxUnavailable << Qt::endl;
         driver = choice.driver.get();
     }
-    CliSession session(*driver, s.err, o.verbose, pacer);
+    CliSession session(*driver, s.err, o.verbose, o.quiet, pacer);
     const int code = command->run(session, o, s);
     s.out.flush();
     s.err.flush();
     return code;
 }
+
+} // namespace
 
 } // namespace gravoc::cli

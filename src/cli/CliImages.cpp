@@ -86,7 +86,7 @@ int runUpload(CliSession& session, const Options& o, Streams s)
                                  {QStringLiteral("image"), image.resourceName},
                                  {QStringLiteral("bytes"), bytes},
                                  {QStringLiteral("answer"), answer}});
-    else
+    else if (!o.quiet)
         s.out << effect << " (" << bytes << " bytes): " << answer << Qt::endl;
     if (!outcome.done()) {
         s.err << "gravoc: the pedal did not say \"" << AlgorithmUpload::SuccessAnswer << "\""
@@ -156,7 +156,9 @@ int runFirmware(CliSession& session, const Options& o, Streams s)
         return code;
     ProcedureOutcome outcome;
     {
-        UpgradeProgress progress(upgrade, session.pacer(), s);
+        std::optional<UpgradeProgress> progress;
+        if (!o.quiet)
+            progress.emplace(upgrade, session.pacer(), s);
         outcome = session.procedures().runFirmwareUpgrade(true);
     }
     // Whatever the upgrade told the user has gone to standard error through the prompts.
@@ -168,7 +170,7 @@ int runFirmware(CliSession& session, const Options& o, Streams s)
                                  {QStringLiteral("bytes"), int(upgrade.image().size())},
                                  {QStringLiteral("version"), upgrade.firmwareVersionNumber},
                                  {QStringLiteral("chunks"), chunks}});
-    else
+    else if (!o.quiet)
         s.out << "Firmware upgraded: " << name << " (" << upgrade.image().size()
               << " bytes, version " << upgrade.firmwareVersionNumber << ")" << Qt::endl;
     return ExitDone;

@@ -44,37 +44,31 @@ int runInfo(CliSession& session, const Options& o, Streams s)
     ParameterSet parameters;
     const bool addressesKnown = !effect.isEmpty() && readAddresses(session, parameters, effect, s);
 
-    QJsonObject json;
-    json[QStringLiteral("firmwareVersion")] = information.firmwareVersionHex();
-    json[QStringLiteral("algorithmVersion")] = information.algorithmVersionHex();
-    json[QStringLiteral("effectNumber")] = f.effectNumber;
-    json[QStringLiteral("effect")] = effect;
-    const QJsonObject footswitch = footswitchJson(f.footswitchMode);
-    json[QStringLiteral("footswitch")] = footswitch;
-    QJsonObject assignments;
-    for (int k = 0; k < 4; ++k)
-        assignments[QLatin1String(DeviceInformation::ControlNames[k])] =
-            assignmentText(parameters, addressesKnown, f.assignments[k]);
-    json[QStringLiteral("assignments")] = assignments;
-    QJsonArray parameterArray;
-    for (int n = 0; n < ParameterCount; ++n)
-        parameterArray.append(
-            QJsonObject{{QStringLiteral("name"), QString(ParameterSet::info(n).windowName)},
-                        {QStringLiteral("value"), playerValueText(n, f.values[n])},
-                        {QStringLiteral("deviceValue"), hexNumber(f.values[n], 8)}});
-    json[QStringLiteral("parameters")] = parameterArray;
-
     if (o.json) {
-        writeJson(s, json);
+        QJsonObject assignments;
+        for (int k = 0; k < 4; ++k)
+            assignments[QLatin1String(DeviceInformation::ControlNames[k])] =
+                assignmentJson(parameters, addressesKnown, f.assignments[k]);
+        QJsonArray values;
+        for (int n = 0; n < ParameterCount; ++n)
+            values.append(valueJson(n, f.values[n]));
+        writeJson(s, QJsonObject{{QStringLiteral("firmwareVersion"), f.firmwareVersion},
+                                 {QStringLiteral("algorithmVersion"), f.algorithmVersion},
+                                 {QStringLiteral("effectNumber"), f.effectNumber},
+                                 {QStringLiteral("effect"), textOrNull(effect)},
+                                 {QStringLiteral("footswitch"), footswitchJson(f.footswitchMode)},
+                                 {QStringLiteral("assignments"), assignments},
+                                 {QStringLiteral("parameters"), values}});
         return ExitDone;
     }
     s.out << "Firmware version: " << information.firmwareVersionHex() << '\n'
           << "Algorithm version: " << information.algorithmVersionHex() << '\n'
           << "Effect number: " << f.effectNumber
           << (effect.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(effect)) << '\n'
-          << footswitchText(footswitch) << '\n';
-    for (const char* control : DeviceInformation::ControlNames)
-        s.out << control << ": " << assignments[QLatin1String(control)].toString() << '\n';
+          << footswitchText(footswitchJson(f.footswitchMode)) << '\n';
+    for (int k = 0; k < 4; ++k)
+        s.out << DeviceInformation::ControlNames[k] << ": "
+              << assignmentText(parameters, addressesKnown, f.assignments[k]) << '\n';
     for (int n = 0; n < ParameterCount; ++n)
         s.out << QString(ParameterSet::info(n).windowName) << ": "
               << playerValueText(n, f.values[n]) << '\n';
@@ -136,11 +130,8 @@ int runSet(CliSession& session, const Options& o, Streams s)
             s.err << "gravoc: the pedal did not take " << name << Qt::endl;
             return session.finish(outcome);
         }
-        sent.append(QJsonObject{{QStringLiteral("name"), name},
-                                {QStringLiteral("value"), playerValueText(v.index, v.value)},
-                                {QStringLiteral("address"), hexNumber(address, 4)},
-                                {QStringLiteral("deviceValue"), hexNumber(v.value, 8)}});
-        if (!o.json)
+        sent.append(valueJson(v.index, v.value, address));
+        if (o.plain())
             s.out << name << ": " << playerValueText(v.index, v.value) << Qt::endl;
     }
     if (o.json)

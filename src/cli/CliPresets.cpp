@@ -37,7 +37,7 @@ int savePreset(CliSession& session, const Options& o, const QString& path, Strea
     QJsonArray saved;
     for (int n = 0; n < ParameterCount; ++n) {
         saved.append(valueJson(n, (*values)[n]));
-        if (!o.json)
+        if (o.plain())
             s.out << QString(ParameterSet::info(n).windowName) << ": "
                   << playerValueText(n, (*values)[n]) << '\n';
     }
@@ -99,7 +99,7 @@ int loadPreset(CliSession& session, const Options& o, const QString& path, Strea
             return session.finish(outcome);
         }
         sent.append(valueJson(n, value, parameters.address(n)));
-        if (!o.json)
+        if (o.plain())
             s.out << name << ": " << playerValueText(n, value) << '\n';
     }
     if (!unsent.isEmpty())
@@ -110,7 +110,7 @@ int loadPreset(CliSession& session, const Options& o, const QString& path, Strea
                                  {QStringLiteral("effect"), effect},
                                  {QStringLiteral("sent"), sent},
                                  {QStringLiteral("notSent"), QJsonArray::fromStringList(unsent)}});
-    else if (sent.isEmpty())
+    else if (sent.isEmpty() && !o.quiet)
         s.out << "No value sent: the pedal holds the preset's live values already" << '\n';
     return ExitDone;
 }
@@ -120,10 +120,10 @@ int loadPreset(CliSession& session, const Options& o, const QString& path, Strea
 QJsonObject valueJson(int index, std::uint32_t value, std::optional<std::uint16_t> address)
 {
     QJsonObject object{{QStringLiteral("name"), QString(ParameterSet::info(index).windowName)},
-                       {QStringLiteral("value"), playerValueText(index, value)},
-                       {QStringLiteral("deviceValue"), hexNumber(value, 8)}};
+                       {QStringLiteral("value"), playerValueJson(index, value)},
+                       {QStringLiteral("deviceValue"), qint64(value)}};
     if (address)
-        object[QStringLiteral("address")] = hexNumber(*address, 4);
+        object[QStringLiteral("address")] = int(*address);
     return object;
 }
 

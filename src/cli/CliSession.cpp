@@ -8,6 +8,9 @@ namespace gravoc::cli {
 
 void StreamPrompts::showMessage(const QString& text)
 {
+    if (m_quiet && (text == PedalMessages::bootloaderConnected() ||
+                    text == QLatin1String(PedalMessages::FirmwareCompleted)))
+        return;
     // A box's paragraphs become one line each.
     m_err << "gravoc: " << QString(text).replace(QStringLiteral("\n\n"), QStringLiteral(" "))
           << Qt::endl;
@@ -20,9 +23,9 @@ bool StreamPrompts::askYesNo(const QString& text)
     return false;
 }
 
-CliSession::CliSession(FtdiDriver& driver, QTextStream& err, bool verbose, Pacer* pacer)
-    : m_err(err), m_prompts(err), m_pacer(pacer ? *pacer : m_realPacer), m_link(driver, m_prompts),
-      m_connection(m_link, m_log, m_pacer, m_prompts),
+CliSession::CliSession(FtdiDriver& driver, QTextStream& err, bool verbose, bool quiet, Pacer* pacer)
+    : m_err(err), m_prompts(err, quiet), m_pacer(pacer ? *pacer : m_realPacer),
+      m_link(driver, m_prompts), m_connection(m_link, m_log, m_pacer, m_prompts),
       m_procedures(m_link, m_connection, m_log, m_pacer, m_prompts)
 {
     if (verbose)

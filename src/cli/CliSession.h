@@ -19,7 +19,8 @@ namespace gravoc::cli {
 // What the program tells the user goes to standard error, never into a box; it asks nothing.
 class StreamPrompts : public Prompts {
 public:
-    explicit StreamPrompts(QTextStream& err) : m_err(err) {}
+    // `quiet`: the messages that only say that something went well are left out.
+    StreamPrompts(QTextStream& err, bool quiet) : m_err(err), m_quiet(quiet) {}
     void showMessage(const QString& text) override;
     bool askYesNo(const QString& text) override;
     QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
@@ -30,6 +31,7 @@ public:
 
 private:
     QTextStream& m_err;
+    bool m_quiet;
 };
 
 // One attached device as listed.
@@ -45,7 +47,8 @@ struct ListedPedal {
 class CliSession {
 public:
     // `pacer` times the pauses and waits; when it is null they take real time.
-    CliSession(FtdiDriver& driver, QTextStream& err, bool verbose, Pacer* pacer = nullptr);
+    CliSession(FtdiDriver& driver, QTextStream& err, bool verbose, bool quiet,
+               Pacer* pacer = nullptr);
     ~CliSession();
     CliSession(const CliSession&) = delete;
     CliSession& operator=(const CliSession&) = delete;

@@ -66,13 +66,6 @@ std::optional<QString> missingOrWrong(const Options& o, const QString& option,
     return std::nullopt;
 }
 
-QJsonObject valueObject(int index, std::uint32_t value)
-{
-    return {{QStringLiteral("name"), QString(ParameterSet::info(index).windowName)},
-            {QStringLiteral("value"), playerValueText(index, value)},
-            {QStringLiteral("deviceValue"), hexNumber(value, 8)}};
-}
-
 } // namespace
 
 int runAssign(CliSession& session, const Options& o, Streams s)
@@ -124,12 +117,12 @@ int runAssign(CliSession& session, const Options& o, Streams s)
 
     QJsonObject assignments;
     for (int k = 0; k < 4; ++k) {
-        const QString shown = assignmentText(
-            parameters, true, flags[k] ? std::optional<std::uint16_t>(targets[k]) : std::nullopt);
+        const std::optional<std::uint16_t> target =
+            flags[k] ? std::optional<std::uint16_t>(targets[k]) : std::nullopt;
         const char* control = DeviceInformation::ControlNames[k];
-        assignments[QLatin1String(control)] = shown;
-        if (!o.json)
-            s.out << control << ": " << shown << '\n';
+        assignments[QLatin1String(control)] = assignmentJson(parameters, true, target);
+        if (o.plain())
+            s.out << control << ": " << assignmentText(parameters, true, target) << '\n';
     }
     if (o.json)
         writeJson(s, QJsonObject{{QStringLiteral("effect"), effect},
@@ -160,7 +153,7 @@ int runFootswitch(CliSession& session, const Options& o, Streams s)
     const QJsonObject footswitch = footswitchJson(2 * int(shortChangesPreset) + int(longBypasses));
     if (o.json)
         writeJson(s, QJsonObject{{QStringLiteral("footswitch"), footswitch}});
-    else
+    else if (!o.quiet)
         s.out << footswitchText(footswitch) << '\n';
     return ExitDone;
 }
@@ -185,8 +178,8 @@ int runStore(CliSession& session, const Options& o, Streams s)
     QJsonArray stored;
     for (const assignable_parameter* p : parameters.assignables()) {
         const int n = *parameterIndexByName(p->parameter_name);
-        stored.append(valueObject(n, p->value));
-        if (!o.json)
+        stored.append(valueJson(n, p->value));
+        if (o.plain())
             s.out << p->parameter_name << ": " << playerValueText(n, p->value) << '\n';
     }
     if (o.json)
@@ -219,8 +212,10 @@ int runMidi(CliSession& session, const Options& o, Streams s)
         return session.finish(outcome);
     }
     if (o.json)
-        writeJson(s, QJsonObject{{QStringLiteral("midiChannel"), shown}});
-    else
+        writeJson(
+            s, QJsonObject{{QStringLiteral("midiChannel"),
+                            *channel == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(*channel)}});
+    else if (!o.quiet)
         s.out << "MIDI channel: " << shown << '\n';
     return ExitDone;
 }
@@ -259,7 +254,7 @@ int runNoteCut(CliSession& session, const Options& o, Streams s)
     }
     if (o.json) {
         writeJson(s, QJsonObject{{QStringLiteral("notesCut"), cut}});
-    } else {
+    } else if (!o.quiet) {
         QStringList list;
         for (const QJsonValue& v : cut)
             list.append(v.toString());

@@ -1,9 +1,12 @@
 #include "cli/CliShared.h"
 
+#include "cli/CliTable.h"
+
 #include "algorithms/EffectLibrary.h"
 #include "base/EditorError.h"
 #include "device/HexText.h"
 #include "parameters/ParameterMessages.h"
+#include "parameters/PlayerValues.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,8 +17,10 @@ namespace gravoc::cli {
 int usageError(Streams s, const Options& o, const QString& text)
 {
     s.err << "gravoc: " << text << Qt::endl;
-    s.err << "Try \"gravoc " << (o.command.isEmpty() ? QString() : o.command + QLatin1Char(' '))
-          << "--help\"." << Qt::endl;
+    // A command that exists has help of its own; for any other word, the program's.
+    const bool known = findCommand(o.command) != nullptr;
+    s.err << "Try \"gravoc " << (known ? o.command + QLatin1Char(' ') : QString()) << "--help\"."
+          << Qt::endl;
     return ExitUsage;
 }
 
@@ -100,13 +105,46 @@ QString pressText(bool changesPreset)
 
 QJsonObject footswitchJson(int mode)
 {
-    QJsonObject footswitch{{QStringLiteral("mode"), mode}};
+    // A mode the editor does not know has no presses it could name.
+    QJsonObject footswitch{{QStringLiteral("mode"), mode},
+                           {QStringLiteral("short"), QJsonValue::Null},
+                           {QStringLiteral("long"), QJsonValue::Null}};
     if (const std::optional<FootswitchPresses> presses =
             footswitchPressesOfMode(std::uint32_t(mode))) {
         footswitch[QStringLiteral("short")] = pressText(presses->shortPressChangesPreset);
         footswitch[QStringLiteral("long")] = pressText(!presses->longPressBypasses);
     }
     return footswitch;
+}
+
+QJsonValue playerValueJson(int index, std::uint32_t value)
+{
+    const QString text = playerValueText(index, value);
+    if (ParameterSet::info(index).form == ValueForm::Switch) {
+        if (text == QLatin1String("on"))
+            return true;
+        if (text == QLatin1String("off"))
+            return false;
+        return QJsonValue::Null;
+    }
+    // A value off its parameter's scale reads as hex digits (or "unset"): no number of the
+    // player's.
+    bool ok = false;
+    const int number = text.toInt(&ok, 10);
+    return ok ? QJsonValue(number) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue textOrNull(const QString& text)
+{
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+QJsonValue assignmentJson(const ParameterSet& parameters, bool addressesKnown,
+                          std::optional<std::uint16_t> address)
+{
+    if (!address)
+        return QJsonValue::Null;
+    return assignmentText(parameters, addressesKnown, address);
 }
 
 QString footswitchText(const QJsonObject& footswitch)

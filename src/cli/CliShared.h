@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -28,14 +29,23 @@ struct Options {
     QStringList positional;
     // The options with a value that belong to one command (--control1, --short...), by name.
     QMap<QString, QString> named;
+    // The options without a value that belong to one command (--fast...).
+    QSet<QString> flags;
     DriverOptions driver;
     QString serialNumber;
     QString effect;
     bool json = false;
     bool verbose = false;
     bool help = false;
+    bool version = false;
+    // No progress and no lines that only say what was done; errors still go to standard error.
+    bool quiet = false;
     // A stand-in algorithm or firmware image may go to a real pedal.
     bool allowStandIn = false;
+
+    // Whether the lines that say what a command did go to standard output: not with --json, whose
+    // object says it, nor with --quiet.
+    bool plain() const { return !json && !quiet; }
 };
 
 // Says what is wrong with the command line and how to get help; returns ExitUsage.
@@ -76,6 +86,15 @@ QString pressText(bool changesPreset);
 QJsonObject footswitchJson(int mode);
 // "Footswitch mode: 1 (short press: bypass, long press: bypass)" from footswitchJson.
 QString footswitchText(const QJsonObject& footswitch);
+// A player's value as JSON: a number for a level, a step or the pitch's semitones, a boolean for a
+// switch, null for a device value that is none of its parameter's.
+QJsonValue playerValueJson(int index, std::uint32_t value);
+// A text as JSON, null when it is empty.
+QJsonValue textOrNull(const QString& text);
+// What a control is assigned to, as JSON: assignmentText, or null when it is not assigned.
+QJsonValue assignmentJson(const ParameterSet& parameters, bool addressesKnown,
+                          std::optional<std::uint16_t> address);
+
 // What a control is assigned to: the name of the assignable parameter at that address, the
 // remote footswitch's function, or the address itself when the effect has no parameter there.
 QString assignmentText(const ParameterSet& parameters, bool addressesKnown,

@@ -26,6 +26,8 @@ struct CommandRow {
     QString help;
     // Null for help, which the dispatch answers itself.
     CommandHandler run = nullptr;
+    // The options without a value that this command takes (--no-verify...).
+    QStringList flagOptions = {};
 };
 
 // Every command, in the order of the program's help.

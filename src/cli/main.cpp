@@ -3,6 +3,8 @@
 #include "cli/CliCommand.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
 
 #include <cstdio>
 
@@ -32,8 +34,19 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("gravoc"));
     QCoreApplication::setOrganizationName(QStringLiteral("Gravoc"));
     QCoreApplication::setApplicationVersion(QStringLiteral(GRAVOC_VERSION));
-    QTextStream out(stdout);
+    QFile output;
+    output.open(stdout, QIODevice::WriteOnly);
+    QTextStream out(&output);
     QTextStream err(stderr);
-    return gravoc::cli::runCommand(QCoreApplication::arguments().mid(1),
-                                   {out, err, stderrIsTerminal()});
+    const int code = gravoc::cli::runCommand(QCoreApplication::arguments().mid(1),
+                                             {out, err, stderrIsTerminal()});
+    out.flush();
+    // What a script reads must not be lost without a word: a full disk or a closed descriptor
+    // behind standard output fails the command.
+    if (out.status() != QTextStream::Ok || !output.flush() ||
+        output.error() != QFileDevice::NoError) {
+        err << "gravoc: standard output could not be written: " << output.errorString() << Qt::endl;
+        return gravoc::cli::ExitFileProblem;
+    }
+    return code;
 }

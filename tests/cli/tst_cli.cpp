@@ -274,13 +274,15 @@ void TestCli::exitCodes_data()
         << QStringList{"0200"} << QStringLiteral("Error saving file: ");
     QTest::newRow("preset save, silent pedal")
         << QStringList{"preset", "save", "@/sound.txt"} << "silent" << int(ExitPedalFailed)
-        << QStringList{"0200"} << QStringLiteral("No answer from the pedal to the device-information request");
+        << QStringList{"0200"}
+        << QStringLiteral("No answer from the pedal to the device-information request");
     QTest::newRow("preset, no action")
         << QStringList{"preset", "@/sound.txt"} << "present" << int(ExitUsage) << none
         << QStringLiteral("preset takes save FILE or load FILE");
     QTest::newRow("backup, silent pedal")
         << QStringList{"backup", "@/b.json"} << "silent" << int(ExitPedalFailed)
-        << QStringList{"0200"} << QStringLiteral("No answer from the pedal to the device-information request");
+        << QStringList{"0200"}
+        << QStringLiteral("No answer from the pedal to the device-information request");
     QTest::newRow("backup, no such folder")
         << QStringList{"backup", "@/none/b.json"} << "present" << int(ExitFileProblem)
         << QStringList{"0200"} << QStringLiteral("Error saving file: ");
@@ -346,16 +348,20 @@ void TestCli::jsonReadsBack()
     QJsonParseError error;
     const QJsonObject info = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
-    QCOMPARE(info.value(QStringLiteral("firmwareVersion")).toString(), QStringLiteral("12"));
+    // Numbers are JSON numbers: firmware version 0x12.
+    QCOMPARE(info.value(QStringLiteral("firmwareVersion")), QJsonValue(0x12));
     QCOMPARE(info.value(QStringLiteral("effectNumber")).toInt(), 4);
     const QJsonArray parameters = info.value(QStringLiteral("parameters")).toArray();
     QCOMPARE(parameters.size(), 15);
     QCOMPARE(parameters.at(0).toObject().value(QStringLiteral("name")).toString(),
              QStringLiteral("Dry"));
-    QCOMPARE(parameters.at(0).toObject().value(QStringLiteral("value")).toString(),
-             QStringLiteral("300"));
-    QCOMPARE(parameters.at(0).toObject().value(QStringLiteral("deviceValue")).toString(),
-             QStringLiteral("00258000"));
+    QCOMPARE(parameters.at(0).toObject().value(QStringLiteral("value")), QJsonValue(300));
+    QCOMPARE(parameters.at(0).toObject().value(QStringLiteral("deviceValue")),
+             QJsonValue(0x00258000));
+    // Switches are booleans, and a field keeps its type when the pedal holds no value of the
+    // player's: "Wave" unset is null, "not assigned" is null.
+    QCOMPARE(parameters.at(4).toObject().value(QStringLiteral("value")), QJsonValue());
+    QCOMPARE(info.value(QStringLiteral("assignments")).toObject().value("Control I"), QJsonValue());
 
     r = f.run({QStringLiteral("set"), QStringLiteral("--json"), QStringLiteral("Sub Mix"),
                QStringLiteral("1")});
@@ -363,8 +369,8 @@ void TestCli::jsonReadsBack()
     const QJsonObject set = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
     const QJsonObject sent = set.value(QStringLiteral("sent")).toArray().at(0).toObject();
-    QCOMPARE(sent.value(QStringLiteral("address")).toString(), QStringLiteral("0106"));
-    QCOMPARE(sent.value(QStringLiteral("deviceValue")).toString(), QStringLiteral("00002000"));
+    QCOMPARE(sent.value(QStringLiteral("address")), QJsonValue(0x0106));
+    QCOMPARE(sent.value(QStringLiteral("deviceValue")), QJsonValue(0x2000));
     // What the pedal holds now is what the output says was sent.
     QCOMPARE(f.valueAt(1), 0x2000u);
 

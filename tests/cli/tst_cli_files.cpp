@@ -110,7 +110,7 @@ void TestCliFiles::presetSaveWritesTheEditorsFile()
     QCOMPARE(o.value("file").toString(), path);
     const QJsonArray saved = o.value("parameters").toArray();
     QCOMPARE(saved.size(), 15);
-    QCOMPARE(saved.at(14).toObject().value("value").toString(), QStringLiteral("-12"));
+    QCOMPARE(saved.at(14).toObject().value("value"), QJsonValue(-12));
 }
 
 void TestCliFiles::presetLoadSendsTheChangedLiveValues_data()

@@ -23,7 +23,6 @@ namespace boot = gravoc::test::boot;
 
 namespace {
 
-
 // The algorithm image of the carried effect, as the editor holds it.
 QByteArray effectImage()
 {
@@ -191,8 +190,7 @@ void TestCliImages::upgradeStopsBeforeGo_data()
     QTest::addColumn<int>("frame");
     QTest::addColumn<QString>("said");
     QTest::newRow("synchronisation refused") << "nack" << 0 << "Connection to bootloader failed";
-    QTest::newRow("synchronisation garbled")
-        << "garbage" << 0 << "Connection to bootloader failed";
+    QTest::newRow("synchronisation garbled") << "garbage" << 0 << "Connection to bootloader failed";
     QTest::newRow("silent bootloader")
         << "silent" << 0 << "No answer from the pedal to the bootloader synchronisation";
     QTest::newRow("erase refused") << "nack" << 2 << "stopped at the erase";

@@ -161,7 +161,10 @@ void TestCliSettings::jsonReadsBack()
              (QJsonArray{QStringLiteral("A2"), QStringLiteral("C3")}));
 
     r = f.run({"midi", "--json", "omni"});
-    QCOMPARE(object(r).value(QStringLiteral("midiChannel")).toString(), QStringLiteral("OMNI"));
+    // OMNI is null; a channel is its number.
+    QCOMPARE(object(r).value(QStringLiteral("midiChannel")), QJsonValue());
+    r = f.run({"midi", "--json", "9"});
+    QCOMPARE(object(r).value(QStringLiteral("midiChannel")), QJsonValue(9));
 
     r = f.run({"assign", "--json", "--control1", "wave clip", "--control2", "not assigned",
                "--remote", "preset"});
@@ -176,8 +179,8 @@ void TestCliSettings::jsonReadsBack()
     QCOMPARE(stored.size(), 4);
     QCOMPARE(stored.at(1).toObject().value(QStringLiteral("name")).toString(),
              QStringLiteral("Wave Clip"));
-    QCOMPARE(stored.at(1).toObject().value(QStringLiteral("deviceValue")).toString(),
-             QStringLiteral("00004000"));
+    QCOMPARE(stored.at(1).toObject().value(QStringLiteral("deviceValue")), QJsonValue(0x4000));
+    QCOMPARE(stored.at(1).toObject().value(QStringLiteral("value")), QJsonValue(2));
 }
 
 QTEST_GUILESS_MAIN(TestCliSettings)
