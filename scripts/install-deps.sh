@@ -27,6 +27,8 @@ packages=(
   sox
   # Tests only: the reference host of the serial bootloader, run against the simulated pedal.
   stm32flash
+  # Tests only: checks what gravoc --json writes against the JSON Schema the package ships.
+  python3-jsonschema
   # The Debian package (scripts/package.sh) and its test: dpkg-shlibdeps works out the package's
   # dependencies; the validators of the desktop entry and the AppStream data.
   dpkg-dev

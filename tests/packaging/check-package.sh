@@ -126,6 +126,7 @@ expected="$(printf '%s\n' \
   ./usr/share/doc/gravoc-editor/changelog.gz \
   ./usr/share/doc/gravoc-editor/copyright \
   ./usr/share/fontconfig/conf.avail/65-gravoc-design-fonts.conf \
+  ./usr/share/gravoc/gravoc-output.schema.json \
   ./usr/share/man/man1/gravoc-editor.1.gz \
   ./usr/share/man/man1/gravoc.1.gz \
   ./usr/share/applications/gravoc-editor.desktop \
