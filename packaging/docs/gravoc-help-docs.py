@@ -15,6 +15,7 @@ It reads `gravoc --help` and `gravoc COMMAND --help` for each command and relies
     of numbers are spelt out), "[...]" optional, "..." repeated, FILE or PATH a file name,
     COMMAND a command, any other upper-case word a free value unless a "Values:" block lists it
     ("  NOTE   A2, A#2, ..." with comma-separated values, in double quotes where they hold spaces);
+  - the same placeholder twice in a usage ("[NOTE [NOTE]]") names two different values;
   - a "Parameters and their values:" block gives the names that NAME takes, and a parameter whose
     values read "on or off" takes those two as the VALUE after it;
   - an "Options:" block lists the options and their values.
@@ -432,7 +433,7 @@ def main():
                     values[f'{first} {option}'] = values[key]
 
     tables = {name: {} for name in ('opts', 'takes_value', 'words', 'values', 'files',
-                                    'slots', 'repeat', 'per_name')}
+                                    'slots', 'repeat', 'per_name', 'distinct')}
     tables['opts'][program_name] = ' '.join(option for option, _ in common)
     for option, arg in common:
         if arg:
@@ -448,6 +449,10 @@ def main():
         tables['slots'][path] = str(len(command.slots))
         if command.repeat_from is not None:
             tables['repeat'][path] = str(command.repeat_from)
+        # Arguments of the same kind in a row ("NOTE [NOTE]") each name a different one.
+        bare = [slot.strip('[]') for slot in command.slots]
+        if command.repeat_from is None and len(bare) != len(set(bare)):
+            tables['distinct'][path] = '1'
     for key, v in values.items():
         if v.words:
             tables['values'][key] = '\n'.join(v.words)

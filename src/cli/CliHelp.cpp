@@ -12,10 +12,14 @@ const char* const CommonOptions =
     "  --serial SN            the pedal with this serial number (default: the last one listed)\n"
     "  --simulate             a simulated pedal in this process\n"
     "  --d2xx-library FILE    this D2XX library instead of the system's\n"
+    "  --effect NAME          the effect whose parameter addresses are used (default: the one\n"
+    "                         the pedal reports)\n"
     "  --allow-stand-in       let a stand-in algorithm or firmware image go to a real pedal\n"
     "  --json                 machine-readable output on standard output\n"
+    "  --quiet                no progress and no lines that only say what was done\n"
     "  --verbose              the debug log's lines on standard error\n"
-    "  --help                 this text\n";
+    "  --version              the program's version\n"
+    "  -h, --help             this text\n";
 
 const char* const ExitCodes = "Exit codes: 0 done, 1 usage, 2 no pedal or it cannot be opened,\n"
                               "3 the pedal refused, did not answer or was disconnected, 4 a file "

@@ -2,7 +2,10 @@
 
 #include "cli/CliTable.h"
 
+#include "algorithms/EffectLibrary.h"
+#include "base/Prompts.h"
 #include "cli/CliHandlers.h"
+#include "firmware/FirmwareImageFile.h"
 #include "firmware/FirmwareUpgrade.h"
 #include "parameters/ParameterModel.h"
 #include "parameters/PlayerValues.h"
@@ -23,6 +26,49 @@ QString parameterTable()
                 .arg(info.headerGroup < 0 ? QStringLiteral("(not set live)") : playerRangeText(n));
     }
     return text;
+}
+
+// A "Values:" row of the help: the names, quoted where they hold spaces, wrapped to the help's
+// width after the term's column.
+QString valuesRow(const QString& term, const QStringList& names)
+{
+    QString row = QStringLiteral("  ") + term.leftJustified(10);
+    int width = int(row.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QString word = names[i].contains(QLatin1Char(' '))
+                           ? QLatin1Char('"') + names[i] + QLatin1Char('"')
+                           : names[i];
+        if (i + 1 < names.size())
+            word += QLatin1Char(',');
+        if (i > 0 && width + 1 + word.size() > 86) {
+            row += QStringLiteral("\n            ");
+            width = 12;
+        } else if (i > 0) {
+            row += QLatin1Char(' ');
+            ++width;
+        }
+        row += word;
+        width += int(word.size());
+    }
+    return row + QLatin1Char('\n');
+}
+
+// The effects the program carries, for upload's help.
+QStringList carriedEffects()
+{
+    class Silent : public Prompts {
+    public:
+        void showMessage(const QString&) override {}
+        bool askYesNo(const QString&) override { return false; }
+        QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+        QString saveFileName(const QString&, const QString&, const QString&,
+                             const QString&) override
+        {
+            return {};
+        }
+    } silent;
+    EffectLibrary effects(silent);
+    return effectNames(effects);
 }
 
 QList<CommandRow> makeTable()
@@ -132,7 +178,9 @@ QList<CommandRow> makeTable()
              "list (without regard to case); without one, the effect the program carries,\n"
              "when it carries only one. A stand-in image goes only to the simulated pedal,\n"
              "or with --allow-stand-in. It is done when the pedal answers \"Upload successful\";\n"
-             "any other answer, or none within 20 seconds, ends with exit code 3.\n\n"),
+             "any other answer, or none within 20 seconds, ends with exit code 3.\n\n"
+             "Values:\n") +
+             valuesRow(QStringLiteral("EFFECT"), carriedEffects()) + QLatin1Char('\n'),
          runUpload},
         {QStringLiteral("firmware"),
          {{QStringLiteral("firmware upgrade [--image NAME|FILE]"),
@@ -151,8 +199,10 @@ QList<CommandRow> makeTable()
              "one line rewritten in place on a terminal, plain lines otherwise. A refusal, a\n"
              "silence or another answer of the bootloader stops the upgrade before Go (exit\n"
              "code 3); the pedal then stays in its bootloader. Run \"gravoc backup\" first to\n"
-             "keep the pedal's settings.\n\n")
-             .arg(FirmwareUpgrade::MaxImageSize),
+             "keep the pedal's settings.\n\n"
+             "Values:\n")
+                 .arg(FirmwareUpgrade::MaxImageSize) +
+             valuesRow(QStringLiteral("NAME"), carriedFirmwareNames()) + QLatin1Char('\n'),
          runFirmware},
         {QStringLiteral("preset"),
          {{QStringLiteral("preset save FILE"),

@@ -86,7 +86,8 @@ gravoc --simulate mi|exactly|midi
 gravoc --serial GVC3SIM01 i|exactly|info
 gravoc --port /dev/nul|includes|/dev/null
 gravoc --|includes|--port;--serial;--simulate;--json;--help
-gravoc --|excludes|--short;--control1;--effect
+gravoc --|excludes|--short;--control1
+gravoc --|includes|--effect;--quiet;--version
 gravoc help |includes|set;note-cut;midi
 # set: the parameter names as the settings window shows them, and on/off after a switch.
 gravoc set |includes|Dry;Sub Mix;-1 OCT;Wave;Low Pass;Input Level;Wave II Pitch
@@ -105,10 +106,16 @@ gravoc set -- -|exactly|-1 OCT;-2 OCT;(quoted)
 gravoc midi |exactly|omni;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16
 gravoc note-cut |exactly|A2;A#2;B2;C3;C#3;D3;D#3;E3
 gravoc note-cut A2 D|exactly|D3;D#3
+# A note already given is not offered again, in whatever case it was typed.
+gravoc note-cut a2 A|exactly|A#2
+gravoc note-cut C3 |exactly|A2;A#2;B2;C#3;D3;D#3;E3
+# The effects and firmware images the program carries.
+gravoc upload |exactly|Gravoc MK3 0004;(quoted)
+gravoc firmware upgrade --image Firm|exactly|Firmware_2
 gravoc footswitch --short |exactly|bypass;preset
 gravoc footswitch --short bypass --long p|exactly|preset
 gravoc footswitch --|includes|--short;--long;--port
-gravoc footswitch --|excludes|--control1;--effect
+gravoc footswitch --|excludes|--control1
 gravoc assign --control1 "Wave|exactly|Wave Clip;Wave II Level;Wave II Pitch;(quoted)
 gravoc assign --control2 N|exactly|Not Assigned;(quoted)
 gravoc assign --remote |exactly|Not Assigned;bypass;preset;(quoted)
