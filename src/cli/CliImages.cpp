@@ -16,6 +16,7 @@ namespace gravoc::cli {
 namespace {
 
 const QString ImageOption = QStringLiteral("--image");
+const QString VersionOption = QStringLiteral("--firmware-version");
 
 // A stand-in image goes to the simulated pedal without a word, as in the editor; to a real pedal
 // only with --allow-stand-in, since nobody is there to answer the editor's question.
@@ -101,6 +102,20 @@ int runFirmware(CliSession& session, const Options& o, Streams s)
     if (o.positional != QStringList{QStringLiteral("upgrade")})
         return usageError(s, o, QStringLiteral("firmware takes one action: upgrade"));
 
+    // A version given for the marker, checked before anything else is read.
+    std::optional<int> givenVersion;
+    if (o.named.contains(VersionOption)) {
+        bool ok = false;
+        const int n = o.named.value(VersionOption).toInt(&ok, 10);
+        if (!ok || n < 0 || n > MaxFirmwareVersion)
+            return usageError(s, o,
+                              QStringLiteral("%1 takes a whole number 0 to %2, not \"%3\"")
+                                  .arg(VersionOption)
+                                  .arg(MaxFirmwareVersion)
+                                  .arg(o.named.value(VersionOption)));
+        givenVersion = n;
+    }
+
     // The image: a name of the upgrade window's list, else a file.
     FirmwareUpgrade& upgrade = session.procedures().firmwareUpgrade();
     const QStringList carried = carriedFirmwareNames();
@@ -114,6 +129,8 @@ int runFirmware(CliSession& session, const Options& o, Streams s)
         try {
             upgrade.FirmwareSelect(name);
             upgrade.LoadFirmwareImage();
+            if (givenVersion)
+                upgrade.firmwareVersionNumber = *givenVersion;
         } catch (const EditorError& e) {
             s.err << "gravoc: " << e.text() << Qt::endl;
             return ExitFileProblem;
@@ -128,12 +145,15 @@ int runFirmware(CliSession& session, const Options& o, Streams s)
                       << Qt::endl;
             return ExitFileProblem;
         }
-        const std::optional<int> version = firmwareVersionOfFile(wanted);
+        std::optional<int> version = firmwareVersionOfFile(wanted);
+        if (o.named.contains(VersionOption))
+            version = givenVersion;
         if (!version) {
             s.err << "gravoc: " << wanted
-                  << " gives no version number: it is the last character of the image's name, "
-                     "as FIRMWARE_2.bin is version 2. Nothing was sent."
-                  << Qt::endl;
+                  << " gives no version number: it is the whole number that ends the image's "
+                     "name, as FIRMWARE_12.bin is version 12 (at most "
+                  << MaxFirmwareVersion << "). Give it with " << VersionOption
+                  << " N. Nothing was sent." << Qt::endl;
             return ExitFileProblem;
         }
         upgrade.setImage(read.image);

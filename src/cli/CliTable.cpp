@@ -183,25 +183,29 @@ QList<CommandRow> makeTable()
              valuesRow(QStringLiteral("EFFECT"), carriedEffects()) + QLatin1Char('\n'),
          runUpload},
         {QStringLiteral("firmware"),
-         {{QStringLiteral("firmware upgrade [--image NAME|FILE]"),
+         {{QStringLiteral("firmware upgrade [--image NAME|FILE] [--firmware-version N]"),
            QStringLiteral("upgrades the pedal's firmware through its bootloader")}},
-         {QStringLiteral("--image")},
+         {QStringLiteral("--image"), QStringLiteral("--firmware-version")},
          true,
          QStringLiteral(
              "Usage: gravoc firmware upgrade [OPTIONS] [--image NAME|FILE]\n"
+             "                               [--firmware-version N]\n"
              "Upgrades the pedal's firmware: opens the pedal, starts its bootloader with the\n"
              "synchronisation byte (as Connect does with Upgrade Mode on), erases the flash,\n"
              "writes the image in chunks of 256 bytes, writes the version marker and starts\n"
              "the new firmware. --image names an image the program carries (Firmware_2, the\n"
-             "default) or a file of at most %1 bytes; the version is the last character of\n"
-             "its name, as FIRMWARE_2.bin is version 2. A stand-in image goes only to the\n"
+             "default) or a file of at most %1 bytes. The version the marker records is the\n"
+             "whole number that ends the image's name, as FIRMWARE_12.bin is version 12 (at\n"
+             "most %2), or the one --firmware-version gives. A stand-in image goes only to the\n"
              "simulated pedal, or with --allow-stand-in. Progress goes to standard error:\n"
              "one line rewritten in place on a terminal, plain lines otherwise. A refusal, a\n"
              "silence or another answer of the bootloader stops the upgrade before Go (exit\n"
-             "code 3); the pedal then stays in its bootloader. Run \"gravoc backup\" first to\n"
-             "keep the pedal's settings.\n\n"
+             "code 3); the pedal then stays in its bootloader, and the upgrade can be run\n"
+             "again. The erase clears the whole flash: keep the pedal's settings with\n"
+             "\"gravoc backup FILE\" first, and put them back with \"gravoc restore FILE\" after.\n\n"
              "Values:\n")
-                 .arg(FirmwareUpgrade::MaxImageSize) +
+                 .arg(FirmwareUpgrade::MaxImageSize)
+                 .arg(MaxFirmwareVersion) +
              valuesRow(QStringLiteral("NAME"), carriedFirmwareNames()) + QLatin1Char('\n'),
          runFirmware},
         {QStringLiteral("preset"),

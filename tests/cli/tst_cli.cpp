@@ -255,6 +255,9 @@ void TestCli::exitCodes_data()
     QTest::newRow("firmware, an image without a version")
         << upgrade + QStringList{"--image", "@/image.bin"} << "present" << int(ExitFileProblem)
         << none << QStringLiteral("gives no version number");
+    QTest::newRow("firmware, a version the marker cannot hold")
+        << upgrade + QStringList{"--firmware-version", "256"} << "present" << int(ExitUsage)
+        << none << QStringLiteral("--firmware-version takes a whole number 0 to 255");
     QTest::newRow("firmware, no action")
         << QStringList{"firmware"} << "present" << int(ExitUsage) << none
         << QStringLiteral("firmware takes one action: upgrade");

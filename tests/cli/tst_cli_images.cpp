@@ -40,10 +40,11 @@ QByteArray patternImage(int size)
     return image;
 }
 
-// An image file in `dir`, named so that its version is 3.
-QString imageFile(const QTemporaryDir& dir, const QByteArray& image)
+// An image file in `dir`, named so that its version is 3 unless another name is given.
+QString imageFile(const QTemporaryDir& dir, const QByteArray& image,
+                  const QString& name = QStringLiteral("FIRMWARE_3.bin"))
 {
-    QFile f(dir.filePath(QStringLiteral("FIRMWARE_3.bin")));
+    QFile f(dir.filePath(name));
     if (!f.open(QIODevice::WriteOnly) || f.write(image) != image.size())
         return {};
     return f.fileName();
@@ -143,23 +144,34 @@ void TestCliImages::uploadEndsOnThePedalsAnswer()
 
 void TestCliImages::upgradeWritesTheImage_data()
 {
-    QTest::addColumn<QString>("image"); // "" for the default, "file" for a file of 1000 bytes
+    QTest::addColumn<QString>("image"); // "" for the default, else a carried name or a file
+    QTest::addColumn<QStringList>("extra");
     QTest::addColumn<int>("version");
-    QTest::newRow("default: the carried image") << "" << 2;
-    QTest::newRow("carried, named in other case") << "FIRMWARE_2" << 2;
-    QTest::newRow("a file; its name gives the version") << "file" << 3;
+    QTest::newRow("default: the carried image") << "" << QStringList() << 2;
+    QTest::newRow("carried, named in other case") << "FIRMWARE_2" << QStringList() << 2;
+    QTest::newRow("a file; its name gives the version")
+        << "FIRMWARE_3.bin" << QStringList() << 3;
+    QTest::newRow("a version of two digits") << "FIRMWARE_12.bin" << QStringList() << 12;
+    QTest::newRow("a name without a number, the version given")
+        << "latest.bin" << QStringList{"--firmware-version", "40"} << 40;
+    QTest::newRow("the version given wins over the name")
+        << "FIRMWARE_3.bin" << QStringList{"--firmware-version=7"} << 7;
+    QTest::newRow("carried, the version given")
+        << "Firmware_2" << QStringList{"--firmware-version", "255"} << 255;
 }
 
 void TestCliImages::upgradeWritesTheImage()
 {
     QFETCH(QString, image);
+    QFETCH(QStringList, extra);
     QFETCH(int, version);
     QTemporaryDir dir;
-    const QByteArray bytes = image == QLatin1String("file") ? patternImage(1000) : heldFirmware();
+    const bool file = image.endsWith(QLatin1String(".bin"));
+    const QByteArray bytes = file ? patternImage(1000) : heldFirmware();
     QVERIFY(!bytes.isEmpty());
-    QStringList arguments{"firmware", "upgrade"};
-    if (image == QLatin1String("file"))
-        arguments << "--image" << imageFile(dir, bytes);
+    QStringList arguments = QStringList{"firmware", "upgrade"} + extra;
+    if (file)
+        arguments << "--image" << imageFile(dir, bytes, image);
     else if (!image.isEmpty())
         arguments << "--image" << image;
 
@@ -174,8 +186,7 @@ void TestCliImages::upgradeWritesTheImage()
     QVERIFY(f.pedal->bootloader().flash() == boot::flashWith(bytes, version));
     QCOMPARE(f.pedal->bootloader().goCount(), 1);
     QVERIFY(r.err.contains(QStringLiteral("Firmware Upgrade Complete")));
-    const QString name =
-        image == QLatin1String("file") ? arguments.last() : QStringLiteral("Firmware_2");
+    const QString name = file ? arguments.last() : QStringLiteral("Firmware_2");
     QCOMPARE(r.out, QStringLiteral("Firmware upgraded: %1 (%2 bytes, version %3)\n")
                         .arg(name)
                         .arg(bytes.size())

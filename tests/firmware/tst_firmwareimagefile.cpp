@@ -47,18 +47,23 @@ private slots:
         QCOMPARE(read.image, refusal.isEmpty() ? image : QByteArray());
     }
 
-    void theVersionIsTheNamesLastDigit_data()
+    void theVersionIsTheNumberThatEndsTheName_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("version"); // -1: none
         QTest::newRow("carried name") << "Firmware_2" << 2;
         QTest::newRow("file with extension") << "/tmp/x/FIRMWARE_7.bin" << 7;
         QTest::newRow("two extensions") << "/tmp/fw-9.bin.bak" << 9;
+        QTest::newRow("two digits") << "/tmp/FIRMWARE_12.bin" << 12;
+        QTest::newRow("the marker's highest") << "/tmp/fw255.bin" << 255;
+        QTest::newRow("beyond the marker") << "/tmp/fw256.bin" << -1;
+        QTest::newRow("leading zeros") << "/tmp/fw007.bin" << 7;
+        QTest::newRow("a long number") << "/tmp/fw0000012.bin" << -1;
         QTest::newRow("no digit") << "/tmp/image.bin" << -1;
         QTest::newRow("digit in the extension only") << "/tmp/image.v2" << -1;
         QTest::newRow("a digit of another script") << QString::fromUtf8("/tmp/fw\u0663.bin") << -1;
     }
-    void theVersionIsTheNamesLastDigit()
+    void theVersionIsTheNumberThatEndsTheName()
     {
         QFETCH(QString, path);
         QFETCH(int, version);

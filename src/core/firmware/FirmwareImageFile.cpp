@@ -23,7 +23,20 @@ std::optional<int> firmwareVersionOfName(const QString& name)
 
 std::optional<int> firmwareVersionOfFile(const QString& path)
 {
-    return firmwareVersionOfName(QFileInfo(path).baseName());
+    // The ASCII digits that end the name, as a whole number.
+    const QString name = QFileInfo(path).baseName();
+    qsizetype first = name.size();
+    while (first > 0 && name[first - 1] >= QLatin1Char('0') && name[first - 1] <= QLatin1Char('9'))
+        --first;
+    if (first == name.size())
+        return std::nullopt;
+    // More digits than the marker's byte can hold are no version of it.
+    const QString digits = name.mid(first);
+    bool ok = false;
+    const int version = digits.size() <= 3 ? digits.toInt(&ok, 10) : -1;
+    if (!ok || version > MaxFirmwareVersion)
+        return std::nullopt;
+    return version;
 }
 
 FirmwareImageRead readFirmwareImageFile(const QString& path)

@@ -11,11 +11,16 @@ namespace gravoc {
 // The firmware images the program carries, by the names the upgrade window lists them under.
 QStringList carriedFirmwareNames();
 
+// The highest version the pedal's version marker holds: one byte.
+inline constexpr int MaxFirmwareVersion = 255;
+
 // The version number a firmware image's name gives, as the upgrade window takes it from its list
-// entry: the name's last character, a digit ("Firmware_2" is version 2). For a file the name is
-// the file's name up to its first point ("FIRMWARE_3.bin" is version 3). Nothing when that
+// entry: the name's last character, a digit ("Firmware_2" is version 2). Nothing when that
 // character is no digit 0 to 9.
 std::optional<int> firmwareVersionOfName(const QString& name);
+// The version number of a firmware file: the whole number that ends the file's name up to its
+// first point ("FIRMWARE_12.bin" is version 12). Nothing when the name ends in no digit, or in a
+// number larger than MaxFirmwareVersion.
 std::optional<int> firmwareVersionOfFile(const QString& path);
 
 // A firmware image read from a file, or why it is not taken: only a regular file (or a link to
