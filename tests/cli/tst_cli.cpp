@@ -255,6 +255,12 @@ void TestCli::exitCodes_data()
     QTest::newRow("firmware, an image without a version")
         << upgrade + QStringList{"--image", "@/image.bin"} << "present" << int(ExitFileProblem)
         << none << QStringLiteral("gives no version number");
+    QTest::newRow("list, a port that is a regular file")
+        << QStringList{"list", "--port", "@/notapreset.txt"} << "present" << int(ExitNoPedal)
+        << none << QStringLiteral("notapreset.txt is not a serial port");
+    QTest::newRow("list, a port that is a folder")
+        << QStringList{"list", "--port", "@"} << "present" << int(ExitNoPedal) << none
+        << QStringLiteral(" is not a serial port");
     QTest::newRow("firmware, a version the marker cannot hold")
         << upgrade + QStringList{"--firmware-version", "256"} << "present" << int(ExitUsage)
         << none << QStringLiteral("--firmware-version takes a whole number 0 to 255");
