@@ -19,7 +19,7 @@ namespace gravoc::cli {
 
 int runBackup(CliSession& session, const Options& o, Streams s)
 {
-    if (o.positional.size() != 1)
+    if (o.positional.size() != 1 || o.positional[0].isEmpty())
         return usageError(s, o, QStringLiteral("backup takes one FILE"));
     const QString fileName = QFileInfo(o.positional[0]).absoluteFilePath();
     DeviceInformation information;
@@ -53,7 +53,7 @@ int runBackup(CliSession& session, const Options& o, Streams s)
 
 int runRestore(CliSession& session, const Options& o, Streams s)
 {
-    if (o.positional.size() != 1)
+    if (o.positional.size() != 1 || o.positional[0].isEmpty())
         return usageError(s, o, QStringLiteral("restore takes one FILE"));
     const QString fileName = QFileInfo(o.positional[0]).absoluteFilePath();
     // The file, its effect and its assignments are checked before the pedal is opened: a backup
@@ -83,7 +83,7 @@ int runRestore(CliSession& session, const Options& o, Streams s)
 
     // What the pedal holds now decides what is sent; the core checks that it runs the backup's
     // effect, sends what differs and asks the pedal again.
-    if (const int code = session.connect(o.serialNumber))
+    if (const int code = session.connect(o.serialNumber, o.driver.extraPorts))
         return code;
     PedalProcedures::RestoreReport report;
     const ProcedureOutcome outcome = session.procedures().restoreSettings(

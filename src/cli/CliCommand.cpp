@@ -147,6 +147,25 @@ std::optional<QString> parseArguments(const QStringList& arguments, Options* o)
 
 namespace {
 
+// A text with the control characters it may carry from a file (an escape sequence, a bell) written
+// as \xHH, so that they never reach the terminal as they are. Line ends, the carriage return of a
+// line rewritten in place and tabs pass.
+QString escapedControls(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\n' && u != u'\r' && u != u'\t') || u == 0x7F ||
+            (u >= 0x80 && u < 0xA0))
+            escaped += QStringLiteral("\\x") +
+                       QStringLiteral("%1").arg(int(u), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 // Passes what a command tells the user on to standard error as it comes, and keeps the last
 // thing it said of its own ("gravoc: ..."), which a failure with --json repeats as its error.
 class ErrorTee : public QIODevice {
@@ -158,7 +177,7 @@ protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override
     {
-        const QString text = QString::fromUtf8(data, size);
+        const QString text = escapedControls(QString::fromUtf8(data, size));
         m_target << text;
         m_target.flush();
         m_pending += text;

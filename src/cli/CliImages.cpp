@@ -71,7 +71,7 @@ int runUpload(CliSession& session, const Options& o, Streams s)
         return ExitFileProblem;
     }
 
-    if (const int code = session.connect(o.serialNumber))
+    if (const int code = session.connect(o.serialNumber, o.driver.extraPorts))
         return code;
     const ProcedureOutcome outcome = session.procedures().uploadAlgorithm(image, true);
     // No answer at all has been told by the core; an answer is the pedal's own word.
@@ -172,7 +172,7 @@ int runFirmware(CliSession& session, const Options& o, Streams s)
         return ExitFileProblem;
     }
 
-    if (const int code = session.connect(o.serialNumber, true))
+    if (const int code = session.connect(o.serialNumber, o.driver.extraPorts, true))
         return code;
     ProcedureOutcome outcome;
     {

@@ -65,7 +65,7 @@ int runList(CliSession& session, const Options& o, Streams s)
             s.out << p.serialNumber << '\t' << p.description << '\t' << p.port << Qt::endl;
     }
     if (pedals.isEmpty()) {
-        s.err << "gravoc: " << PedalMessages::noDeviceFound() << Qt::endl;
+        s.err << "gravoc: " << PedalMessages::noDeviceFoundAdvice(o.driver.extraPorts) << Qt::endl;
         return ExitNoPedal;
     }
     return ExitDone;
@@ -152,7 +152,7 @@ int runSet(CliSession& session, const Options& o, Streams s)
     if (const int code = checkEffectOption(o, names, s))
         return code;
 
-    if (const int code = session.connect(o.serialNumber))
+    if (const int code = session.connect(o.serialNumber, o.driver.extraPorts))
         return code;
     ParameterSet parameters;
     QString effect;

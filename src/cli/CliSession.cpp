@@ -2,6 +2,9 @@
 
 #include "device/SerialPortDriver.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 namespace gravoc::cli {
@@ -64,20 +67,64 @@ QList<ListedPedal> CliSession::list(const QStringList& ports)
     return pedals;
 }
 
-int CliSession::connect(const QString& serialNumber, bool upgradeMode)
+int CliSession::connect(const QString& serialNumber, const QStringList& ports, bool upgradeMode)
 {
     QString serial = serialNumber;
     if (serial.isEmpty()) {
         const QList<ListedPedal> pedals = list({});
         if (pedals.isEmpty()) {
-            m_err << "gravoc: " << PedalMessages::noDeviceFound() << Qt::endl;
+            m_err << "gravoc: " << PedalMessages::noDeviceFoundAdvice(ports) << Qt::endl;
             return ExitNoPedal;
         }
         serial = pedals.constLast().serialNumber;
     }
     m_procedures.choosePedal(serial);
     m_procedures.setUpgradeMode(upgradeMode);
-    return finish(m_procedures.connectPedal());
+    const ProcedureOutcome outcome = m_procedures.connectPedal();
+    // A port the driver found but could not open is most often held by another program.
+    if (outcome.kind == ProcedureOutcome::Kind::NoPedal &&
+        m_link.lastReportedError().endsWith(DeviceLink::statusText(FT_DEVICE_NOT_OPENED))) {
+        bool named = false;
+        for (const QString& port : ports) {
+            if (const QString holder = portHolder(port); !holder.isEmpty()) {
+                m_err << "gravoc: " << port << " is open in another program: " << holder
+                      << ". Close it and try again." << Qt::endl;
+                named = true;
+            }
+        }
+        if (!named)
+            m_err << "gravoc: another program may have the pedal's port open, or you may not "
+                     "open it (the udev rule installed with the package gives that right)."
+                  << Qt::endl;
+    }
+    return finish(outcome);
+}
+
+QString CliSession::portHolder(const QString& port)
+{
+    // Programs that open a serial port take a lock file named after it, LCK..ttyUSB0, holding
+    // their process number (and, for Qt's, their name on the next line).
+    const QString lockName = QStringLiteral("LCK..") + QFileInfo(port).fileName();
+    for (const char* folder : {"/var/lock", "/run/lock", "/tmp"}) {
+        QFile lock(QDir(QLatin1String(folder)).filePath(lockName));
+        if (!lock.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = lock.read(256).split('\n');
+        bool ok = false;
+        const qint64 pid = lines.value(0).trimmed().toLongLong(&ok);
+        // A lock left by a program that has ended holds the port for nobody.
+        if (!ok || pid <= 0 || !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
+            continue;
+        QString name = QString::fromLocal8Bit(lines.value(1).trimmed());
+        if (name.isEmpty()) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+            if (comm.open(QIODevice::ReadOnly))
+                name = QString::fromLocal8Bit(comm.readAll().trimmed());
+        }
+        return name.isEmpty() ? QStringLiteral("process %1").arg(pid)
+                              : QStringLiteral("%1 (process %2)").arg(name).arg(pid);
+    }
+    return {};
 }
 
 int CliSession::request(DeviceInformation* information)

@@ -58,8 +58,9 @@ public:
     QList<ListedPedal> list(const QStringList& ports);
     // Connects to the pedal with that serial number, or to the last one listed when it is empty
     // (as the editor's Connect does): its effect, or its bootloader in upgrade mode. ExitDone, or
-    // the exit code after the user has been told why not.
-    int connect(const QString& serialNumber, bool upgradeMode = false);
+    // the exit code after the user has been told why not and what to check. `ports` are the
+    // --port paths, which the advice names.
+    int connect(const QString& serialNumber, const QStringList& ports, bool upgradeMode = false);
     // Asks the connected pedal for its device information: ExitDone with it in `information`, or
     // the exit code after the user has been told why not.
     int request(DeviceInformation* information);
@@ -67,6 +68,10 @@ public:
     int finish(const ProcedureOutcome& outcome);
     // The pedal is simulated in this process (--simulate), not a device on a port.
     bool isSimulated();
+
+    // The program that holds a serial port open, from its lock file: "minicom (process 812)";
+    // empty when no living program holds a lock on it.
+    static QString portHolder(const QString& port);
 
     PedalProcedures& procedures() { return m_procedures; }
     DebugLog& log() { return m_log; }

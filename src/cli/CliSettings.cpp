@@ -86,7 +86,7 @@ int runAssign(CliSession& session, const Options& o, Streams s)
     if (const int code = checkEffectOption(o, names, s))
         return code;
 
-    if (const int code = session.connect(o.serialNumber))
+    if (const int code = session.connect(o.serialNumber, o.driver.extraPorts))
         return code;
     // The targets are the addresses of the effect's header: like the window, nothing is
     // assigned before they are known.
@@ -140,7 +140,7 @@ int runFootswitch(CliSession& session, const Options& o, Streams s)
     const bool shortChangesPreset = *choiceOf(presses, o.named.value(ShortOption)) == presses[1];
     const bool longBypasses = *choiceOf(presses, o.named.value(LongOption)) == presses[0];
 
-    if (const int code = session.connect(o.serialNumber))
+    if (const int code = session.connect(o.serialNumber, o.driver.extraPorts))
         return code;
     const ProcedureOutcome outcome =
         session.procedures().setFootswitch(shortChangesPreset, longBypasses);
@@ -203,7 +203,7 @@ int runMidi(CliSession& session, const Options& o, Streams s)
     if (o.positional.size() != 1 || !channel)
         return usageError(s, o, QStringLiteral("midi takes one channel: omni or 1 to 16"));
 
-    if (const int code = session.connect(o.serialNumber))
+    if (const int code = session.connect(o.serialNumber, o.driver.extraPorts))
         return code;
     const QString shown = *channel == 0 ? QStringLiteral("OMNI") : QString::number(*channel);
     const ProcedureOutcome outcome = session.procedures().setMidiChannel(*channel);
@@ -239,7 +239,7 @@ int runNoteCut(CliSession& session, const Options& o, Streams s)
         checked[std::size_t(code)] = true;
     }
 
-    if (const int code = session.connect(o.serialNumber))
+    if (const int code = session.connect(o.serialNumber, o.driver.extraPorts))
         return code;
     const ProcedureOutcome outcome = session.procedures().setNoteCut(checked);
     if (!outcome.done()) {

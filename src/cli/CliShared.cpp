@@ -77,7 +77,7 @@ bool readAddresses(CliSession& session, ParameterSet& parameters, const QString&
 
 int connectAndRequest(CliSession& session, const Options& o, DeviceInformation* information)
 {
-    if (const int code = session.connect(o.serialNumber))
+    if (const int code = session.connect(o.serialNumber, o.driver.extraPorts))
         return code;
     return session.request(information);
 }

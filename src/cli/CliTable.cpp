@@ -202,7 +202,8 @@ QList<CommandRow> makeTable()
              "silence or another answer of the bootloader stops the upgrade before Go (exit\n"
              "code 3); the pedal then stays in its bootloader, and the upgrade can be run\n"
              "again. The erase clears the whole flash: keep the pedal's settings with\n"
-             "\"gravoc backup FILE\" first, and put them back with \"gravoc restore FILE\" after.\n\n"
+             "\"gravoc backup FILE\" first, and put them back with \"gravoc restore FILE\" "
+             "after.\n\n"
              "Values:\n")
                  .arg(FirmwareUpgrade::MaxImageSize)
                  .arg(MaxFirmwareVersion) +

@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -28,8 +29,19 @@ bool stderrIsTerminal()
 
 } // namespace
 
+// The toolkit's own warnings ("QFSFileEngine::open: ...") are no words of gravoc's: a command
+// says what went wrong itself. Only a fatal message goes through, as the program ends on it.
+void toolkitMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "gravoc: %s\n", qPrintable(text));
+        std::abort();
+    }
+}
+
 int main(int argc, char* argv[])
 {
+    qInstallMessageHandler(toolkitMessage);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("gravoc"));
     QCoreApplication::setOrganizationName(QStringLiteral("Gravoc"));

@@ -7,6 +7,18 @@ QString PedalMessages::noDeviceFound()
     return QStringLiteral("No device found");
 }
 
+QString PedalMessages::noDeviceFoundAdvice(const QStringList& ports)
+{
+    if (ports.isEmpty())
+        return noDeviceFound() +
+               QStringLiteral(": check the pedal's USB cable, and that you may open its port (the "
+                              "udev rule installed with the package gives that right).");
+    return noDeviceFound() +
+           QStringLiteral(" on %1: check the path, the pedal's USB cable, and that you may open "
+                          "the port (the udev rule installed with the package gives that right).")
+               .arg(ports.join(QStringLiteral(", ")));
+}
+
 QString PedalMessages::foundClickConnect(const QString& description)
 {
     return description + QStringLiteral(" found, click Connect");
@@ -27,15 +39,19 @@ QString PedalMessages::bootloaderConnectionFailed()
     return QStringLiteral("Connection to bootloader failed");
 }
 
-QString PedalMessages::pedalDisconnected()
+QString PedalMessages::pedalDisconnected(FrontEnd frontEnd)
 {
-    return QStringLiteral("The pedal was disconnected.\n\nCheck its USB cable. When the pedal is "
-                          "plugged back in, the editor finds it and Connect works again.");
+    return frontEnd == FrontEnd::Editor
+               ? QStringLiteral("The pedal was disconnected.\n\nCheck its USB cable. When the "
+                                "pedal is plugged back in, the editor finds it and Connect works "
+                                "again.")
+               : QStringLiteral("The pedal was disconnected.\n\nCheck its USB cable, and run the "
+                                "command again once the pedal is plugged back in.");
 }
 
-QString PedalMessages::pedalDisconnectedLine()
+QString PedalMessages::pedalDisconnectedLine(FrontEnd frontEnd)
 {
-    return pedalDisconnected().replace(QStringLiteral("\n\n"), QStringLiteral(" "));
+    return pedalDisconnected(frontEnd).replace(QStringLiteral("\n\n"), QStringLiteral(" "));
 }
 
 QString PedalMessages::noAnswer(const QString& what, int seconds)

@@ -16,13 +16,15 @@ public:
 
     // Discovery and connection.
     static QString noDeviceFound();
+    // No device found, with what to check: the ports named on the command line, if any.
+    static QString noDeviceFoundAdvice(const QStringList& ports);
     static QString foundClickConnect(const QString& description);
     static QString foundPedal(const QString& name, const QString& serialNumber);
     static QString bootloaderConnected();
     static QString bootloaderConnectionFailed();
-    static QString pedalDisconnected();
+    static QString pedalDisconnected(FrontEnd frontEnd = FrontEnd::Editor);
     // The same text on one line, for the log.
-    static QString pedalDisconnectedLine();
+    static QString pedalDisconnectedLine(FrontEnd frontEnd = FrontEnd::Editor);
 
     // Waits and exchanges.
     static QString noAnswer(const QString& what, int seconds);

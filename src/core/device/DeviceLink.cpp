@@ -77,13 +77,19 @@ void DeviceLink::ReportFtError(const QString& label, FtStatus status)
 QString DeviceLink::statusHint(const QString& label, FtStatus status) const
 {
     // The driver's text names the call that failed; the sentence after it says what to do.
+    if (status == FT_DEVICE_NOT_FOUND &&
+        label == QLatin1String("Open_USB_Device_By_Serial_Number") && m_commandLine)
+        return QStringLiteral(" gravoc looked for the pedal with serial number \"%1\". Check the "
+                              "USB cable, and that you may open the pedal's port (the udev rule "
+                              "installed with the package gives that right).")
+            .arg(QString::fromLocal8Bit(m_openArea.data()));
     if (status == FT_DEVICE_NOT_FOUND && label == QLatin1String("Open_USB_Device_By_Serial_Number"))
         return QStringLiteral(
                    " The editor looked for the pedal with serial number \"%1\". Check the USB "
                    "cable, that you may open the pedal's port (the udev rule installed with the "
                    "editor gives that right), and the path given with --port, if any.")
             .arg(QString::fromLocal8Bit(m_openArea.data()));
-    if (status == FT_INVALID_HANDLE && !m_open)
+    if (status == FT_INVALID_HANDLE && !m_open && !m_commandLine)
         return QStringLiteral(" No pedal is connected: Connection > Connect first.");
     return {};
 }

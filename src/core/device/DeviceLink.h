@@ -72,6 +72,8 @@ public:
     // The sentence of what to do after a failure's text, with its leading space; empty when
     // there is nothing to add.
     QString statusHint(const QString& label, FtStatus status) const;
+    // Whether that sentence names the editor's menus or gravoc.
+    void setCommandLine(bool commandLine) { m_commandLine = commandLine; }
 
     // Converts hex text into TxBuffer from offset 0 (see hexTextToBuffer); returns the bytes set.
     int putHexText(QStringView hexText, int byteCount);
@@ -116,6 +118,7 @@ private:
     std::array<char, FT_LIST_AREA_SIZE> m_serialListArea{};
     std::array<char, FT_LIST_AREA_SIZE> m_descriptionListArea{};
     std::array<char, OpenAreaSize> m_openArea{};
+    bool m_commandLine = false;
     UartSettings m_uart;
     bool m_lost = false;
 };

@@ -54,6 +54,7 @@ void PedalProcedures::setFrontEnd(PedalMessages::FrontEnd frontEnd)
 {
     m_frontEnd = frontEnd;
     m_firmware.frontEnd = frontEnd;
+    m_link.setCommandLine(frontEnd == PedalMessages::FrontEnd::CommandLine);
 }
 
 void PedalProcedures::setUpgradeMode(bool on)
@@ -103,7 +104,7 @@ ProcedureOutcome PedalProcedures::waitEnded(WaitOutcome outcome, const QString& 
         return ProcedureOutcome::of(
             kind, PedalMessages::noAnswer(what, Connection::FirstByteTimeoutMs / 1000), true);
     case WaitOutcome::Disconnected:
-        return ProcedureOutcome::of(kind, PedalMessages::pedalDisconnectedLine());
+        return ProcedureOutcome::of(kind, PedalMessages::pedalDisconnectedLine(m_frontEnd));
     default:
         return ProcedureOutcome::of(kind);
     }
@@ -231,9 +232,9 @@ void PedalProcedures::releaseLostPedal()
 
 void PedalProcedures::tellPedalLost(bool alreadyTold)
 {
-    m_log.PrintToConsole(PedalMessages::pedalDisconnectedLine());
+    m_log.PrintToConsole(PedalMessages::pedalDisconnectedLine(m_frontEnd));
     if (!alreadyTold)
-        m_prompts.showMessage(PedalMessages::pedalDisconnected());
+        m_prompts.showMessage(PedalMessages::pedalDisconnected(m_frontEnd));
 }
 
 ProcedureOutcome PedalProcedures::request(DeviceInformation* information)

@@ -21,7 +21,7 @@ ProcedureOutcome PedalProcedures::sendMessage(QStringView hexText, int byteCount
     const bool written = m_link.WriteToDevice(std::uint32_t(byteCount)) == std::uint32_t(byteCount);
     if (m_link.isLost())
         return ProcedureOutcome::of(ProcedureOutcome::Kind::Disconnected,
-                                    PedalMessages::pedalDisconnectedLine());
+                                    PedalMessages::pedalDisconnectedLine(m_frontEnd));
     return ProcedureOutcome::of(purged && written ? ProcedureOutcome::Kind::Done
                                                   : ProcedureOutcome::Kind::DriverFailed);
 }

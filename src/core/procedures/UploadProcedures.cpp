@@ -72,7 +72,7 @@ ProcedureOutcome PedalProcedures::uploadAlgorithm(const AlgorithmUpload::Image& 
     });
     if (!read) // the pedal went away during the reads
         return ProcedureOutcome::of(ProcedureOutcome::Kind::Disconnected,
-                                    PedalMessages::pedalDisconnectedLine());
+                                    PedalMessages::pedalDisconnectedLine(m_frontEnd));
     // The pedal's answer is its own word on the image: anything but success is a refusal.
     return ProcedureOutcome::of(answer.startsWith(QLatin1String(AlgorithmUpload::SuccessAnswer))
                                     ? ProcedureOutcome::Kind::Done
