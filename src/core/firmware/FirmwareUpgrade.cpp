@@ -3,11 +3,11 @@
 #include "base/DebugLog.h"
 #include "base/EditorError.h"
 #include "base/EmbeddedResources.h"
+#include "base/PedalMessages.h"
 #include "base/Prompts.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"
-#include "base/PedalMessages.h"
 
 #include <QFile>
 
@@ -194,6 +194,17 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::run()
     outcome.result = Result::Completed;
     outcome.message = QString::fromLatin1(CompletionMessage);
     return finish(outcome);
+}
+
+bool FirmwareUpgrade::resynchroniseBootloader(DeviceLink& link, Connection& connection,
+                                              DebugLog& log, Pacer& pacer,
+                                              BootloaderFailure* failure)
+{
+    BootloaderProtocol protocol(link, connection, log, pacer);
+    const bool inStep = protocol.Resynchronise();
+    if (!inStep && failure != nullptr)
+        *failure = protocol.lastFailure();
+    return inStep;
 }
 
 } // namespace gravoc
