@@ -40,19 +40,13 @@ QByteArray bytes(std::initializer_list<int> values)
     return b;
 }
 
-// Asks for the device information: true when a whole record was read and taken.
-bool requestTaken(Connection& connection)
-{
-    return connection.requestDeviceInformation() == WaitOutcome::Received &&
-           connection.lastRecordCheck().taken();
-}
-
-// The 77 fields first, first + 1, and so on.
+// The 77 fields first, first + 1, and so on, but for those the pedal fills from a small set:
+// the footswitch mode (field 5) is 3 and the four assignment flags (fields 6 to 9) are 1.
 QList<int> fieldsFrom(int first)
 {
     QList<int> fields;
     for (int i = 0; i < DeviceInformation::FieldCount; ++i)
-        fields.append(first + i);
+        fields.append(i == 4 ? 3 : (i >= 5 && i <= 8) ? 1 : first + i);
     return fields;
 }
 
@@ -63,6 +57,24 @@ QByteArray recordOf(const QList<int>& fields)
     for (int v : fields)
         text += QByteArray::number(v) + "\r\n";
     return text;
+}
+
+// A request for the device information, and whether a record was taken.
+bool requestTaken(Connection& connection)
+{
+    return connection.requestDeviceInformation() == WaitOutcome::Received &&
+           connection.lastRecordCheck().taken();
+}
+
+// The values of a record as the pedal sends it.
+QByteArray valuesOf(const QByteArray& record)
+{
+    QByteArray values;
+    for (const QByteArray& field : record.split('\r')) {
+        if (!field.trimmed().isEmpty())
+            values.append(char(field.trimmed().toInt()));
+    }
+    return values;
 }
 
 QByteArray bytesOf(const QList<int>& fields)
@@ -97,8 +109,8 @@ private slots:
             << QByteArray(record).replace("\n18\r", "\n256\r")
             << QStringLiteral("field 18 is 256, not a number from 0 to 255");
         QTest::newRow("a field of four digits")
-            << QByteArray(record).replace("\n5\r", "\n0005\r")
-            << QStringLiteral("field 5 is 0005, not a number from 0 to 255");
+            << QByteArray(record).replace("\n10\r", "\n0010\r")
+            << QStringLiteral("field 10 is 0010, not a number from 0 to 255");
         QTest::newRow("a stale tail in front") << "76\r\n77\r\n" + record
                                                << QStringLiteral("79 fields arrived, where one "
                                                                  "record has 77");
@@ -115,6 +127,12 @@ private slots:
         QTest::newRow("an LF inside a field")
             << QByteArray(record).replace("\n12\r", "\n1\n2\r")
             << QStringLiteral("byte 37 of the answer (0A) is neither a digit, CR nor LF");
+        QTest::newRow("a footswitch mode of 4")
+            << QByteArray(record).replace("\n3\r\n1\r", "\n4\r\n1\r")
+            << QStringLiteral("field 5 (the footswitch mode) is 4, where the pedal reports 0 to 3");
+        QTest::newRow("an assignment flag of 2")
+            << QByteArray(record).replace("\n1\r\n10\r", "\n2\r\n10\r")
+            << QStringLiteral("field 9 (an assignment flag) is 2, where the pedal reports 0 or 1");
         QTest::newRow("the start of a 78th field")
             << record + "7"
             << QStringLiteral("77 fields and the start of another arrived, where "
@@ -288,9 +306,10 @@ private slots:
         f.pedal.faults() = {};
 
         const double start = f.pacer.clock;
+        const qsizetype requestsBefore = f.pedal.messages().size();
         double sentAt = -1;
         f.pacer.onIdle = [&] {
-            if (sentAt < 0 && f.pedal.messages().size() > 1) // the second request has gone out
+            if (sentAt < 0 && f.pedal.messages().size() > requestsBefore) // the next one is out
                 sentAt = f.pacer.clock;
             if (sentAt < 0 && int(f.pacer.clock) % 100 == 0)
                 f.pedal.send("0\r\n");
@@ -343,6 +362,107 @@ private slots:
         QCOMPARE(DeviceInformation::fromRecord(f.connection.ReplyValues())->firmwareVersionText(),
                  QStringLiteral("Firmware Version: 18"));
         QVERIFY(f.prompts.messages.isEmpty());
+    }
+
+    // A record split right after a CR LF, its tail 1.5 s late (past the quiet wait): the tail
+    // comes in front of the next answer. Whatever the patchwork looks like, no record is taken
+    // that is not the pedal's, and once the line is clean the pedal's values are.
+    void aLateTailNeverMakesARecord_data()
+    {
+        QTest::addColumn<int>("splitAnswers");
+        QTest::newRow("one answer split") << 1;
+        QTest::newRow("every answer split") << -1;
+    }
+    void aLateTailNeverMakesARecord()
+    {
+        QFETCH(int, splitAnswers);
+        Fixture f;
+        f.pedal.state().firmwareVersion = 0x12;
+        f.pedal.state().valueByAddress[0x000B] = 0x12345678;
+        QVERIFY(requestTaken(f.connection));
+        const QByteArray record = f.pedal.deviceInformationRecord();
+        const QByteArray truth = valuesOf(record);
+        // Nine fields, each with its CR LF.
+        int cut = 0;
+        for (int n = 0; n < 9; ++n)
+            cut = int(record.indexOf("\r\n", cut)) + 2;
+        f.pedal.faults().splitAfter = cut;
+        f.pedal.faults().splitGapMs = 1500;
+        f.pedal.faults().splitAnswers = splitAnswers;
+        const bool taken = requestTaken(f.connection);
+        QCOMPARE(f.connection.ReplyValues(), truth);
+        if (taken)
+            QVERIFY(f.log.lines().filter(QStringLiteral("Dropped")).size() > 0);
+        for (const QString& line : f.log.lines().filter(QStringLiteral("Firmware Version")))
+            QCOMPARE(line, QStringLiteral("Firmware Version: 12"));
+
+        f.pedal.faults() = {};
+        f.pacer.clock += 5000; // the last tail has come
+        QVERIFY(requestTaken(f.connection));
+        QCOMPARE(f.connection.ReplyValues(), truth);
+    }
+
+    // A stray digit in front of a record (firmware 18 read as 118): the record differs from the
+    // last one in its firmware version, so it is taken only once a second answer agrees.
+    void aStrayDigitBeforeARecordIsNotTaken()
+    {
+        Fixture f;
+        f.pedal.state().firmwareVersion = 18;
+        QVERIFY(requestTaken(f.connection));
+        const int requests = int(f.pedal.messages().size());
+        f.pedal.faults().strayBefore = "1";
+        QVERIFY(requestTaken(f.connection));
+        QCOMPARE(DeviceInformation::fromRecord(f.connection.ReplyValues())->firmwareVersionText(),
+                 QStringLiteral("Firmware Version: 12"));
+        QVERIFY(!f.log.lines().contains(QStringLiteral("Firmware Version: 76"))); // 118
+        QVERIFY(!f.log.lines().filter(QStringLiteral("did not repeat (firmware 76")).isEmpty());
+        QCOMPARE(int(f.pedal.messages().size()), requests + 3);
+    }
+
+    // After a refused answer, and after a request that timed out (its record may still come),
+    // the next record is taken only when two answers in a row agree.
+    void afterARefusalTwoAnswersMustAgree_data()
+    {
+        QTest::addColumn<bool>("timedOut");
+        QTest::newRow("a refused answer") << false;
+        QTest::newRow("a timed-out request") << true;
+    }
+    void afterARefusalTwoAnswersMustAgree()
+    {
+        QFETCH(bool, timedOut);
+        Fixture f;
+        QVERIFY(requestTaken(f.connection));
+        if (timedOut)
+            f.pedal.faults().replyDelayMs = 2500; // comes after the wait has given up
+        else
+            f.pedal.faults().garbage = "1\r\n2\r\n";
+        QVERIFY(!requestTaken(f.connection));
+        f.pedal.faults() = {};
+        const qsizetype before = f.pedal.messages().size();
+        QVERIFY(requestTaken(f.connection));
+        QCOMPARE(f.pedal.messages().size(), before + 2);
+        QCOMPARE(f.connection.ReplyValues(), valuesOf(f.pedal.deviceInformationRecord()));
+        // Confirmed: the next request takes its record at once.
+        QVERIFY(requestTaken(f.connection));
+        QCOMPARE(f.pedal.messages().size(), before + 3);
+    }
+
+    // A restore writes 14 live messages (98 bytes) and asks for the device information at once:
+    // the request's purges drop none of them, and they reach the pedal before the request.
+    void liveMessagesJustBeforeARequestReachThePedal()
+    {
+        Fixture f;
+        QList<QByteArray> expected;
+        for (int n = 0; n < 14; ++n) {
+            const QByteArray message = bytes({0x01, 0x00, 0x0B, 0x00, 0x00, 0x01, n});
+            std::copy(message.cbegin(), message.cend(), f.link.TxBuffer());
+            QCOMPARE(f.link.WriteToDevice(7), 7u);
+            expected << message;
+        }
+        QVERIFY(requestTaken(f.connection));
+        expected << bytes({0x02, 0x00});
+        QCOMPARE(f.pedal.messages(), expected);
+        QCOMPARE(f.pedal.state().valueByAddress[0x000B], 0x0000010Du);
     }
 
     void readReplyTextInUpgradeModeGivesTheFirstByteInHex()

@@ -403,7 +403,9 @@ private slots:
         QVERIFY(f.protocol.Resynchronise());
 
         const QByteArray sent = f.bootloader.received().mid(1 + left.size());
-        QVERIFY(sent.size() <= 2 * BootloaderProtocol::ResyncPairs + 2);
+        // Pairs that fill the longest frame (a block: count, 256 bytes, checksum), a pair more
+        // after a frame they completed, and two lone bytes at most.
+        QVERIFY2(sent.size() <= 258 + 2 + 2 + 2, qPrintable(QString::number(sent.size())));
         QVERIFY(std::all_of(sent.cbegin(), sent.cend(), [](char b) {
             return std::uint8_t(b) == BootloaderProtocol::ResyncCommand[0] ||
                    std::uint8_t(b) == BootloaderProtocol::ResyncCommand[1];

@@ -84,7 +84,10 @@ private slots:
                                 << QByteArray(1, A) + bytes({1, 0x04, 0x10}) + QByteArray(1, A);
         QTest::newRow("bad complement") << bytes({0x31, 0xCF}) << bytes({0x1F});
         QTest::newRow("unknown command") << bytes({0x63, 0x9C}) << bytes({0x1F});
-        QTest::newRow("repeated sync") << bytes({0x7F}) << QByteArray(1, A);
+        // Once synchronised, 0x7F is a command byte like any other.
+        QTest::newRow("a second sync byte and another") << bytes({0x7F, 0x7F}) << bytes({0x1F});
+        QTest::newRow("0x7F with its complement") << bytes({0x7F, 0x80}) << bytes({0x1F});
+        QTest::newRow("the invalid command of a resync") << bytes({0xFF, 0x00}) << bytes({0x1F});
         QTest::newRow("write outside the flash")
             << bytes({0x31, 0xCE}) + address(0x20000000) << bytes({0x79, 0x1F});
         QTest::newRow("write with a bad address checksum")
@@ -115,6 +118,33 @@ private slots:
         // A refused frame leaves the bootloader waiting for a command.
         QCOMPARE(s.exchange(bytes({0x01, 0xFE})), QByteArray(1, A) + bytes({0x22, 0, 0}) + A);
         QCOMPARE(s.bootloader.flash(), QByteArray(128 * 1024, char(0xFF)));
+    }
+
+    // A lone 0x7F after the synchronisation is the first byte of a command: it is not
+    // acknowledged, and the byte after it completes the pair.
+    void aSecondSyncByteWaitsForItsComplement()
+    {
+        Sim s;
+        QCOMPARE(s.exchange(bytes({0x7F})), QByteArray());
+        QCOMPARE(s.exchange(bytes({0x01})), bytes({0x1F}));
+        QCOMPARE(s.exchange(bytes({0x01, 0xFE})), QByteArray(1, A) + bytes({0x22, 0, 0}) + A);
+    }
+
+    // A data block cut short (the host was killed inside it) waits for its rest, however long:
+    // the next bytes, whatever they are, are taken as that rest.
+    void aFrameCutShortWaitsForItsRest()
+    {
+        Sim s;
+        const QByteArray frame = block(QByteArray(256, char(0x5A)));
+        QCOMPARE(s.exchange(bytes({0x31, 0xCE}) + address(0x08000000) + frame.left(100)),
+                 QByteArray(2, A));
+        QCOMPARE(s.exchange(bytes({0x7F})), QByteArray());
+        QCOMPARE(s.exchange(bytes({0x01, 0xFE})), QByteArray());
+        QCOMPARE(s.bootloader.writes().size(), 0);
+        // The rest of the block, with the three bytes above in it, ends the frame: its checksum
+        // no longer holds.
+        QCOMPARE(s.exchange(frame.mid(103)), bytes({0x1F}));
+        QCOMPARE(s.exchange(bytes({0x01, 0xFE})), QByteArray(1, A) + bytes({0x22, 0, 0}) + A);
     }
 
     void writeReadAndGo()

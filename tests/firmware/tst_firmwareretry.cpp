@@ -1,6 +1,7 @@
 // Runs after a failed one: the bootloader is brought back in step before the retry erases again,
 // and a retry that cannot do so says what the user has to do.
 
+#include "BootloaderFrames.h"
 #include "UpgradeFixture.h"
 
 #include <QTest>
@@ -10,7 +11,12 @@ using namespace gravoc::test;
 
 namespace {
 
-const QByteArray ResyncPair("\x5C\xA3", 2);
+const QByteArray ResyncPair("\xFF\x00", 2);
+
+// The most a resynchronisation sends: pairs that fill the longest frame the bootloader may be
+// waiting for (a block: its count, 256 data bytes and the checksum), a pair it refuses, one more
+// after a frame it carried out, and the two lone bytes that leave nothing of ours behind.
+constexpr qsizetype MostResyncBytes = 258 + 2 + 2 + 2;
 
 // The bytes of the erase frames, as a run that starts with them sends them first.
 const QByteArray EraseStart("\x43\xBC\xFF\x00", 4);
@@ -201,9 +207,76 @@ private slots:
         const QByteArray retry = f.bootloader.received().mid(before);
         const qsizetype erase = retry.indexOf(EraseStart);
         QVERIFY(retry.startsWith(ResyncPair));
-        QVERIFY(erase > 0 && erase <= 2 * BootloaderProtocol::ResyncPairs + 2);
+        QVERIFY(erase > 0 && erase <= MostResyncBytes);
         QVERIFY(std::all_of(retry.cbegin(), retry.cbegin() + erase,
                             [](char b) { return ResyncPair.contains(b); }));
+    }
+
+    // A run killed inside a frame (or a connect that sent the synchronisation byte again to a
+    // bootloader synchronised before) leaves the bootloader waiting for the rest of that frame,
+    // or for the complement of that 0x7F. The resynchronisation a connect makes when its sync
+    // byte gets no ACK brings it back in step, and a whole upgrade then runs.
+    void theResynchronisationAfterAnInterruptedRun_data()
+    {
+        QTest::addColumn<int>("frames"); // whole frames of the interrupted run
+        QTest::addColumn<int>("cut");    // bytes of the next frame
+        QTest::addColumn<bool>("secondSync");
+        QTest::newRow("a second sync byte") << 0 << 0 << true;
+        QTest::newRow("inside the erase command") << 0 << 1 << false;
+        QTest::newRow("inside the first address") << 3 << 2 << false;
+        QTest::newRow("inside the first data block") << 4 << 130 << false;
+        QTest::newRow("one byte short of the block") << 4 << 257 << false;
+        QTest::newRow("inside the second data block, then a sync") << 7 << 10 << true;
+    }
+    void theResynchronisationAfterAnInterruptedRun()
+    {
+        QFETCH(int, frames);
+        QFETCH(int, cut);
+        QFETCH(bool, secondSync);
+        UpgradeFixture f;
+        f.upgrade.setImage(testImage(600));
+        f.upgrade.firmwareVersionNumber = 3;
+        const QList<QByteArray> all = test::boot::upgradeFrames(f.upgrade.image(), 3);
+        QByteArray interrupted = all.mid(0, frames).join() + all.at(frames).left(cut);
+        if (secondSync)
+            interrupted += char(BootloaderProtocol::Sync);
+        f.bootloader.receive(interrupted);
+        f.pacer.clock += 100'000; // the erase is over, every answer has come
+        f.bootloader.discardOutput();
+        // What a connect sees: its sync byte gets no ACK (nothing, or the NACK of a command
+        // pair it completed).
+        f.bootloader.receive(QByteArray(1, char(BootloaderProtocol::Sync)));
+        f.pacer.clock += 2'000;
+        const QByteArray answer = f.bootloader.take(16);
+        QVERIFY(answer.isEmpty() || answer == QByteArray(1, char(BootloaderProtocol::Nack)));
+
+        BootloaderFailure failure;
+        QVERIFY(FirmwareUpgrade::resynchroniseBootloader(f.link, f.connection, f.log, f.pacer,
+                                                         &failure));
+        QVERIFY(f.log.lines().contains(QStringLiteral("RESYNCHRONISE BOOTLOADER")));
+        const FirmwareUpgrade::Outcome outcome = f.upgrade.run();
+        QCOMPARE(outcome.result, FirmwareUpgrade::Result::Completed);
+        QCOMPARE(f.bootloader.flash(), f.expectedFlash(f.upgrade.image(), 3));
+        QVERIFY(f.bootloader.running());
+    }
+
+    // A pedal that is not in its bootloader answers nothing: the resynchronisation gives up after
+    // its bound and says so.
+    void theResynchronisationIsBounded()
+    {
+        UpgradeFixture f;
+        f.bootloader.faults().silentFromFrame = 0;
+        const double start = f.pacer.nowMs();
+        BootloaderFailure failure;
+        QVERIFY(!FirmwareUpgrade::resynchroniseBootloader(f.link, f.connection, f.log, f.pacer,
+                                                          &failure));
+        QCOMPARE(failure.step, BootloaderStep::Resync);
+        QCOMPARE(failure.outcome, AckOutcome::TimedOut);
+        QCOMPARE(failure.description(),
+                 QStringLiteral("the resynchronisation: the bootloader refused none of the "
+                                "invalid commands sent to it for 10 seconds"));
+        QVERIFY(f.pacer.nowMs() - start >= BootloaderProtocol::ResyncBoundMs);
+        QVERIFY(f.pacer.nowMs() - start < BootloaderProtocol::ResyncBoundMs + 100);
     }
 
     // Another byte for the Go address, and the bootloader had carried Go out: the firmware runs,
@@ -227,20 +300,25 @@ private slots:
         QCOMPARE(retried.failure.step, BootloaderStep::Resync);
         const QString message = QStringLiteral(
             "The firmware upgrade could not start again, because the bootloader could not be "
-            "brought back in step (the resynchronisation: the bootloader answered none of 160 "
-            "tries with an ACK or a NACK).\n\nSwitch the pedal off and on in its bootloader, "
-            "connect to it with Upgrade Mode on, and run the upgrade again.");
+            "brought back in step (the resynchronisation: the bootloader refused none of the "
+            "invalid commands sent to it for 10 seconds).\n\nSwitch the pedal off and on in its "
+            "bootloader, connect to it with Upgrade Mode on, and run the upgrade again.");
         QCOMPARE(retried.message, message);
         QCOMPARE(f.watching.messages, QStringList{message});
         QCOMPARE(f.bootloader.eraseCount(), 1); // the first run's only
         QCOMPARE(f.bootloader.flash(), f.expectedFlash(f.upgrade.image(), 2));
         const QByteArray retry = f.bootloader.received().mid(before);
-        QCOMPARE(retry, ResyncPair.repeated(BootloaderProtocol::ResyncPairs));
-        // Each pair: two bytes with their pauses, the pause before the answer, its wait.
+        // Nothing but whole pairs, for the bound and no more: each pair is two bytes with their
+        // pauses, the pause before the answer and its wait.
+        QVERIFY(retry.size() > 2);
+        QCOMPARE(retry, ResyncPair.repeated(retry.size() / 2));
         const double perPairMs = 2 * BootloaderProtocol::BytePauseMs +
                                  BootloaderProtocol::FramePauseMs +
                                  BootloaderProtocol::ResyncAnswerMs + 5;
-        QVERIFY(f.pacer.nowMs() - startMs <= BootloaderProtocol::ResyncPairs * perPairMs);
+        const double tookMs = f.pacer.nowMs() - startMs;
+        QVERIFY2(tookMs >= BootloaderProtocol::ResyncBoundMs &&
+                     tookMs <= BootloaderProtocol::ResyncBoundMs + perPairMs,
+                 qPrintable(QString::number(tookMs)));
 
         // The user starts the pedal in its bootloader and connects again.
         f.bootloader.restart();

@@ -216,12 +216,43 @@ WaitOutcome Connection::ReceiveAndParseReply()
     if (readFoundPedalGone())
         return WaitOutcome::Disconnected;
 
-    m_lastRecordCheck = ParseReplyValues(total);
+    m_lastRecordCheck = decodeRecord(total, &m_candidate);
     m_link.PurgeRx();
     return WaitOutcome::Received;
 }
 
 Connection::RecordCheck Connection::ParseReplyValues(std::uint32_t length)
+{
+    QByteArray values;
+    const RecordCheck check = decodeRecord(length, &values);
+    if (check.taken())
+        m_replyValues = values;
+    return check;
+}
+
+QString Connection::impossibleField(const QByteArray& values)
+{
+    // Fields the pedal fills from a small set: a value outside it is not the pedal's (a stray
+    // byte or a patchwork of two answers), and storing it back would send it to the pedal.
+    const int mode = std::uint8_t(values[FootswitchModeField]);
+    if (mode > MaxFootswitchMode)
+        return QStringLiteral("field %1 (the footswitch mode) is %2, where the pedal reports 0 "
+                              "to %3")
+            .arg(FootswitchModeField + 1)
+            .arg(mode)
+            .arg(MaxFootswitchMode);
+    for (int i = 0; i < AssignmentFlagCount; ++i) {
+        const int flag = std::uint8_t(values[FirstAssignmentFlagField + i]);
+        if (flag > 1)
+            return QStringLiteral("field %1 (an assignment flag) is %2, where the pedal reports 0 "
+                                  "or 1")
+                .arg(FirstAssignmentFlagField + i + 1)
+                .arg(flag);
+    }
+    return {};
+}
+
+Connection::RecordCheck Connection::decodeRecord(std::uint32_t length, QByteArray* taken)
 {
     // The record is decimal text: each field 1 to 3 digits (0x30-0x39) ended by CR (0x0D), an LF
     // (0x0A) between fields. Only an answer that is one record and nothing else is taken: the
@@ -272,9 +303,12 @@ Connection::RecordCheck Connection::ParseReplyValues(std::uint32_t length)
                                        "record has %1")
                             .arg(DeviceInformation::FieldCount);
 
+    if (check.refusal.isEmpty())
+        check.refusal = impossibleField(values);
+
     m_log.PrintToConsole(QStringLiteral("num of bytes received: %1").arg(check.fields));
     if (check.taken())
-        m_replyValues = values;
+        *taken = values;
     return check;
 }
 
@@ -313,10 +347,22 @@ void Connection::waitForQuietLine()
                                  .arg(QuietBoundMs / 1000));
 }
 
-WaitOutcome Connection::requestDeviceInformation()
+bool Connection::differsInFixedFields(const QByteArray& record) const
 {
-    // The rest of an incomplete record may still be on its way. Arriving after the purge below,
-    // it would be read in front of the new record.
+    // Fields that nothing the editor sends changes: a change here without a reason is more
+    // likely a bad answer than a new state of the pedal.
+    if (m_replyValues.size() != record.size())
+        return false;          // nothing taken yet to compare with
+    for (int i : {0, 1, 2, 3}) // firmware version, algorithm version (two), effect number
+        if (m_replyValues[i] != record[i])
+            return true;
+    return false;
+}
+
+WaitOutcome Connection::requestOnce()
+{
+    // The rest of an incomplete record (or the late record of a timed-out request) may still be
+    // on its way. Arriving after the purge below, it would be read in front of the new record.
     if (std::exchange(m_recordIncomplete, false))
         waitForQuietLine();
 
@@ -328,19 +374,64 @@ WaitOutcome Connection::requestDeviceInformation()
     purgeStaleBytes();
     m_link.WriteToDevice(PedalProtocol::DeviceInformationRequestBytes);
     m_pacer.pause(RequestPauseMs);
+    return ReceiveAndParseReply();
+}
 
-    const WaitOutcome outcome = ReceiveAndParseReply();
-    if (outcome != WaitOutcome::Received) {
-        reportWaitFailure(outcome, PedalMessages::deviceInformationRequest());
-        return outcome;
+WaitOutcome Connection::requestDeviceInformation()
+{
+    // After an answer that was refused (or never came) a record is taken only when two answers
+    // in a row agree, and so is one whose versions or effect differ from the last one taken: a
+    // late tail in front of a new answer, or a stray byte, can make a record that looks whole.
+    bool confirm = m_confirmNext;
+    QByteArray unconfirmed;
+    const double deadline = m_pacer.nowMs() + ConfirmBoundMs;
+    WaitOutcome outcome = WaitOutcome::Received;
+    for (int attempt = 1;; ++attempt) {
+        outcome = requestOnce();
+        if (outcome != WaitOutcome::Received) {
+            // A late record may still come: it is read as a refused answer, not as the next one.
+            m_confirmNext = true;
+            m_recordIncomplete = outcome == WaitOutcome::TimedOut;
+            reportWaitFailure(outcome, PedalMessages::deviceInformationRequest());
+            return outcome;
+        }
+        const bool last = attempt >= MaxRequestAttempts || m_pacer.nowMs() >= deadline ||
+                          m_cancelled || m_link.isLost();
+        if (!m_lastRecordCheck.taken()) {
+            // Asked again at once, the rest of this answer would come in front of the next one:
+            // the next request first waits for the line to fall quiet, and takes its record only
+            // when two answers agree.
+            m_recordIncomplete = true;
+            m_confirmNext = true;
+            const QString text =
+                PedalMessages::incompleteDeviceInformation(m_lastRecordCheck.refusal);
+            m_log.PrintToConsole(text);
+            m_prompts.showMessage(text);
+            return outcome;
+        }
+        confirm = confirm || differsInFixedFields(m_candidate);
+        if (!confirm || (!unconfirmed.isEmpty() && unconfirmed == m_candidate))
+            break;
+        if (!unconfirmed.isEmpty())
+            m_log.PrintToConsole(QStringLiteral("Dropped a record that the next answer did not "
+                                                "repeat (firmware %1, algorithm %2%3, effect %4)")
+                                     .arg(hexNumber(std::uint8_t(unconfirmed[0]), 2))
+                                     .arg(hexNumber(std::uint8_t(unconfirmed[1]), 2))
+                                     .arg(hexNumber(std::uint8_t(unconfirmed[2]), 2))
+                                     .arg(hexNumber(std::uint8_t(unconfirmed[3]), 2)));
+        unconfirmed = m_candidate;
+        if (last) {
+            m_confirmNext = true;
+            m_lastRecordCheck.refusal = QStringLiteral("no two answers in a row agreed");
+            const QString text =
+                PedalMessages::incompleteDeviceInformation(m_lastRecordCheck.refusal);
+            m_log.PrintToConsole(text);
+            m_prompts.showMessage(text);
+            return outcome;
+        }
     }
-    if (!m_lastRecordCheck.taken()) {
-        m_recordIncomplete = true;
-        const QString text = PedalMessages::incompleteDeviceInformation(m_lastRecordCheck.refusal);
-        m_log.PrintToConsole(text);
-        m_prompts.showMessage(text);
-        return outcome;
-    }
+    m_confirmNext = false;
+    m_replyValues = m_candidate;
 
     const DeviceInformation information = *DeviceInformation::fromRecord(m_replyValues);
     m_log.PrintToConsole(information.firmwareVersionText());

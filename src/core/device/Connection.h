@@ -60,6 +60,15 @@ public:
     static constexpr int QuietBoundMs = 2000;
     // How many dropped bytes the log shows.
     static constexpr int DroppedBytesShown = 32;
+    // A request asks again, until two answers agree, for at most this long and this many times.
+    static constexpr int ConfirmBoundMs = 5000;
+    static constexpr int MaxRequestAttempts = 8;
+    // Fields the pedal fills from a small set: the footswitch mode (0 to 3) and the four
+    // assignment flags (0 or 1). Counted from 0.
+    static constexpr int FootswitchModeField = 4;
+    static constexpr int MaxFootswitchMode = 3;
+    static constexpr int FirstAssignmentFlagField = 5;
+    static constexpr int AssignmentFlagCount = 4;
 
     Connection(DeviceLink& link, DebugLog& log, Pacer& pacer, Prompts& prompts,
                QObject* parent = nullptr);
@@ -93,9 +102,10 @@ public:
     // in lastRecordCheck().
     WaitOutcome ReceiveAndParseReply();
     // Decodes the first `length` bytes of the receive buffer as a device-information record. It
-    // is taken into ReplyValues only when it is exactly one record: DeviceInformation::FieldCount
-    // fields, each of 1 to 3 decimal digits for a number from 0 to 255 and ended by CR, with an LF
-    // allowed between fields, and nothing else. Anything else leaves ReplyValues as it was, and
+    // is taken into ReplyValues only when it is exactly one record: DeviceInformation::FieldCount fields,
+    // each of 1 to 3 decimal digits for a number from 0 to 255 and ended by CR, with an LF
+    // allowed between fields, and nothing else, and one the pedal can send (a footswitch mode
+    // of 0 to 3, assignment flags of 0 or 1). Anything else leaves ReplyValues as it was, and
     // the result says why it was refused.
     RecordCheck ParseReplyValues(std::uint32_t length);
     const RecordCheck& lastRecordCheck() const { return m_lastRecordCheck; }
@@ -106,6 +116,13 @@ public:
     // user has been told what went wrong and nothing else has changed. After an incomplete record
     // the rest of it may still be on its way: the next request first waits for the line to fall
     // quiet (waitForQuietLine), so that it cannot pass for the start of the next record.
+    //
+    // A record is taken only when it is the pedal's. After an answer that was refused or never
+    // came (in this connection), and when a record's firmware version, algorithm version or
+    // effect number differ from the last one taken, it is taken only once two answers in a row
+    // agree: the request is sent again, at most MaxRequestAttempts times within ConfirmBoundMs,
+    // and the log says what was dropped. When none agree, the last refusal is told as for an
+    // incomplete record.
     WaitOutcome requestDeviceInformation();
     // Reads and drops whatever the pedal sends until nothing has come for QuietMs, at most
     // QuietBoundMs; the log says what was dropped, and when the line did not fall quiet.
@@ -178,9 +195,21 @@ private:
     Pacer& m_pacer;
     Prompts& m_prompts;
     QByteArray m_replyValues;
+    // The last record decoded, taken or not.
+    QByteArray m_candidate;
     RecordCheck m_lastRecordCheck;
-    // The last device-information answer was refused: its rest may still come.
+    // The last device-information answer was refused (or never came): its rest may still come.
     bool m_recordIncomplete = false;
+    // The next record is taken only when two answers agree.
+    bool m_confirmNext = false;
+
+    // One request and its answer, decoded into m_candidate.
+    WaitOutcome requestOnce();
+    // Decodes the receive buffer's first `length` bytes; the values go to *taken when whole.
+    RecordCheck decodeRecord(std::uint32_t length, QByteArray* taken);
+    // Why a whole record cannot be the pedal's; empty when it can.
+    static QString impossibleField(const QByteArray& values);
+    bool differsInFixedFields(const QByteArray& record) const;
     bool m_busy = false;
     bool m_cancelled = false;
     // A loss waits here for the end of the exchange it interrupted.

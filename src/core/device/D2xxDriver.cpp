@@ -1,6 +1,11 @@
 #include "device/D2xxDriver.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 // The D2XX calls use the Windows API calling convention, which differs from the C one only on
 // 32-bit Windows.
@@ -31,9 +36,18 @@ using PurgeFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle, LibUlong mask);
 using WriteFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle, void* buffer, LibDword count,
                                              LibDword* written);
 using GetQueueStatusFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle, LibDword* rxCount);
+using GetStatusFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle, LibDword* rxCount,
+                                                 LibDword* txCount, LibDword* eventStatus);
 using ReadFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle, void* buffer, LibDword count,
                                             LibDword* bytesRead);
 using CloseFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle);
+
+// A drain before a transmit purge may take the wire time of the bytes written since the last one
+// (at 8N1 counted generously as 11 bits a byte) plus this margin for the bridge's USB round trips;
+// between two looks at the transmit count it sleeps at least MinDrainSleepUs.
+constexpr std::int64_t DrainMarginMs = 200;
+constexpr std::int64_t BitsPerByte = 11;
+constexpr std::int64_t MinDrainSleepUs = 200;
 
 LibHandle toLib(FtHandle handle)
 {
@@ -73,6 +87,7 @@ struct D2xxDriver::Calls {
     PurgeFn purge = nullptr;
     WriteFn write = nullptr;
     GetQueueStatusFn getQueueStatus = nullptr;
+    GetStatusFn getStatus = nullptr;
     ReadFn read = nullptr;
     CloseFn close = nullptr;
 };
@@ -118,6 +133,7 @@ bool D2xxDriver::resolveCalls(QString* whyNot)
     resolveOne(m_library, "FT_Purge", m_calls->purge, missing);
     resolveOne(m_library, "FT_Write", m_calls->write, missing);
     resolveOne(m_library, "FT_GetQueueStatus", m_calls->getQueueStatus, missing);
+    resolveOne(m_library, "FT_GetStatus", m_calls->getStatus, missing);
     resolveOne(m_library, "FT_Read", m_calls->read, missing);
     resolveOne(m_library, "FT_Close", m_calls->close, missing);
     if (missing.isEmpty())
@@ -176,7 +192,11 @@ FtStatus D2xxDriver::setBaudRate(FtHandle handle, std::uint32_t baudRate)
 {
     if (m_lost.contains(handle))
         return FT_IO_ERROR;
-    return checked(handle, m_calls->setBaudRate(toLib(handle), baudRate), "FT_SetBaudRate");
+    const FtStatus status =
+        checked(handle, m_calls->setBaudRate(toLib(handle), baudRate), "FT_SetBaudRate");
+    if (status == FT_OK)
+        m_lines[handle].baudRate = baudRate;
+    return status;
 }
 
 FtStatus D2xxDriver::setDataCharacteristics(FtHandle handle, std::uint8_t wordLength,
@@ -189,10 +209,49 @@ FtStatus D2xxDriver::setDataCharacteristics(FtHandle handle, std::uint8_t wordLe
                    "FT_SetDataCharacteristics");
 }
 
+bool D2xxDriver::drainOutput(FtHandle handle)
+{
+    Line& line = m_lines[handle];
+    const std::int64_t baud = std::max<std::int64_t>(line.baudRate, 1);
+    const std::int64_t boundMs =
+        DrainMarginMs + (line.undrainedBytes * BitsPerByte * 1000 + baud - 1) / baud;
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        LibDword rx = 0;
+        LibDword tx = 0;
+        LibDword events = 0;
+        if (m_calls->getStatus(toLib(handle), &rx, &tx, &events) != FT_OK)
+            return false;
+        if (tx == 0) {
+            line.undrainedBytes = 0;
+            return true;
+        }
+        const std::int64_t leftMs = boundMs - timer.elapsed();
+        if (leftMs <= 0)
+            return false;
+        // Sleep for the wire time of what the driver still holds, then look again.
+        const std::int64_t wireUs = std::max<std::int64_t>(
+            std::int64_t(tx) * BitsPerByte * 1'000'000 / baud, MinDrainSleepUs);
+        std::this_thread::sleep_for(std::chrono::microseconds(std::min(wireUs, leftMs * 1000)));
+    }
+}
+
 FtStatus D2xxDriver::purge(FtHandle handle, std::uint32_t mask)
 {
     if (m_lost.contains(handle))
         return FT_IO_ERROR;
+    // A transmit purge drops stale bytes, never ours: what was written leaves the driver first
+    // (its transmit count falls to 0). The chip's own purge would then drop the characters still
+    // in its transmit buffer, which are ours, so it is made only when the bound passed first.
+    if ((mask & FT_PURGE_TX) && mask == (mask & (FT_PURGE_RX | FT_PURGE_TX)) &&
+        drainOutput(handle)) {
+        mask &= ~FT_PURGE_TX;
+        if (mask == 0)
+            return FT_OK;
+    }
+    if (mask & FT_PURGE_TX)
+        m_lines[handle].undrainedBytes = 0;
     return checked(handle, m_calls->purge(toLib(handle), mask), "FT_Purge");
 }
 
@@ -202,8 +261,12 @@ FtStatus D2xxDriver::write(FtHandle handle, const void* buffer, std::uint32_t co
     if (m_lost.contains(handle))
         return FT_IO_ERROR;
     // As with FT_OpenEx, the buffer is only read.
-    return checked(handle, m_calls->write(toLib(handle), const_cast<void*>(buffer), count, written),
-                   "FT_Write");
+    const FtStatus status = checked(
+        handle, m_calls->write(toLib(handle), const_cast<void*>(buffer), count, written),
+        "FT_Write");
+    if (written != nullptr)
+        m_lines[handle].undrainedBytes += *written;
+    return status;
 }
 
 FtStatus D2xxDriver::getQueueStatus(FtHandle handle, std::uint32_t* rxCount)
@@ -223,6 +286,7 @@ FtStatus D2xxDriver::read(FtHandle handle, void* buffer, std::uint32_t count,
 
 FtStatus D2xxDriver::close(FtHandle handle)
 {
+    m_lines.remove(handle);
     // A lost device's library handle is closed already.
     if (m_lost.remove(handle))
         return FT_OK;

@@ -2,6 +2,7 @@
 
 #include "device/FtdiDriver.h"
 
+#include <QHash>
 #include <QLibrary>
 #include <QSet>
 #include <QString>
@@ -13,7 +14,8 @@ namespace gravoc {
 // The backend over FTDI's own D2XX library (FTD2XX.DLL, libftd2xx.so), loaded at run time so the
 // editor starts and works over the serial-port backend on machines that do not have it.
 //
-// Every call goes straight to the library call of the same name. The one thing added is the
+// Every call goes straight to the library call of the same name, but for a transmit purge, which
+// first lets what was written leave the driver (FT_GetStatus). The other thing added is the
 // deviceLost contract: when a call on an open handle answers FT_IO_ERROR (the cable was pulled),
 // the driver closes the library's handle, emits deviceLost once, and answers FT_IO_ERROR for that
 // handle itself until close() is called on it.
@@ -22,7 +24,7 @@ class D2xxDriver : public FtdiDriver {
 public:
     // Loads the library from libraryPath, or when it is empty from the platform's usual names.
     // Returns nullptr, with the reason in *whyNot, when no library loads or the one that loads
-    // lacks any of the nine calls.
+    // lacks any of the ten calls.
     static std::unique_ptr<D2xxDriver> load(const QString& libraryPath = {},
                                             QString* whyNot = nullptr);
     ~D2xxDriver() override;
@@ -49,6 +51,9 @@ private:
 
     D2xxDriver();
     bool resolveCalls(QString* whyNot);
+    // Waits until the driver's transmit count (FT_GetStatus) is 0, for at most the wire time of
+    // the bytes written since the last drain plus a margin; false when the bound passed first.
+    bool drainOutput(FtHandle handle);
     // Passes a handle call's status on, turning an I/O error into a lost device.
     FtStatus checked(FtHandle handle, FtStatus status, const char* callName);
 
@@ -56,6 +61,12 @@ private:
     std::unique_ptr<Calls> m_calls;
     // Handles whose device went away and whose library side is already closed.
     QSet<FtHandle> m_lost;
+    // What a drain needs to know of each open handle's line.
+    struct Line {
+        std::uint32_t baudRate = 115200;
+        std::int64_t undrainedBytes = 0;
+    };
+    QHash<FtHandle, Line> m_lines;
 };
 
 } // namespace gravoc

@@ -12,6 +12,14 @@
 #ifdef Q_OS_LINUX
 #include <sys/stat.h>
 #endif
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <sys/ioctl.h>
+#include <termios.h>
+#endif
 
 namespace gravoc {
 
@@ -24,6 +32,10 @@ constexpr qint32 PedalBaudRate = 115200;
 constexpr qint64 WriteGraceMs = 2000;
 // Bits one byte takes on the wire at 8N1, counted generously (start, 8 data, stop, and a spare).
 constexpr qint64 BitsPerByte = 11;
+
+// What a drain before a transmit purge allows beyond the wire time of the bytes it waits for: the
+// bridge's USB round trips and the operating system's scheduling.
+constexpr qint64 DrainMarginMs = 200;
 
 // How many chunks one look at the port may pull in when nothing is buffered yet. At 115200 baud
 // the port cannot outrun this, so it only bounds the work on a misbehaving device.
@@ -409,6 +421,47 @@ FtStatus SerialPortDriver::setDataCharacteristics(FtHandle handle, std::uint8_t 
     return ok ? FT_OK : statusFromError(error);
 }
 
+bool SerialPortDriver::drainOutput(OpenPort& open)
+{
+    QSerialPort& port = *open.port;
+    const qint64 baud = std::max<qint64>(port.baudRate(), 1);
+    const qint64 boundMs =
+        DrainMarginMs + (open.undrainedBytes * BitsPerByte * 1000 + baud - 1) / baud;
+    QElapsedTimer timer;
+    timer.start();
+    const auto leftMs = [&] { return boundMs - timer.elapsed(); };
+    // Qt's own buffer first; a write leaves it empty unless the line stalled.
+    while (port.bytesToWrite() > 0 && leftMs() > 0) {
+        if (!port.waitForBytesWritten(int(leftMs())) &&
+            port.error() != QSerialPort::TimeoutError)
+            return false;
+    }
+    if (port.bytesToWrite() > 0)
+        return false;
+#ifdef Q_OS_UNIX
+    // Then the operating system's queue: sleep for the wire time of what it still holds, until it
+    // is empty or the bound has passed.
+    const int fd = int(port.handle());
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+            break;
+        if (leftMs() <= 0)
+            return false;
+        const qint64 wireUs = std::max<qint64>(qint64(queued) * BitsPerByte * 1'000'000 / baud, 200);
+        std::this_thread::sleep_for(std::chrono::microseconds(std::min(wireUs, leftMs() * 1000)));
+    }
+    // And the last characters in the bridge or the UART, which the queue no longer counts.
+    while (::tcdrain(fd) != 0 && errno == EINTR) {
+    }
+    open.undrainedBytes = 0;
+    return true;
+#else
+    // Where the system's queue cannot be looked at, only Qt's buffer is known to be out.
+    return false;
+#endif
+}
+
 FtStatus SerialPortDriver::purge(FtHandle handle, std::uint32_t mask)
 {
     OpenPort* open = find(handle);
@@ -422,8 +475,18 @@ FtStatus SerialPortDriver::purge(FtHandle handle, std::uint32_t mask)
     QSerialPort::Directions directions;
     if (mask & FT_PURGE_RX)
         directions |= QSerialPort::Input;
-    if (mask & FT_PURGE_TX)
+    // A transmit purge drops stale bytes, never ours: what was written goes out first. Once the
+    // line has carried it there is nothing left to drop, and the system's flush is not made at
+    // all: on a pseudo-terminal it would drop bytes the far end has not read yet, which are ours.
+    // Only what a stalled line still holds after the bound is dropped.
+    if ((mask & FT_PURGE_TX) && !drainOutput(*open)) {
         directions |= QSerialPort::Output;
+        open->undrainedBytes = 0;
+    }
+    if (settle(handle))
+        return FT_IO_ERROR;
+    if (directions == QSerialPort::Directions())
+        return FT_OK;
     QSerialPort& port = *open->port;
     port.clearError();
     // Drops both what the port has buffered and what the operating system still holds.
@@ -487,6 +550,7 @@ FtStatus SerialPortDriver::write(FtHandle handle, const void* buffer, std::uint3
     if (unsent > 0)
         port.clear(QSerialPort::Output);
     *written = static_cast<std::uint32_t>(queued - unsent);
+    open->undrainedBytes += *written;
     if (settle(handle))
         return FT_IO_ERROR;
     return failed ? FT_IO_ERROR : FT_OK;

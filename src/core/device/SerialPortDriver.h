@@ -28,7 +28,8 @@ namespace gravoc {
 // operating system, so bytes the pedal sends unasked cannot make the editor grow.
 //
 // Nothing here blocks for long: reads take what is waiting, and a write gives up after a bound
-// that grows with its size. When the pedal goes away while open (cable pulled, or the far end of
+// that grows with its size. A transmit purge first lets what was written leave the machine
+// (bounded by its wire time), so it drops only what a stalled line still holds. When the pedal goes away while open (cable pulled, or the far end of
 // a pseudo-terminal closed) the port is closed, deviceLost is emitted once, and every later call
 // on the handle but close fails with FT_IO_ERROR.
 class SerialPortDriver : public FtdiDriver {
@@ -86,6 +87,8 @@ private:
         LinkState state = LinkState::Open;
         QString lossReason;
         bool checkQueued = false;
+        // Bytes written since the output was last drained: they bound the next drain.
+        qint64 undrainedBytes = 0;
     };
 
     void refreshListing();
@@ -106,6 +109,10 @@ private:
     bool settle(FtHandle handle);
     void onPortError(FtHandle handle, QSerialPort::SerialPortError error);
     void queueCheck(FtHandle handle);
+    // Waits until what was written has left the machine (Qt's buffer, the system's queue, the
+    // UART), for at most the wire time of the bytes written since the last drain plus a margin.
+    // False when the bound passed first, or where the system's queue cannot be looked at.
+    bool drainOutput(OpenPort& open);
 
     QStringList m_extraPorts;
     QList<ListedPort> m_listed;

@@ -86,9 +86,9 @@ QString BootloaderFailure::description() const
         break;
     case AckOutcome::TimedOut:
         what = step == BootloaderStep::Resync
-                   ? QStringLiteral("the bootloader answered none of %1 tries with an ACK or a "
-                                    "NACK")
-                         .arg(BootloaderProtocol::ResyncPairs)
+                   ? QStringLiteral("the bootloader refused none of the invalid commands sent "
+                                    "to it for %1 seconds")
+                         .arg(BootloaderProtocol::ResyncBoundMs / 1000)
                    : QStringLiteral("no answer to %1 within %2").arg(frame, secondsText(boundMs));
         break;
     case AckOutcome::QueueFailed:
@@ -404,10 +404,11 @@ bool BootloaderProtocol::endsResync(AckOutcome outcome)
 
 AckOutcome BootloaderProtocol::settleAfterResync()
 {
-    // Answers still on their way to the pairs sent so far are read first: the bytes that follow
-    // must find the line quiet, or their answer could not be told from an old one.
+    // Answers still on their way to the pairs sent so far are read first: the byte that follows
+    // must find the line quiet, or its answer could not be told from an old one.
+    const double deadline = m_pacer.nowMs() + ResyncBoundMs;
     bool quiet = false;
-    for (int i = 0; i < ResyncPairs && !quiet; ++i) {
+    while (!quiet && m_pacer.nowMs() < deadline) {
         const AckOutcome outcome = ReadAck(ResyncQuietMs).outcome;
         if (endsResync(outcome))
             return outcome;
@@ -416,12 +417,13 @@ AckOutcome BootloaderProtocol::settleAfterResync()
     if (!quiet)
         return AckOutcome::OtherByte; // it never stops sending: not a bootloader in step
 
-    // The bootloader now waits for a command with none, or one, of the editor's bytes in hand.
-    // With none, the first byte is held and the second completes a pair it refuses; with one,
-    // the first completes that pair. Either way the answer leaves nothing of ours behind.
+    // The bootloader now waits for a command with none of the editor's bytes in hand, or with
+    // the 0x00 of the last pair. With none, a lone 0x00 is held and a second one completes a
+    // pair it refuses; with one, the first completes that pair. Either way the NACK leaves
+    // nothing of ours behind. (A lone 0xFF would complete 00 FF, which is the Get command.)
     AckOutcome outcome = AckOutcome::TimedOut;
-    for (const std::uint8_t b : ResyncCommand) {
-        if (!sendByte(b, QStringLiteral("the resynchronisation")))
+    for (int n = 0; n < 2; ++n) {
+        if (!sendByte(ResyncCommand[1], QStringLiteral("the resynchronisation")))
             return AckOutcome::WriteFailed;
         m_pacer.pause(BytePauseMs);
         m_pacer.pause(FramePauseMs);
@@ -439,7 +441,8 @@ bool BootloaderProtocol::Resynchronise()
     m_log.PrintToConsole(QStringLiteral("RESYNCHRONISE BOOTLOADER"));
     const QString frame = QStringLiteral("the resynchronisation");
     const QByteArray pair(reinterpret_cast<const char*>(ResyncCommand), 2);
-    for (int tries = 1; tries <= ResyncPairs; ++tries) {
+    const double deadline = m_pacer.nowMs() + ResyncBoundMs;
+    for (int tries = 1; m_pacer.nowMs() < deadline; ++tries) {
         // Until it answers, the bootloader takes the pairs as the rest of the frame it was
         // receiving when the last attempt stopped.
         if (!sendPaced(pair, frame))
@@ -450,11 +453,15 @@ bool BootloaderProtocol::Resynchronise()
             fail(frame, reply.outcome, reply.text);
             return false;
         }
-        if (reply.outcome != AckOutcome::Ack && reply.outcome != AckOutcome::Nack)
+        if (reply.outcome == AckOutcome::TimedOut)
             continue;
+        // Any answer (the NACK that ends a frame, or the late ACK of one carried out, such as
+        // a global erase) means the frame is over; whether the bootloader is in step is told by
+        // the NACK of the lone bytes that follow. Pairs sent on regardless could each complete
+        // 00 FF, the Get command, with the 0x00 of the pair before, and never be refused.
 
         const AckOutcome settled = settleAfterResync();
-        if (settled == AckOutcome::Ack || settled == AckOutcome::Nack) {
+        if (settled == AckOutcome::Nack) {
             m_log.PrintToConsole(QStringLiteral("Bootloader in step after %1 tries").arg(tries));
             return true;
         }
@@ -464,9 +471,9 @@ bool BootloaderProtocol::Resynchronise()
             fail(frame, settled);
             return false;
         }
-        // No answer to either byte: it was still inside a frame. Go on with pairs.
+        // Something else came: go on with pairs.
     }
-    fail(frame, AckOutcome::TimedOut);
+    fail(frame, AckOutcome::TimedOut, {}, ResyncBoundMs);
     return false;
 }
 

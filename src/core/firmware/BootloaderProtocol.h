@@ -55,15 +55,25 @@ struct BootloaderFailure {
 class BootloaderProtocol : public QObject {
     Q_OBJECT
 public:
-    // The byte that starts the bootloader's serial protocol (and the bootloader itself, sent to
-    // a pedal in normal mode), and the bootloader's two answers.
+    // The synchronisation byte that starts the bootloader's serial protocol (its autobaud).
+    // Once synchronised, the bootloader takes 0x7F as a command byte like any other, and waits
+    // for its complement.
     static constexpr std::uint8_t Sync = 0x7F;
     static constexpr std::uint8_t Ack = 0x79;
     static constexpr std::uint8_t Nack = 0x1F;
-    static constexpr std::uint8_t WriteMemoryCommand[2] = {0x31, 0xCE};
-    static constexpr std::uint8_t EraseMemoryCommand[2] = {0x43, 0xBC};
+    // Command codes; a command goes as its code and the code's complement.
+    static constexpr std::uint8_t GetCode = 0x00;
+    static constexpr std::uint8_t GetVersionCode = 0x01;
+    static constexpr std::uint8_t GetIdCode = 0x02;
+    static constexpr std::uint8_t ReadMemoryCode = 0x11;
+    static constexpr std::uint8_t GoCode = 0x21;
+    static constexpr std::uint8_t WriteMemoryCode = 0x31;
+    static constexpr std::uint8_t EraseCode = 0x43;
+    static constexpr std::uint8_t ExtendedEraseCode = 0x44;
+    static constexpr std::uint8_t WriteMemoryCommand[2] = {WriteMemoryCode, 0xCE};
+    static constexpr std::uint8_t EraseMemoryCommand[2] = {EraseCode, 0xBC};
     static constexpr std::uint8_t GlobalErase[2] = {0xFF, 0x00};
-    static constexpr std::uint8_t GoCommand[2] = {0x21, 0xDE};
+    static constexpr std::uint8_t GoCommand[2] = {GoCode, 0xDE};
     static constexpr std::uint32_t FlashStart = 0x08000000;
     static constexpr std::uint32_t VersionMarkerAddress = 0x0801FC00;
     static constexpr int ChunkSize = 256;
@@ -91,17 +101,14 @@ public:
     static constexpr int EraseAckTimeoutMs = 35'000;
     static constexpr int AckTimeoutMs = 1'000;
 
-    // Bringing the bootloader back in step after an attempt that ended in the middle of a frame:
-    // a byte and its complement that name no command of the bootloader, so that it refuses them
-    // in either order. Neither byte is a command or the complement of one, and a block (or page
-    // list) that the bootloader reads wholly from them, starting with either byte as its count,
-    // never carries a matching checksum: for a count of X the frame is X + 3 bytes, and with
-    // 0x5C that is an odd number (so their XOR is not 0) while 0xA3 gives 166 bytes, 83 pairs
-    // whose XOR is 0xFF.
-    static constexpr std::uint8_t ResyncCommand[2] = {0x5C, 0xA3};
-    // The pairs tried: more than enough to fill the longest frame the bootloader may be waiting
-    // for (a block: its count, 256 data bytes and the checksum, 129 pairs).
-    static constexpr int ResyncPairs = 160;
+    // Bringing the bootloader back in step after an attempt that ended in the middle of a frame,
+    // as the reference host does: an invalid command (0xFF) with its complement (0x00), sent
+    // again and again until the bootloader answers NACK. Until then it takes the pairs as the rest
+    // of the frame it was receiving; once that frame is over, a pair that reaches it as a command
+    // is refused. The pairs go on for at most ResyncBoundMs: enough to fill the longest frame (a
+    // block of 258 bytes, 129 pairs of about 42 ms each with their pauses and answer waits).
+    static constexpr std::uint8_t ResyncCommand[2] = {0xFF, 0x00};
+    static constexpr int ResyncBoundMs = 10'000;
     // How long a pair is given for its answer before the next one goes (a later answer is read
     // after the next pair), and how long the line must stay quiet before the editor is sure that
     // no answer is still on its way.
@@ -151,11 +158,12 @@ public:
     bool WriteAllChunks();
     bool WriteVersionMarker(int version);
     bool SendGoCommand();
-    // Brings the bootloader back in step (see ResyncCommand): sends the pair until it is answered
-    // with an ACK or a NACK, lets the line fall quiet, then sends the two bytes one at a time until
-    // one of them is answered, which leaves nothing of the editor's waiting in the bootloader.
-    // True when it is in step; false when ResyncPairs pairs brought no such answer (or the pedal
-    // went away), and lastFailure() says so.
+    // Brings the bootloader back in step (see ResyncCommand): sends the pair until the bootloader
+    // answers, lets the line fall quiet, then sends the complement byte alone until it is refused
+    // with a NACK, which leaves nothing of the editor's waiting in the bootloader (a frame that
+    // the pair's first byte completed leaves the second as the start of a command). True when it is
+    // in step; false when ResyncBoundMs passed first (or the pedal went away), and lastFailure()
+    // says so.
     bool Resynchronise();
 
     const BootloaderFailure& lastFailure() const { return m_failure; }
@@ -180,8 +188,8 @@ private:
     // Reads one acknowledgement of the frame; records the failure when it is not an ACK.
     bool expectAck(const QString& frame, int boundMs = AckTimeoutMs);
     // Reads what the bootloader still sends until the line stays quiet for ResyncQuietMs, then
-    // sends the resynchronisation bytes one at a time, each given ResyncQuietMs for its answer.
-    // Returns the outcome of the last wait: Ack or Nack when a byte was answered (in step).
+    // sends the complement byte alone, at most twice, each given ResyncQuietMs for its answer.
+    // Returns the outcome of the last wait: Nack when the bootloader is in step.
     AckOutcome settleAfterResync();
     // Whether an outcome ends the resynchronisation at once (the pedal went away, the editor is
     // closing, the driver failed).

@@ -199,4 +199,15 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::run()
     return finish(outcome);
 }
 
+bool FirmwareUpgrade::resynchroniseBootloader(DeviceLink& link, Connection& connection,
+                                              DebugLog& log, Pacer& pacer,
+                                              BootloaderFailure* failure)
+{
+    BootloaderProtocol protocol(link, connection, log, pacer);
+    const bool inStep = protocol.Resynchronise();
+    if (!inStep && failure != nullptr)
+        *failure = protocol.lastFailure();
+    return inStep;
+}
+
 } // namespace gravoc

@@ -1,5 +1,7 @@
 #include "pedal/BootloaderSimulator.h"
 
+#include "firmware/BootloaderProtocol.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -9,15 +11,16 @@ namespace gravoc {
 
 namespace {
 
-constexpr std::uint8_t Sync = 0x7F;
-constexpr std::uint8_t CmdGet = 0x00;
-constexpr std::uint8_t CmdGetVersion = 0x01;
-constexpr std::uint8_t CmdGetId = 0x02;
-constexpr std::uint8_t CmdReadMemory = 0x11;
-constexpr std::uint8_t CmdGo = 0x21;
-constexpr std::uint8_t CmdWriteMemory = 0x31;
-constexpr std::uint8_t CmdErase = 0x43;
-constexpr std::uint8_t CmdExtendedErase = 0x44;
+using Protocol = BootloaderProtocol;
+constexpr std::uint8_t Sync = Protocol::Sync;
+constexpr std::uint8_t CmdGet = Protocol::GetCode;
+constexpr std::uint8_t CmdGetVersion = Protocol::GetVersionCode;
+constexpr std::uint8_t CmdGetId = Protocol::GetIdCode;
+constexpr std::uint8_t CmdReadMemory = Protocol::ReadMemoryCode;
+constexpr std::uint8_t CmdGo = Protocol::GoCode;
+constexpr std::uint8_t CmdWriteMemory = Protocol::WriteMemoryCode;
+constexpr std::uint8_t CmdErase = Protocol::EraseCode;
+constexpr std::uint8_t CmdExtendedErase = Protocol::ExtendedEraseCode;
 
 std::uint8_t xorOf(const QByteArray& bytes, qsizetype from, qsizetype count)
 {
@@ -123,7 +126,9 @@ qsizetype BootloaderSimulator::frameLength() const
     case State::Running:
         return 1;
     case State::Command:
-        return first == Sync ? 1 : 2;
+        // As on the chip: once synchronised, 0x7F is a command byte like any other and waits
+        // for its complement.
+        return 2;
     case State::ReadAddress:
     case State::GoAddress:
     case State::WriteAddress:
@@ -174,10 +179,6 @@ void BootloaderSimulator::handleFrame(const QByteArray& frame)
         answer(true);
         return;
     case State::Command:
-        if (frame.size() == 1) { // a repeated synchronisation byte
-            answer(true);
-            return;
-        }
         if ((std::uint8_t(frame[0]) ^ std::uint8_t(frame[1])) != 0xFF) {
             answer(false);
             return;
@@ -242,7 +243,7 @@ void BootloaderSimulator::handleCommand(std::uint8_t command)
         payload.append(commands);
         payload.append(char(m_faults.extendedErase ? CmdExtendedErase : CmdErase));
         payload.prepend(char(payload.size() - 1)); // the bytes that follow, less one
-        payload.append(char(Ack));
+        payload.append(char(Protocol::Ack));
         answer(true, payload);
         return;
     }
@@ -330,7 +331,7 @@ void BootloaderSimulator::handleErase(const QByteArray& frame, bool extended)
 void BootloaderSimulator::answer(bool ok, const QByteArray& payload, double delayMs)
 {
     const int index = m_frameCount - 1;
-    std::uint8_t first = ok ? Ack : Nack;
+    std::uint8_t first = ok ? Protocol::Ack : Protocol::Nack;
     if (ok && index == m_faults.garbageAtFrame)
         first = m_faults.garbageByte;
     QByteArray bytes(1, char(first));

@@ -26,8 +26,10 @@ struct BootloaderFaults {
 
 // The pedal's serial bootloader as a byte stream, as the STM32 USART bootloader speaks it: a
 // 128 KiB flash at 0x08000000 that starts erased (0xFF); synchronisation 0x7F; Get, Get Version,
-// Get ID, Read Memory, Go, Write Memory, Erase (global or by pages) and Extended Erase. Write
-// Memory checks its checksum, its range and that the flash it writes is erased. After Go the
+// Get ID, Read Memory, Go, Write Memory, Erase (global or by pages) and Extended Erase. As strict
+// as the chip: after synchronisation a 0x7F is a command byte that waits for its complement, a
+// command is answered only once both its bytes are in, and a frame cut short waits for its rest.
+// Write Memory checks its checksum, its range and that the flash it writes is erased. After Go the
 // firmware runs, and the last byte of the version marker at 0x0801FC07 is its version.
 class BootloaderSimulator {
 public:
@@ -40,8 +42,6 @@ public:
     static constexpr int FlashSize = 128 * 1024;
     static constexpr int PageSize = 1024;
     static constexpr std::uint32_t VersionMarkerAddress = 0x0801FC00;
-    static constexpr std::uint8_t Ack = 0x79;
-    static constexpr std::uint8_t Nack = 0x1F;
     static constexpr std::uint8_t BootloaderVersion = 0x22;
     static constexpr std::uint16_t ProductId = 0x0410; // 128 KiB flash in 1 KiB pages
     // How much of what it received the bootloader keeps by default: the newest bytes, and the

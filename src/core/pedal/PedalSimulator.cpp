@@ -1,9 +1,12 @@
 #include "pedal/PedalSimulator.h"
 
+#include "firmware/BootloaderProtocol.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace gravoc {
 
@@ -19,7 +22,7 @@ std::uint32_t be32(const QByteArray& b, qsizetype at)
     return std::uint32_t(be16(b, at)) << 16 | be16(b, at + 2);
 }
 
-constexpr std::uint8_t BootloaderSync = 0x7F;
+constexpr std::uint8_t BootloaderSync = BootloaderProtocol::Sync;
 // The version marker: seven 0x00 bytes, then the firmware version.
 constexpr int VersionMarkerBytes = 8;
 // An algorithm image starts with its own length in three bytes. Below 64 KiB its first byte is 0,
@@ -227,9 +230,11 @@ void PedalSimulator::handle(const QByteArray& m)
         m_state.valueByAddress[be16(m, 1)] = be32(m, 3);
         break;
     case 0x02:
-        if (m.at(1) == 0)
-            queueAnswer(m_faults.garbage.isEmpty() ? deviceInformationRecord() : m_faults.garbage,
-                        m_faults.replyDelayMs);
+        if (m.at(1) == 0) {
+            const QByteArray answer =
+                m_faults.garbage.isEmpty() ? deviceInformationRecord() : m_faults.garbage;
+            queueAnswer(std::exchange(m_faults.strayBefore, {}) + answer, m_faults.replyDelayMs);
+        }
         break;
     case 0x03:
         for (int i = 0; i < 4; ++i) {
@@ -310,7 +315,13 @@ void PedalSimulator::queueAnswer(const QByteArray& bytes, double delayMs)
     const qsizetype room =
         std::max<qsizetype>(0, MaxQueuedAnswerBytes - qsizetype(m_outbox.size()));
     m_droppedAnswerBytes += std::max<qsizetype>(0, bytes.size() - room); // lost
+    const int splitAfter = m_faults.splitAfter;
+    if (m_faults.splitAnswers == 0)
+        m_faults.splitAfter = -1;
     enqueue(bytes.left(room), delayMs);
+    m_faults.splitAfter = splitAfter;
+    if (m_faults.splitAnswers > 0 && splitAfter >= 0)
+        --m_faults.splitAnswers;
 }
 
 void PedalSimulator::enqueue(const QByteArray& bytes, double delayMs)

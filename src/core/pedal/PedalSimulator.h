@@ -43,12 +43,14 @@ struct PedalState {
 
 // Faults a test can inject into the pedal's answers.
 struct PedalFaults {
-    bool noAnswer = false; // the pedal takes messages but never answers
-    int replyDelayMs = 20; // time from the end of a request to the first byte of the answer
-    int splitAfter = -1;   // deliver the answer in two parts, split after this many bytes...
-    int splitGapMs = 400;  // ...the second part this much later
-    QByteArray garbage;    // answer with these bytes instead of the device-information record
-    int recordFields = -1; // send only this many fields of the device-information record
+    bool noAnswer = false;  // the pedal takes messages but never answers
+    int replyDelayMs = 20;  // time from the end of a request to the first byte of the answer
+    int splitAfter = -1;    // deliver the answer in two parts, split after this many bytes...
+    int splitGapMs = 400;   // ...the second part this much later
+    int splitAnswers = -1;  // how many answers are split so, from now on (-1: every one)
+    QByteArray strayBefore; // bytes on the line just before the next device-information answer
+    QByteArray garbage;     // answer with these bytes instead of the device-information record
+    int recordFields = -1;  // send only this many fields of the device-information record
     // Answers trickle out at 11,520 bytes per second, as at 115200 baud. In the bootloader what
     // the pedal receives takes its wire time too: a frame is answered only once its last byte
     // would have come down the line.

@@ -8,6 +8,15 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace gravoc {
 
 namespace {
@@ -81,15 +90,157 @@ QByteArray presetFileBytes(const QString& text)
     return Utf8ByteOrderMark + text.toUtf8();
 }
 
+namespace {
+
+// What an existing file that is not a regular file is, in the words of a refusal.
+QString fileKindText(const QFileInfo& info)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return QStringLiteral("a folder");
+        if (S_ISFIFO(st.st_mode))
+            return QStringLiteral("a pipe (FIFO)");
+        if (S_ISSOCK(st.st_mode))
+            return QStringLiteral("a socket");
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+            return QStringLiteral("a device");
+    }
+#endif
+    return info.isDir() ? QStringLiteral("a folder") : QStringLiteral("a pipe or a device");
+}
+
+QString savingFailed(const QString& path, const QString& why)
+{
+    return QStringLiteral("%1 could not be written: %2. Any earlier file of that name is left as "
+                          "it was.")
+        .arg(QDir::toNativeSeparators(path), why);
+}
+
+#ifdef Q_OS_UNIX
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The file a save of `path` writes: a symbolic link is followed to the file it names (the link
+// stays), however many links lead there; any other path is written as it is.
+QString saveTarget(const QString& path, QString* reason)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        // symLinkTarget() is absolute and does not need the target to exist.
+        current = QDir::cleanPath(info.symLinkTarget());
+    }
+    *reason = savingFailed(path, QStringLiteral("too many levels of symbolic links"));
+    return {};
+}
+
+bool writeAll(int fd, const QByteArray& bytes, int* error)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = errno;
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+bool writeThroughTemporary(const QString& path, const QString& target, const QByteArray& bytes,
+                           QString* reason)
+{
+    const QFileInfo targetInfo(target);
+    const QByteArray folder = QFile::encodeName(targetInfo.absolutePath());
+    QByteArray temporary =
+        folder + '/' + QFile::encodeName(QLatin1Char('.') + targetInfo.fileName()) + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        *reason = savingFailed(path, errnoText(errno));
+        return false;
+    }
+    // The new file takes the earlier file's permissions, or those a new file gets.
+    struct stat earlier {};
+    mode_t mode = 0;
+    if (::stat(QFile::encodeName(target).constData(), &earlier) == 0) {
+        mode = earlier.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    int error = 0;
+    bool ok = writeAll(fd, bytes, &error);
+    if (ok && ::fchmod(fd, mode) != 0)
+        error = errno, ok = false;
+    // The bytes are on the disk before the name points at them: a crash or a full disk never
+    // leaves the name on an empty or partial file.
+    if (ok && ::fsync(fd) != 0)
+        error = errno, ok = false;
+    if (::close(fd) != 0 && ok)
+        error = errno, ok = false;
+    if (ok && ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0)
+        error = errno, ok = false;
+    if (!ok) {
+        ::unlink(temporary.constData());
+        *reason = savingFailed(path, errnoText(error));
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return true;
+}
+
+#endif
+
+} // namespace
+
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* reason)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *reason = file.errorString();
+#ifdef Q_OS_UNIX
+    const QString target = saveTarget(path, reason);
+    if (target.isEmpty())
+        return false;
+#else
+    const QString target = QFileInfo(path).absoluteFilePath();
+#endif
+    // Only a regular file is replaced: a save onto a device, a pipe, a socket or a folder would
+    // put a regular file in its place (or write into the device), so it is refused before
+    // anything is written.
+    const QFileInfo info(target);
+    if (info.exists() && !info.isFile()) {
+        *reason = QStringLiteral("%1 is %2, not a regular file; nothing was written.")
+                      .arg(QDir::toNativeSeparators(path), fileKindText(info));
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    return writeThroughTemporary(path, target, bytes, reason);
+#else
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit()) {
+        *reason = savingFailed(path, file.errorString());
         file.cancelWriting();
         return false;
     }
     return true;
+#endif
 }
 
 PresetFileRead readPresetFile(const QString& path)

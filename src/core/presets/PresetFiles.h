@@ -57,8 +57,13 @@ PresetValues currentValues(const ParameterSet& parameters);
 QString presetText(const ParameterSet& parameters);
 // The file's bytes: the UTF-8 byte-order mark, then the text in UTF-8.
 QByteArray presetFileBytes(const QString& text);
-// Writes the bytes through a temporary file that replaces the target only once it is complete,
-// so a failed save never leaves a half-written preset. On failure returns false and sets reason.
+// Writes the bytes through a temporary file beside the target that replaces it only once every
+// byte is written and synced to the disk, so a failed save (a full disk, a file-size limit)
+// leaves the earlier file as it was. Every save of the editor and of gravoc goes through here.
+// An existing target that is not a regular file (a folder, a device, a pipe, a socket) is
+// refused before anything is written; a symbolic link is written through to the file it names,
+// which is replaced in its own folder, and the link stays. On failure returns false and sets
+// reason to a sentence that names the file and why.
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* reason);
 
 // The bytes of a chosen preset file, or why it is not read: only a regular file (or a link to

@@ -1,4 +1,4 @@
-// A stand-in for the FTDI D2XX library: the nine calls the editor makes, answered from an
+// A stand-in for the FTDI D2XX library: the ten calls the editor makes, answered from an
 // in-memory table of devices, plus fake_ft_* calls with which a test plays the devices' part.
 //
 // It answers like the real library where the editor depends on it: the FT_ListDevices flags and
@@ -56,7 +56,10 @@ struct Device {
     std::string description;
     bool open = false;
     std::deque<unsigned char> rx;  // sent by the device, waiting for the host
-    std::vector<unsigned char> tx; // written by the host
+    std::vector<unsigned char> tx; // written by the host, and carried to the device
+    // Written by the host but still in the driver's transmit queue (see fake_ft_hold_tx): a
+    // transmit purge drops these, and FT_GetStatus counts them.
+    std::deque<unsigned char> held;
 };
 
 struct State {
@@ -72,6 +75,8 @@ struct State {
     unsigned char wordLength = 0;
     unsigned char stopBits = 0;
     unsigned char parity = 0;
+    // How many held bytes each FT_GetStatus carries on; -1 when writes are carried at once.
+    long releasePerStatus = -1;
 };
 
 State& state()
@@ -203,8 +208,9 @@ FAKE_EXPORT FakeStatus FAKE_CALL FT_Purge(FakeHandle handle, FakeDword mask)
     FAKE_HANDLE_CALL("FT_Purge")
     if (mask & kPurgeRx)
         device->rx.clear();
+    // What was carried to the device is gone from the host; only the queue is dropped.
     if (mask & kPurgeTx)
-        device->tx.clear();
+        device->held.clear();
     return kOk;
 }
 
@@ -215,7 +221,10 @@ FAKE_EXPORT FakeStatus FAKE_CALL FT_Write(FakeHandle handle, void* buffer, FakeD
     if (written == nullptr || (buffer == nullptr && count > 0))
         return kInvalidParameter;
     const auto* bytes = static_cast<const unsigned char*>(buffer);
-    device->tx.insert(device->tx.end(), bytes, bytes + count);
+    if (s.releasePerStatus < 0)
+        device->tx.insert(device->tx.end(), bytes, bytes + count);
+    else
+        device->held.insert(device->held.end(), bytes, bytes + count);
     *written = count;
     return kOk;
 }
@@ -226,6 +235,24 @@ FAKE_EXPORT FakeStatus FAKE_CALL FT_GetQueueStatus(FakeHandle handle, FakeDword*
     if (rxCount == nullptr)
         return kInvalidParameter;
     *rxCount = static_cast<FakeDword>(device->rx.size());
+    return kOk;
+}
+
+// Carries up to releasePerStatus held bytes on to the device, then reports the queues.
+FAKE_EXPORT FakeStatus FAKE_CALL FT_GetStatus(FakeHandle handle, FakeDword* rxCount,
+                                              FakeDword* txCount, FakeDword* eventStatus)
+{
+    FAKE_HANDLE_CALL("FT_GetStatus")
+    if (rxCount == nullptr || txCount == nullptr || eventStatus == nullptr)
+        return kInvalidParameter;
+    const std::size_t n =
+        std::min<std::size_t>(std::size_t(std::max(s.releasePerStatus, 0L)), device->held.size());
+    device->tx.insert(device->tx.end(), device->held.begin(),
+                      device->held.begin() + static_cast<std::ptrdiff_t>(n));
+    device->held.erase(device->held.begin(), device->held.begin() + static_cast<std::ptrdiff_t>(n));
+    *rxCount = static_cast<FakeDword>(device->rx.size());
+    *txCount = static_cast<FakeDword>(device->held.size());
+    *eventStatus = 0;
     return kOk;
 }
 
@@ -266,6 +293,17 @@ FAKE_EXPORT void fake_ft_reset()
     s.failNext.clear();
     s.lastBaud = 0;
     s.wordLength = s.stopBits = s.parity = 0;
+    s.releasePerStatus = -1;
+}
+
+// From now on writes stay in the driver's transmit queue, and each FT_GetStatus carries
+// perStatus of them on to the device (0: the line is stuck). A negative count carries writes on
+// at once again, as after fake_ft_reset.
+FAKE_EXPORT void fake_ft_hold_tx(long perStatus)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.releasePerStatus = perStatus;
 }
 
 // Attaches a device; it lists after those attached before it.

@@ -9,6 +9,7 @@
 #include "device/DeviceLink.h"
 #include "device/PedalWatch.h"
 
+#include <QElapsedTimer>
 #include <QLibrary>
 #include <QSignalSpy>
 #include <QTest>
@@ -28,6 +29,7 @@ struct FakeControl {
                                     unsigned char* parity) = nullptr;
     void (*failNext)(const char* callName, unsigned status) = nullptr;
     unsigned (*openCount)() = nullptr;
+    void (*holdTx)(long perStatus) = nullptr;
 };
 
 constexpr char kSerialA[] = "GV000001";
@@ -93,6 +95,8 @@ private slots:
     void readsWhatIsWaiting();
     void purges_data();
     void purges();
+    void transmitPurgeLetsWrittenBytesOut_data();
+    void transmitPurgeLetsWrittenBytesOut();
     void refusesClosedOrNullHandle_data();
     void refusesClosedOrNullHandle();
     void passesInjectedFailureOn_data();
@@ -125,6 +129,7 @@ void TestD2xxDriver::initTestCase()
     QVERIFY(resolve("fake_ft_last_data_characteristics", m_fake.lastDataCharacteristics));
     QVERIFY(resolve("fake_ft_fail_next", m_fake.failNext));
     QVERIFY(resolve("fake_ft_open_count", m_fake.openCount));
+    QVERIFY(resolve("fake_ft_hold_tx", m_fake.holdTx));
 }
 
 void TestD2xxDriver::init()
@@ -376,9 +381,10 @@ void TestD2xxDriver::purges_data()
     QTest::addColumn<uint>("mask");
     QTest::addColumn<uint>("rxLeft");
     QTest::addColumn<uint>("txLeft");
+    // What was written has left the driver, so a transmit purge takes nothing of it back.
     QTest::newRow("rx") << uint(FT_PURGE_RX) << 0u << 3u;
-    QTest::newRow("tx") << uint(FT_PURGE_TX) << 4u << 0u;
-    QTest::newRow("both") << uint(FT_PURGE_RX | FT_PURGE_TX) << 0u << 0u;
+    QTest::newRow("tx") << uint(FT_PURGE_TX) << 4u << 3u;
+    QTest::newRow("both") << uint(FT_PURGE_RX | FT_PURGE_TX) << 0u << 3u;
 }
 
 void TestD2xxDriver::purges()
@@ -397,6 +403,42 @@ void TestD2xxDriver::purges()
     QCOMPARE(rxCount, rxLeft);
     char tx[8];
     QCOMPARE(m_fake.takeTx(tx, sizeof tx), txLeft);
+}
+
+// The live messages of a restore (14 of 7 bytes) still in the driver's transmit queue when the
+// next request purges it: the purge waits until the queue is empty, so they all reach the pedal.
+// A stuck line is waited for no longer than the wire time of the bytes plus the margin, and then
+// what it holds is dropped.
+void TestD2xxDriver::transmitPurgeLetsWrittenBytesOut_data()
+{
+    QTest::addColumn<long>("perStatus");
+    QTest::addColumn<uint>("arriving");
+    QTest::newRow("queue emptied in steps") << 7L << 98u;
+    QTest::newRow("queue emptied at once") << 98L << 98u;
+    QTest::newRow("stuck line") << 0L << 0u;
+}
+
+void TestD2xxDriver::transmitPurgeLetsWrittenBytesOut()
+{
+    QFETCH(long, perStatus);
+    QFETCH(uint, arriving);
+    const FtHandle handle = openPedalA();
+    QCOMPARE(m_driver->setBaudRate(handle, 115200), FT_OK);
+    m_fake.holdTx(perStatus);
+    for (int n = 0; n < 14; ++n) {
+        std::uint32_t written = 0;
+        QCOMPARE(m_driver->write(handle, "\x01\x02\x03\x04\x05\x06\x07", 7, &written), FT_OK);
+        QCOMPARE(written, 7u);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(m_driver->purge(handle, FT_PURGE_TX), FT_OK);
+    const qint64 tookMs = timer.elapsed();
+    char tx[256];
+    QCOMPARE(m_fake.takeTx(tx, sizeof tx), arriving);
+    // 98 bytes need 9.4 ms at 115200 baud (11 bits counted a byte); the margin is 200 ms.
+    if (arriving == 0)
+        QVERIFY2(tookMs >= 200 && tookMs < 2000, qPrintable(QString::number(tookMs)));
 }
 
 void TestD2xxDriver::refusesClosedOrNullHandle_data()

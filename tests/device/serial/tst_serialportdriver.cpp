@@ -109,6 +109,8 @@ private slots:
     void purgeMasks_data();
     void purgeMasks();
     void writeReachesThePedal();
+    void transmitPurgeKeepsWhatWasWritten_data();
+    void transmitPurgeKeepsWhatWasWritten();
     void receivedBytesQueueAndReadWithoutEventLoop();
     void deadHandles_data();
     void deadHandles();
@@ -344,6 +346,45 @@ void TestSerialPortDriver::purgeMasks()
     const FtHandle handle = openPty();
     QVERIFY(handle != 0);
     QCOMPARE(m_driver->purge(handle, mask), FtStatus(expected));
+}
+
+// A restore writes its live messages (14 of 7 bytes) one by one and asks for the device
+// information at once; the request purges the transmit side first. The purge drops stale bytes,
+// never these: every live message reaches the pedal, then the request. Repeated, because the loss
+// this guards against depends on how soon the far end of the line takes the bytes.
+void TestSerialPortDriver::transmitPurgeKeepsWhatWasWritten_data()
+{
+    QTest::addColumn<quint32>("mask");
+    QTest::newRow("transmit") << FT_PURGE_TX;
+    QTest::newRow("both, as before a request") << (FT_PURGE_RX | FT_PURGE_TX);
+}
+
+void TestSerialPortDriver::transmitPurgeKeepsWhatWasWritten()
+{
+    QFETCH(quint32, mask);
+    const FtHandle handle = openPty();
+    QVERIFY(handle != 0);
+    for (int round = 0; round < 20; ++round) {
+        QByteArray expected;
+        for (int n = 0; n < 14; ++n) {
+            const QByteArray message =
+                QByteArray("\xB0\x07") + char(n) + char(round) + QByteArray("\x00\x12\x34", 3);
+            std::uint32_t written = 0;
+            QCOMPARE(m_driver->write(handle, message.constData(), 7, &written), FT_OK);
+            QCOMPARE(written, 7u);
+            expected += message;
+        }
+        QCOMPARE(m_driver->purge(handle, mask), FT_OK);
+        const QByteArray request("\xB0\x01\x00", 3);
+        std::uint32_t written = 0;
+        QCOMPARE(m_driver->write(handle, request.constData(), 3, &written), FT_OK);
+        expected += request;
+        const QByteArray arrived = m_pty->readMaster(expected.size(), 2000);
+        QVERIFY2(arrived == expected, qPrintable(QStringLiteral("round %1: %2 of %3 bytes arrived")
+                                                     .arg(round)
+                                                     .arg(arrived.size())
+                                                     .arg(expected.size())));
+    }
 }
 
 void TestSerialPortDriver::writeReachesThePedal()
