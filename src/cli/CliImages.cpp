@@ -11,9 +11,78 @@
 #include <QFileInfo>
 #include <QJsonObject>
 
+#include <array>
+#include <csignal>
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#include <unistd.h>
+#endif
+
 namespace gravoc::cli {
 
 namespace {
+
+// The signal that interrupted an upgrade, 0 while none has. A signal handler can only set a flag
+// of this type; the upgrade looks at it between two frames.
+volatile std::sig_atomic_t interruptedBy = 0;
+
+extern "C" void onInterruption(int signal)
+{
+    // A second interruption during the wind-down ends the program at once.
+    if (interruptedBy != 0)
+        ::_exit(128 + signal);
+    interruptedBy = signal;
+}
+
+// While it lives, Ctrl+C, SIGTERM and SIGHUP are taken between frames rather than inside one, and
+// a closed pipe is a failed write rather than the end of the program; then everything is as it was.
+class UpgradeSignals {
+public:
+    UpgradeSignals()
+    {
+#ifdef Q_OS_UNIX
+        interruptedBy = 0;
+        struct sigaction action {};
+        action.sa_handler = onInterruption;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < Interruptions.size(); ++i)
+            ::sigaction(Interruptions[i], &action, &m_before[i]);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        // Not set back afterwards: the lines that end the run go out after it, and a reader gone
+        // by then must not turn a finished upgrade into a killed program.
+        ::sigaction(SIGPIPE, &ignore, nullptr);
+#endif
+    }
+    ~UpgradeSignals()
+    {
+#ifdef Q_OS_UNIX
+        for (std::size_t i = 0; i < Interruptions.size(); ++i)
+            ::sigaction(Interruptions[i], &m_before[i], nullptr);
+#endif
+    }
+    UpgradeSignals(const UpgradeSignals&) = delete;
+    UpgradeSignals& operator=(const UpgradeSignals&) = delete;
+
+    static int received()
+    {
+        return interruptedBy;
+    }
+
+private:
+#ifdef Q_OS_UNIX
+    static constexpr std::array<int, 3> Interruptions = {SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, 3> m_before{};
+#endif
+};
+
+// The exit code of a step that failed, or the interruption's when one came meanwhile.
+int interruptedCode(int code)
+{
+    return UpgradeSignals::received() ? 128 + UpgradeSignals::received() : code;
+}
 
 const QString ImageOption = QStringLiteral("--image");
 const QString VersionOption = QStringLiteral("--firmware-version");
@@ -32,6 +101,38 @@ QString shownAnswer(QString answer)
     if (answer.endsWith(lineEnd))
         answer.chop(lineEnd.size());
     return answer;
+}
+
+// Where an upgrade that was interrupted left the pedal.
+QString interruptedText(FirmwareUpgrade& upgrade)
+{
+    const BootloaderFailure& where = upgrade.lastOutcome().failure;
+    const int chunks = upgrade.protocol().chunkCount;
+    const QString again = QStringLiteral("Run gravoc firmware upgrade again.");
+    switch (where.step) {
+    case BootloaderStep::None:
+    case BootloaderStep::Resync:
+    case BootloaderStep::Erase:
+        return QStringLiteral("Interrupted before the erase: the pedal's flash is as it was, and "
+                              "the pedal stays in its bootloader. ") +
+               again;
+    case BootloaderStep::Chunk:
+        if (where.chunk < 0)
+            return QStringLiteral("Interrupted after the erase: the pedal's flash is erased, and "
+                                  "the pedal stays in its bootloader. ") +
+                   again;
+        return QStringLiteral("Interrupted at chunk %1 of %2: the pedal's flash is erased or "
+                              "partly written, and the pedal stays in its bootloader. ")
+                   .arg(where.chunk + 1)
+                   .arg(chunks) +
+               again;
+    case BootloaderStep::VersionMarker:
+    case BootloaderStep::Go:
+        break;
+    }
+    return QStringLiteral("Interrupted before the new firmware was started: the pedal stays in "
+                          "its bootloader. ") +
+           again;
 }
 
 } // namespace
@@ -172,14 +273,23 @@ int runFirmware(CliSession& session, const Options& o, Streams s)
         return ExitFileProblem;
     }
 
+    // From here on an interruption waits for the frame under way, and a closed pipe on the
+    // output does not end the program with the flash half written.
+    const UpgradeSignals interruptions;
+    upgrade.setStopRequest([] { return UpgradeSignals::received() != 0; });
     if (const int code = session.connect(o.serialNumber, o.driver.extraPorts, true))
-        return code;
+        return interruptedCode(code);
     ProcedureOutcome outcome;
     {
         std::optional<UpgradeProgress> progress;
         if (!o.quiet)
             progress.emplace(upgrade, session.pacer(), s);
         outcome = session.procedures().runFirmwareUpgrade(true);
+    }
+    upgrade.setStopRequest({});
+    if (const int signal = UpgradeSignals::received()) {
+        s.err << "gravoc: " << interruptedText(upgrade) << Qt::endl;
+        return 128 + signal;
     }
     // Whatever the upgrade told the user has gone to standard error through the prompts.
     if (!outcome.done())

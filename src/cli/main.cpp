@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -57,6 +58,10 @@ int main(int argc, char* argv[])
     // behind standard output fails the command.
     if (out.status() != QTextStream::Ok || !output.flush() ||
         output.error() != QFileDevice::NoError) {
+        // A reader that stopped reading (gravoc ... | head) needs no word; the command's own
+        // outcome stands.
+        if (output.errorString() == qt_error_string(EPIPE))
+            return code;
         err << "gravoc: standard output could not be written: " << output.errorString() << Qt::endl;
         return gravoc::cli::ExitFileProblem;
     }

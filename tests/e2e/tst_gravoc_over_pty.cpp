@@ -12,6 +12,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <csignal>
+
+#include <signal.h>
+#include <sys/types.h>
 
 using namespace gravoc;
 using namespace gravoc::test;
@@ -198,6 +204,77 @@ private slots:
         QCOMPARE(lines.filter(QStringLiteral("boot 21DE")).size(), 0);
         // Chunks 0 to 4 are written; the refused one, the rest and the marker are not.
         QVERIFY(readFile(flash) == boot::flashWith(image.left(5 * 256), -1));
+    }
+
+    // An upgrade cut off, then run again, as a script that was stopped would run it: a pedal with
+    // its own power keeps its bootloader where the first run left it, inside a frame after a
+    // SIGKILL. The second run must bring it back in step and end with the image in the flash.
+    void anInterruptedUpgradeCanBeRunAgain_data()
+    {
+        QTest::addColumn<int>("signal");
+        // Write commands the pedal took before the signal; 0: during the erase.
+        QTest::addColumn<int>("afterChunks");
+        QTest::addColumn<int>("code"); // -1: killed
+        QTest::addColumn<QString>("said");
+        QTest::newRow("SIGTERM: the frame under way ends first")
+            << int(SIGTERM) << 3 << 143 << "Interrupted at chunk ";
+        QTest::newRow("Ctrl+C") << int(SIGINT) << 5 << 130 << "Interrupted at chunk ";
+        QTest::newRow("SIGHUP during the erase")
+            << int(SIGHUP) << 0 << 129 << "Interrupted after the erase";
+        QTest::newRow("SIGKILL inside a frame") << int(SIGKILL) << 4 << -1 << "";
+    }
+    void anInterruptedUpgradeCanBeRunAgain()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, afterChunks);
+        QFETCH(int, code);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString imagePath = dir.filePath(QStringLiteral("FIRMWARE_3.bin"));
+        QByteArray image(12 * 256, Qt::Uninitialized);
+        for (qsizetype i = 0; i < image.size(); ++i)
+            image[i] = char(i * 5 + 1);
+        QFile file(imagePath);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(image) == image.size());
+        file.close();
+
+        test::PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
+                                    dir.filePath(QStringLiteral("pedal.log")));
+        const QString flash = dir.filePath(QStringLiteral("flash"));
+        QVERIFY(pedal.start(
+            {"--keep-power", "--wire-speed", "--erase-ms", "800", "--dump-flash", flash}));
+
+        QProcess first;
+        first.start(QStringLiteral(GRAVOC_CLI_PATH),
+                    {"--port", pedal.port(), "firmware", "upgrade", "--image", imagePath});
+        QVERIFY(first.waitForStarted());
+        // The moment: that many write commands taken, or, with none, the erase under way.
+        const QString mark =
+            afterChunks > 0 ? QStringLiteral("boot 31CE") : QStringLiteral("boot 43BC");
+        const QDeadlineTimer deadline(20'000);
+        while (pedal.lines().filter(mark).size() < std::max(afterChunks, 1) &&
+               !deadline.hasExpired())
+            QThread::msleep(2);
+        QVERIFY(!deadline.hasExpired());
+        ::kill(pid_t(first.processId()), signal);
+        QVERIFY(first.waitForFinished(20'000));
+        const QString err = QString::fromUtf8(first.readAllStandardError());
+        if (code < 0) {
+            QCOMPARE(first.exitStatus(), QProcess::CrashExit);
+        } else {
+            QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+            QVERIFY2(first.exitCode() == code, qPrintable(err));
+            QVERIFY2(err.contains(said), qPrintable(err));
+            QVERIFY(err.contains(QStringLiteral("Run gravoc firmware upgrade again.")));
+        }
+        // Nothing was started: no Go.
+        QCOMPARE(pedal.lines().filter(QStringLiteral("boot 21DE")).size(), 0);
+
+        const Run again = runGravoc(pedal.port(), {"firmware", "upgrade", "--image", imagePath},
+                                    UpgradeTimeoutMs);
+        QVERIFY2(again.code == 0, qPrintable(again.err));
+        QVERIFY(pedal.stop());
+        QVERIFY(readFile(flash) == boot::flashWith(image, 3));
     }
 
     void backupThenRestoreBringsTheFirstStateBack()

@@ -199,14 +199,16 @@ void PtyPedalServer::readSlaveEvents()
     // What the editor sent before it let go reached the pedal before the power went.
     readFromEditor();
     const bool wasInBootloader = m_pedal.state().bootloader;
-    m_pedal.powerCycle();
+    if (!m_keepsPower)
+        m_pedal.powerCycle();
     // What the pedal was sending is gone with the power, and so is what lay unread in the line.
     m_unwritten.clear();
     if (m_writable)
         m_writable->setEnabled(false);
     ::tcflush(m_slave, TCIFLUSH);
     scheduleNextAnswer();
-    emit portReleased(wasInBootloader);
+    if (!m_keepsPower)
+        emit portReleased(wasInBootloader);
 #endif
 }
 

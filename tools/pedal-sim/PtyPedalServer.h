@@ -51,6 +51,11 @@ public:
     bool plugIn();
     bool isPluggedIn() const { return m_master >= 0; }
 
+    // A pedal with a power supply of its own: when the last program lets go of the port it keeps
+    // running, its bootloader still inside whatever frame it was reading. Otherwise (the default)
+    // it is switched off and on.
+    void setKeepsPower(bool keeps) { m_keepsPower = keeps; }
+
     // The pedal being served; set its state and faults before the editor starts talking.
     PedalSimulator& pedal() { return m_pedal; }
 
@@ -125,6 +130,7 @@ private:
     int m_otherOpens = 0;
     // When the master was last read, on the pedal's clock.
     double m_lastReadMs = 0;
+    bool m_keepsPower = false;
 };
 
 } // namespace gravoc

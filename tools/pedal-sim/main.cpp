@@ -211,6 +211,10 @@ int main(int argc, char* argv[])
         QStringLiteral("dump-flash"),
         QStringLiteral("Write the 128 KiB flash (from 0x08000000) to this file on the way out."),
         QStringLiteral("file"));
+    const QCommandLineOption keepPower(
+        QStringLiteral("keep-power"),
+        QStringLiteral("The pedal has its own power: closing the port does not switch it off, and "
+                       "its bootloader stays inside the frame it was reading."));
     const QCommandLineOption link(
         QStringLiteral("link"),
         QStringLiteral("Keep a symbolic link at this path to the port while the pedal is plugged "
@@ -218,13 +222,14 @@ int main(int argc, char* argv[])
         QStringLiteral("path"));
     parser.addOptions({noAnswer, delay, split, splitGap, garbage, recordFields, wireSpeed,
                        firmwareVersion, exitOnStdinEof, bootloader, nackAtFrame, silentFromFrame,
-                       garbageAtFrame, eraseMs, dumpFlashTo, link});
+                       garbageAtFrame, eraseMs, dumpFlashTo, keepPower, link});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         fail(QStringLiteral("unexpected argument \"%1\"")
                  .arg(parser.positionalArguments().constFirst()));
 
     PtyPedalServer server;
+    server.setKeepsPower(parser.isSet(keepPower));
     PedalFaults& faults = server.pedal().faults();
     faults.noAnswer = parser.isSet(noAnswer);
     faults.wireSpeed = parser.isSet(wireSpeed);

@@ -39,6 +39,16 @@ QString PedalMessages::bootloaderConnectionFailed()
     return QStringLiteral("Connection to bootloader failed");
 }
 
+QString PedalMessages::bootloaderNotReached(const QString& what, FrontEnd frontEnd)
+{
+    return what +
+           QStringLiteral("\n\nThe pedal's bootloader did not answer, not even to the commands "
+                          "that bring it back in step. Switch the pedal off and on into its "
+                          "bootloader, then ") +
+           (frontEnd == FrontEnd::Editor ? QStringLiteral("connect again with Upgrade Mode on.")
+                                         : QStringLiteral("run the command again."));
+}
+
 QString PedalMessages::pedalDisconnected(FrontEnd frontEnd)
 {
     return frontEnd == FrontEnd::Editor

@@ -22,6 +22,9 @@ public:
     static QString foundPedal(const QString& name, const QString& serialNumber);
     static QString bootloaderConnected();
     static QString bootloaderConnectionFailed();
+    // The synchronisation got no acknowledgement (`what` says how), and the bootloader could not
+    // be brought back in step either.
+    static QString bootloaderNotReached(const QString& what, FrontEnd frontEnd);
     static QString pedalDisconnected(FrontEnd frontEnd = FrontEnd::Editor);
     // The same text on one line, for the log.
     static QString pedalDisconnectedLine(FrontEnd frontEnd = FrontEnd::Editor);

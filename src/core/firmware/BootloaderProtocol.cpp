@@ -159,6 +159,12 @@ void BootloaderProtocol::setStep(BootloaderStep step, int chunk)
     m_chunk = chunk;
 }
 
+void BootloaderProtocol::failBetweenSteps(BootloaderStep step)
+{
+    setStep(step);
+    m_failure = {step, QString(), -1, bootAddress, AckOutcome::Cancelled, QString(), 0};
+}
+
 void BootloaderProtocol::fail(const QString& frame, AckOutcome outcome, const QString& reply,
                               int boundMs)
 {
@@ -347,6 +353,10 @@ bool BootloaderProtocol::WriteAllChunks()
 
     for (int i = 0; i < std::min<int>(chunkCount, MaxChunks); ++i) {
         setStep(BootloaderStep::Chunk, i);
+        if (stopRequested && stopRequested()) {
+            fail(QStringLiteral("the write command"), AckOutcome::Cancelled);
+            return false;
+        }
         emit progressChanged(i);
         if (!SendWriteCommand())
             return false;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace gravoc {
@@ -167,6 +168,11 @@ public:
     bool Resynchronise();
 
     const BootloaderFailure& lastFailure() const { return m_failure; }
+    // Asked before each chunk: true stops the writing there, between two frames, as Cancelled
+    // (a command-line program that was interrupted). Never asked inside a frame.
+    std::function<bool()> stopRequested;
+    // Records a stop asked for before `step` began.
+    void failBetweenSteps(BootloaderStep step);
 
 signals:
     // WriteAllChunks: the position is the chunk being written, from 0, and reaches chunkCount

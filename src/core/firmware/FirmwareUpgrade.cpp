@@ -58,8 +58,18 @@ void FirmwareUpgrade::setImage(const QByteArray& image)
     m_protocol.setImage(image);
 }
 
+void FirmwareUpgrade::setStopRequest(std::function<bool()> stopRequested)
+{
+    m_protocol.stopRequested = std::move(stopRequested);
+}
+
 bool FirmwareUpgrade::step(BootloaderStep which, const std::function<bool()>& operation)
 {
+    // An interruption is taken between two steps, never inside one's frame.
+    if (m_protocol.stopRequested && m_protocol.stopRequested()) {
+        m_protocol.failBetweenSteps(which);
+        return false;
+    }
     emit stepStarted(which);
     const bool ok = operation();
     emit stepFinished(which, ok);

@@ -95,6 +95,9 @@ public:
                                         Pacer& pacer, BootloaderFailure* failure = nullptr);
 
     bool isRunning() const { return m_running; }
+    // Asked between two steps and two chunks, never inside a frame: true ends the run there as
+    // Cancelled, the pedal left in its bootloader (a command-line program that was interrupted).
+    void setStopRequest(std::function<bool()> stopRequested);
     // Whether the next run first brings the bootloader back in step: after any run that failed.
     bool resynchronisesFirst() const { return m_resyncFirst; }
     const Outcome& lastOutcome() const { return m_outcome; }
