@@ -6,6 +6,7 @@
 #include "firmware/FirmwareUpgradeWindow.h"
 #include "preferences/FXInfoWindow.h"
 
+#include <QPushButton>
 #include <QListWidget>
 #include <QScreen>
 #include <QTest>

@@ -102,7 +102,6 @@ void TformMain::setSettingsWindow(TformFXsettings* settings)
     m_presets->setSettingsWindow(settings);
     if (settings)
         settings->setHistory(m_editHistory);
-    applyCommandState();
 }
 
 void TformMain::setFirmwareWindow(TformFirmwareUpgrade* firmware)
@@ -251,6 +250,9 @@ void TformMain::createControllers()
             &ConnectionController::effectChosen);
     connect(m_algorithms, &AlgorithmController::effectOpened, m_connection,
             &ConnectionController::effectOpened);
+    // An effect opened in the settings window takes input when the connection lets it.
+    connect(m_algorithms, &AlgorithmController::effectOpened, this,
+            [this] { showSettingsControls(m_settingsControls.value_or(false)); });
     connect(m_firmware, &FirmwareController::upgradeCompleted, m_connection,
             &ConnectionController::firmwareUpgraded);
     connect(&m_context.pedal(), &PedalProcedures::busyChanged, this, [this](bool busy) {

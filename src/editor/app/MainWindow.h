@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -142,6 +143,7 @@ private:
     // Enables the commands as the connection's state says, and shows that state on the
     // connection mark and on the settings window's controls (MainWindowState.cpp).
     void applyCommandState();
+    void showSettingsControls(bool enabled);
     // The pedal went off line: the windows that talk to it close, and an upload's timer stops.
     void closePedalWindows();
     // Settings > "Note Cut..." and the "?" button: the note-cut and effect information windows.
@@ -159,6 +161,8 @@ private:
     VersionController* m_versionCheck = nullptr;
     FirmwareController* m_firmware = nullptr;
     BusyCommands* m_busyCommands = nullptr;
+    // Whether the settings window's controls take input, as last applied; none before the first.
+    std::optional<bool> m_settingsControls;
     // The undo history of the parameter values.
     EditHistory* m_editHistory = nullptr;
     TformPrint* m_formPrint = nullptr;

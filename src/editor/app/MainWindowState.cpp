@@ -81,9 +81,17 @@ void TformMain::applyCommandState()
     if (m_ui.connectionMark)
         m_ui.connectionMark->setState(markOf(state.link));
     // The bootloader takes none of the settings window's messages: its controls wait, and come
-    // back when the upgrade ends with the pedal connected.
+    // back when the upgrade ends with the pedal connected. The window keeps its controls as
+    // designed until the connection first changes them, or an effect opens in it.
+    if (m_settingsControls && *m_settingsControls != on.settingsControls)
+        showSettingsControls(on.settingsControls);
+    m_settingsControls = on.settingsControls;
+}
+
+void TformMain::showSettingsControls(bool enabled)
+{
     if (m_formFXsettings)
-        m_formFXsettings->SetSettingsControlsEnabled(on.settingsControls);
+        m_formFXsettings->SetSettingsControlsEnabled(enabled);
 }
 
 } // namespace gravoc

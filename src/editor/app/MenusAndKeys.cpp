@@ -64,6 +64,7 @@ void TformMain::addMenusAndKeys()
     m_editHistory = new EditHistory(this);
     m_editHistory->setApply(
         [this](const PresetValues& values) { m_presets->ApplyPresetValues(values); });
+    m_presets->setHistory(m_editHistory);
     m_ui.menuSettings->addSeparator();
     m_ui.menuUndo = newItem(m_ui.menuSettings, "menuUndo", QStringLiteral("&Undo"),
                        QKeySequence(Qt::CTRL | Qt::Key_Z));

@@ -6,7 +6,6 @@
 #include "device/DeviceInformation.h"
 #include "procedures/PedalProcedures.h"
 
-#include <QByteArray>
 #include <QWidget>
 
 #include <array>
