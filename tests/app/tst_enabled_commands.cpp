@@ -71,22 +71,22 @@ private slots:
         QTest::addColumn<QStringList>("enabled");
 
         QTest::newRow("start-up") << CommandState{}
-                                  << QStringList{"scan", "connect", "upgradeMode",
-                                                 "upgradeModeBox", "midiChannel"};
+                                  << QStringList{"scan", "connect", "upgradeMode", "upgradeModeBox",
+                                                 "midiChannel"};
         CommandState waitingAlone;
         waitingAlone.busy = true;
         QTest::newRow("start-up, a message to no pedal waits")
             << waitingAlone << QStringList{"upgradeModeBox"};
         QTest::newRow("connected")
             << state(PedalLink::Effect)
-            << QStringList{"disconnect", "upgradeMode", "upload",  "request",
+            << QStringList{"disconnect", "upgradeMode", "upload",      "request",
                            "openEffect", "noteCut",     "midiChannel", "settingsControls"};
         QTest::newRow("connected, the device information read")
             << state(PedalLink::Effect, false, true, true)
-            << QStringList{"disconnect",       "upgradeMode", "upload",     "request",
-                           "openEffect",       "assign",      "saveParameters",
-                           "setFootswitchMode", "noteCut",    "midiChannel", "savePreset",
-                           "loadPreset",       "settingsControls"};
+            << QStringList{"disconnect",      "upgradeMode", "upload",         "request",
+                           "openEffect",      "assign",      "saveParameters", "setFootswitchMode",
+                           "noteCut",         "midiChannel", "savePreset",     "loadPreset",
+                           "settingsControls"};
         // The dials stay live and the commands that only show a window or write a file stay.
         QTest::newRow("the same while a request waits")
             << state(PedalLink::Effect, true, true, true, true)
@@ -97,24 +97,24 @@ private slots:
                            "midiChannel"};
         QTest::newRow("the bootloader kept silent")
             << state(PedalLink::SilentBootloader)
-            << QStringList{"disconnect", "upgradeMode", "upload", "request", "openEffect",
-                           "midiChannel"};
+            << QStringList{"disconnect", "upgradeMode", "upload",
+                           "request",    "openEffect",  "midiChannel"};
         // The upgrade's window stays reachable while it writes.
         QTest::newRow("the bootloader, during the upgrade")
             << state(PedalLink::Bootloader, true) << QStringList{"startFirmwareUpgrade"};
         QTest::newRow("the upgrade completed")
             << state(PedalLink::Upgraded)
-            << QStringList{"disconnect", "upgradeMode", "startFirmwareUpgrade", "upload",
-                           "request",    "openEffect",  "noteCut",  "midiChannel",
-                           "settingsControls"};
+            << QStringList{"disconnect", "upgradeMode", "startFirmwareUpgrade",
+                           "upload",     "request",     "openEffect",
+                           "noteCut",    "midiChannel", "settingsControls"};
         // The values stay with the editor; what the pedal said of itself goes.
         QTest::newRow("disconnected after a request")
             << openedOnce(state(PedalLink::None, false, false, true))
-            << QStringList{"scan", "connect", "upgradeMode", "midiChannel", "savePreset",
-                           "loadPreset"};
+            << QStringList{"scan",        "connect",    "upgradeMode",
+                           "midiChannel", "savePreset", "loadPreset"};
         QTest::newRow("an effect opened with no pedal")
             << state(PedalLink::None, false, false, true, true)
-            << QStringList{"scan",       "connect",    "upgradeMode", "upgradeModeBox",
+            << QStringList{"scan",        "connect",    "upgradeMode", "upgradeModeBox",
                            "midiChannel", "savePreset", "loadPreset",  "effectInfo"};
     }
     void commandsFollowTheState()

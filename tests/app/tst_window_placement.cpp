@@ -6,8 +6,8 @@
 #include "firmware/FirmwareUpgradeWindow.h"
 #include "preferences/FXInfoWindow.h"
 
-#include <QPushButton>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 

@@ -28,7 +28,10 @@ struct Session {
         e.log.clear();
     }
     void connect() { e.main().ui().menuConnect->trigger(); }
-    void openEffect(int row) { e.main().algorithms().effetto_cliccato(e.main().ui().lstEffects->item(row)); }
+    void openEffect(int row)
+    {
+        e.main().algorithms().effetto_cliccato(e.main().ui().lstEffects->item(row));
+    }
     PedalSimulator& pedal() { return e.pedal(Pedal.serialNumber); }
     TformFXsettings& s() { return e.settings(); }
     // Every message the pedal received since the last call, as hex text.

@@ -5,16 +5,16 @@
 
 #include "algorithms/EffectLibrary.h"
 #include "app/EditorContext.h"
+#include "base/DebugLog.h"
 #include "base/PedalMessages.h"
 #include "base/Prompts.h"
 #include "irloader/ImpulseResponseLoader.h"
-#include "base/DebugLog.h"
 #include "parameters/FXsettingsWindow.h"
 #include "procedures/PedalProcedures.h"
 #include "widgets/WindowPlacement.h"
 
-#include <QListWidget>
 #include <QLabel>
+#include <QListWidget>
 #include <QTimer>
 
 namespace gravoc {
@@ -160,7 +160,6 @@ void AlgorithmController::UploadCheckTimerTimer()
 {
     m_ui.lblStatus->setText(PedalMessages::uploadFailed());
 }
-
 
 void AlgorithmController::menuLoadIRClick()
 {

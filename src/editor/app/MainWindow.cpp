@@ -121,23 +121,25 @@ void TformMain::createControls()
         named(new WrapButton(QStringLiteral("Upload Selected"), this), "btnUpload", 9, 72, 80, 33);
     m_ui.btnRequest =
         named(new QPushButton(QStringLiteral("Request"), this), "btnRequest", 97, 72, 86, 33);
-    m_ui.lblStatus =
-        named(new QLabel(QLatin1String(StatusLine::DesignText), this), "lblStatus", 9, 113, 174, 17);
+    m_ui.lblStatus = named(new QLabel(QLatin1String(StatusLine::DesignText), this), "lblStatus", 9,
+                           113, 174, 17);
     m_ui.btnSaveParameters = named(new WrapButton(QStringLiteral("Save Parameters"), this),
-                              "btnSaveParameters", 8, 138, 81, 33);
+                                   "btnSaveParameters", 8, 138, 81, 33);
     m_ui.btnAssign =
         named(new QPushButton(QStringLiteral("Assign"), this), "btnAssign", 97, 138, 86, 33);
     m_ui.btnSetFootswitchMode = named(new WrapButton(QStringLiteral("Set Footswitch Mode"), this),
-                                 "btnSetFootswitchMode", 9, 179, 80, 31);
-    m_ui.lblFirmwareVersion = named(new QLabel(QLatin1String(ConnectionController::FirmwareVersionDesignText), this),
-                               "lblFirmwareVersion", 9, 218, 174, 20);
+                                      "btnSetFootswitchMode", 9, 179, 80, 31);
+    m_ui.lblFirmwareVersion =
+        named(new QLabel(QLatin1String(ConnectionController::FirmwareVersionDesignText), this),
+              "lblFirmwareVersion", 9, 218, 174, 20);
     // The looks give this label a style of its own.
     m_ui.lblFirmwareVersion->setProperty("styleLookup", QStringLiteral("lblFirmwareVersionStyle1"));
 
-    for (QWidget* w : {static_cast<QWidget*>(m_ui.lblDeviceName), static_cast<QWidget*>(m_ui.lblStatus),
-                       static_cast<QWidget*>(m_ui.lblFirmwareVersion), static_cast<QWidget*>(m_ui.btnUpload),
-                       static_cast<QWidget*>(m_ui.btnRequest), static_cast<QWidget*>(m_ui.btnSaveParameters),
-                       static_cast<QWidget*>(m_ui.btnAssign)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_ui.lblDeviceName), static_cast<QWidget*>(m_ui.lblStatus),
+          static_cast<QWidget*>(m_ui.lblFirmwareVersion), static_cast<QWidget*>(m_ui.btnUpload),
+          static_cast<QWidget*>(m_ui.btnRequest), static_cast<QWidget*>(m_ui.btnSaveParameters),
+          static_cast<QWidget*>(m_ui.btnAssign)})
         w->setFont(arial11);
     m_ui.btnSetFootswitchMode->setFont(designFont(QStringLiteral("Tahoma"), 10.5));
 
@@ -156,8 +158,9 @@ void TformMain::createControls()
     m_ui.btnGetFXInfo->setToolTip(QStringLiteral("About the selected effect"));
     m_ui.btnGetFXInfo->setEnabled(false);
 
-    m_ui.chkFirmwareUpgradeMode = named(new QCheckBox(QStringLiteral("Firmware Upgrade Mode"), this),
-                                   "chkFirmwareUpgradeMode", 9, 423, 174, 19);
+    m_ui.chkFirmwareUpgradeMode =
+        named(new QCheckBox(QStringLiteral("Firmware Upgrade Mode"), this),
+              "chkFirmwareUpgradeMode", 9, 423, 174, 19);
     m_ui.chkFirmwareUpgradeMode->setVisible(false);
 
     m_ui.lblShowNewVersion = named(new QLabel(this), "lblShowNewVersion", 8, 450, 145, 22);
@@ -177,18 +180,21 @@ void TformMain::createMenus()
     m_ui.MenuBar1->setNativeMenuBar(false);
 
     m_ui.menuFile = addMenu(m_ui.MenuBar1, "menuFile", QStringLiteral("File"));
-    m_ui.menuLoadPreset = addItem(m_ui.menuFile, "menuLoadPreset", QStringLiteral("Load Preset"), false);
-    m_ui.menuSavePreset = addItem(m_ui.menuFile, "menuSavePreset", QStringLiteral("Save Preset"), false);
+    m_ui.menuLoadPreset =
+        addItem(m_ui.menuFile, "menuLoadPreset", QStringLiteral("Load Preset"), false);
+    m_ui.menuSavePreset =
+        addItem(m_ui.menuFile, "menuSavePreset", QStringLiteral("Save Preset"), false);
     m_ui.menuLoadIR = addItem(m_ui.menuFile, "menuLoadIR", QStringLiteral("Load IR"), false, false);
 
     m_ui.menuConnection = addMenu(m_ui.MenuBar1, "menuConnection", QStringLiteral("Connection"));
     m_ui.menuScan = addItem(m_ui.menuConnection, "menuScan", QStringLiteral("Scan"));
     m_ui.menuConnect = addItem(m_ui.menuConnection, "menuConnect", QStringLiteral("Connect"));
-    m_ui.menuDisconnect = addItem(m_ui.menuConnection, "menuDisconnect", QStringLiteral("Disconnect"), false);
+    m_ui.menuDisconnect =
+        addItem(m_ui.menuConnection, "menuDisconnect", QStringLiteral("Disconnect"), false);
 
     m_ui.menuSettings = addMenu(m_ui.MenuBar1, "menuSettings", QStringLiteral("Settings"));
-    m_ui.menuLiveEnable =
-        addItem(m_ui.menuSettings, "menuLiveEnable", QStringLiteral("Alive Parameters!"), true, false);
+    m_ui.menuLiveEnable = addItem(m_ui.menuSettings, "menuLiveEnable",
+                                  QStringLiteral("Alive Parameters!"), true, false);
     m_ui.menuLiveEnable->setCheckable(true);
     m_ui.menuLook = m_ui.menuSettings->addMenu(QStringLiteral("Look"));
     m_ui.menuLook->setObjectName(QStringLiteral("menuLook"));
@@ -196,26 +202,28 @@ void TformMain::createMenus()
     m_ui.menuMIDI->setObjectName(QStringLiteral("menuMIDI"));
     m_ui.menuMIDIchannel = m_ui.menuMIDI->addMenu(QStringLiteral("Channel"));
     m_ui.menuMIDIchannel->setObjectName(QStringLiteral("menuMIDIchannel"));
-    m_ui.menuEnableAllParameters =
-        addItem(m_ui.menuSettings, "menuEnableAllParameters", QStringLiteral("Enable All Parameters"));
+    m_ui.menuEnableAllParameters = addItem(m_ui.menuSettings, "menuEnableAllParameters",
+                                           QStringLiteral("Enable All Parameters"));
     m_ui.menuEnableAllParameters->setCheckable(true);
-    m_ui.menuNoteCut = addItem(m_ui.menuSettings, "menuNoteCut", QStringLiteral("Note Cut..."), false);
+    m_ui.menuNoteCut =
+        addItem(m_ui.menuSettings, "menuNoteCut", QStringLiteral("Note Cut..."), false);
 
     m_ui.menuFirmwareUpgrade =
         addMenu(m_ui.MenuBar1, "menuFirmwareUpgrade", QStringLiteral("Firmware Upgrade"));
-    m_ui.menuFirmwareUpgradeMode =
-        addItem(m_ui.menuFirmwareUpgrade, "menuFirmwareUpgradeMode", QStringLiteral("Upgrade Mode"));
+    m_ui.menuFirmwareUpgradeMode = addItem(m_ui.menuFirmwareUpgrade, "menuFirmwareUpgradeMode",
+                                           QStringLiteral("Upgrade Mode"));
     m_ui.menuFirmwareUpgradeMode->setCheckable(true);
     m_ui.menuStartFirmwareUpgrade = addItem(m_ui.menuFirmwareUpgrade, "menuStartFirmwareUpgrade",
-                                       QStringLiteral("Start Firmware Upgrade"), false);
+                                            QStringLiteral("Start Firmware Upgrade"), false);
 
     m_ui.menuInfo = addMenu(m_ui.MenuBar1, "menuInfo", QStringLiteral("Info"));
     m_ui.menuQuickStart =
         addItem(m_ui.menuInfo, "menuQuickStart", QStringLiteral("Quick Start"), true, false);
     m_ui.menuSupport = addItem(m_ui.menuInfo, "menuSupport", QStringLiteral("Support"));
-    m_ui.menuAppVersion = addItem(m_ui.menuInfo, "menuAppVersion", QStringLiteral("Editor Version: "), false);
-    m_ui.menuNewAppVersion =
-        addItem(m_ui.menuInfo, "menuNewAppVersion", QStringLiteral("New version available:"), false);
+    m_ui.menuAppVersion =
+        addItem(m_ui.menuInfo, "menuAppVersion", QStringLiteral("Editor Version: "), false);
+    m_ui.menuNewAppVersion = addItem(m_ui.menuInfo, "menuNewAppVersion",
+                                     QStringLiteral("New version available:"), false);
     m_ui.menuSerialNumber =
         addItem(m_ui.menuInfo, "menuSerialNumber", QStringLiteral("Serial Number: "), false);
 }
@@ -223,11 +231,11 @@ void TformMain::createMenus()
 void TformMain::createControllers()
 {
     m_statusLine = std::make_unique<StatusLine>(m_ui.lblStatus, m_context.pedal());
-    m_connection = new ConnectionController(
-        m_context,
-        {m_ui.lblDeviceName, m_ui.lblFirmwareVersion, m_ui.menuSerialNumber,
-         m_ui.menuFirmwareUpgradeMode, m_ui.chkFirmwareUpgradeMode, m_ui.menuMIDIchannel},
-        *m_statusLine, this);
+    m_connection = new ConnectionController(m_context,
+                                            {m_ui.lblDeviceName, m_ui.lblFirmwareVersion,
+                                             m_ui.menuSerialNumber, m_ui.menuFirmwareUpgradeMode,
+                                             m_ui.chkFirmwareUpgradeMode, m_ui.menuMIDIchannel},
+                                            *m_statusLine, this);
     m_settingsCommands = std::make_unique<SettingsCommands>(m_context, *m_statusLine);
     m_algorithms = new AlgorithmController(
         m_context, {m_ui.lstEffects, m_ui.lblStatus, m_ui.UploadCheckTimer}, this);
@@ -242,10 +250,8 @@ void TformMain::createControllers()
     // While the editor waits for the pedal the wait cursor shows and the status line says so.
     m_busyCommands = new BusyCommands(this, m_ui.lblStatus);
 
-    connect(m_connection, &ConnectionController::stateChanged, this,
-            &TformMain::applyCommandState);
-    connect(m_connection, &ConnectionController::wentOffLine, this,
-            &TformMain::closePedalWindows);
+    connect(m_connection, &ConnectionController::stateChanged, this, &TformMain::applyCommandState);
+    connect(m_connection, &ConnectionController::wentOffLine, this, &TformMain::closePedalWindows);
     connect(m_algorithms, &AlgorithmController::effectChosen, m_connection,
             &ConnectionController::effectChosen);
     connect(m_algorithms, &AlgorithmController::effectOpened, m_connection,

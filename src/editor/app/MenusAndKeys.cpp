@@ -2,10 +2,10 @@
 // list and the recent presets, Undo and Redo, Quit, and the debug console's own item. The
 // designed items keep their places; the new ones follow them.
 
-#include "presets/EditHistory.h"
 #include "app/ErrorHandler.h"
 #include "app/MainWindow.h"
 #include "app/PrintConsole.h"
+#include "presets/EditHistory.h"
 #include "presets/PresetController.h"
 
 #include <QAction>
@@ -55,8 +55,8 @@ void TformMain::addMenusAndKeys()
     m_ui.menuOpenRecent->setObjectName(QStringLiteral("menuOpenRecent"));
     m_ui.menuOpenRecent->setToolTipsVisible(true);
     m_ui.menuFile->addSeparator();
-    m_ui.menuQuit =
-        newItem(m_ui.menuFile, "menuQuit", QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_ui.menuQuit = newItem(m_ui.menuFile, "menuQuit", QStringLiteral("&Quit"),
+                            QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(m_ui.menuQuit, &QAction::triggered, this, &QWidget::close);
 
     // The menu bar has no room for another title without moving the designed ones, so Undo and
@@ -67,17 +67,17 @@ void TformMain::addMenusAndKeys()
     m_presets->setHistory(m_editHistory);
     m_ui.menuSettings->addSeparator();
     m_ui.menuUndo = newItem(m_ui.menuSettings, "menuUndo", QStringLiteral("&Undo"),
-                       QKeySequence(Qt::CTRL | Qt::Key_Z));
+                            QKeySequence(Qt::CTRL | Qt::Key_Z));
     m_ui.menuRedo = newItem(m_ui.menuSettings, "menuRedo", QStringLiteral("&Redo"),
-                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     QUndoStack& stack = m_editHistory->stack();
     const auto follow = [this, &stack] {
         m_ui.menuUndo->setEnabled(stack.canUndo());
         m_ui.menuRedo->setEnabled(stack.canRedo());
         m_ui.menuUndo->setText(stack.canUndo() ? QStringLiteral("&Undo %1").arg(stack.undoText())
-                                          : QStringLiteral("&Undo"));
+                                               : QStringLiteral("&Undo"));
         m_ui.menuRedo->setText(stack.canRedo() ? QStringLiteral("&Redo %1").arg(stack.redoText())
-                                          : QStringLiteral("&Redo"));
+                                               : QStringLiteral("&Redo"));
     };
     connect(&stack, &QUndoStack::indexChanged, this, follow);
     connect(&stack, &QUndoStack::undoTextChanged, this, follow);

@@ -49,13 +49,12 @@ void ConnectionController::changeState(const CommandState& state)
 void ConnectionController::DetectDevicesAtStart()
 {
     PedalProcedures& pedal = m_context.pedal();
-    pedal.findPedals(PedalProcedures::Listing::Quiet,
-                     [this, &pedal](const PedalProcedures::FoundPedal& found) {
-                         m_ui.menuSerialNumber->setText(m_ui.menuSerialNumber->text() +
-                                                        found.serialNumber);
-                         pedal.choosePedal(found.serialNumber);
-                         m_ui.lblDeviceName->setText(found.name());
-                     });
+    pedal.findPedals(
+        PedalProcedures::Listing::Quiet, [this, &pedal](const PedalProcedures::FoundPedal& found) {
+            m_ui.menuSerialNumber->setText(m_ui.menuSerialNumber->text() + found.serialNumber);
+            pedal.choosePedal(found.serialNumber);
+            m_ui.lblDeviceName->setText(found.name());
+        });
 }
 
 void ConnectionController::ScanForDevices()

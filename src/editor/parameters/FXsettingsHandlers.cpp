@@ -1,13 +1,13 @@
 // The settings window's handlers: dial turns and list choices, the device-information record
 // shown in the window, and what its lists and radio buttons choose to send.
 
-#include "presets/EditHistory.h"
 #include "base/DebugLog.h"
 #include "device/HexText.h"
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterMessages.h"
 #include "parameters/ParameterModel.h"
 #include "parameters/PlayerValues.h"
+#include "presets/EditHistory.h"
 #include "presets/PresetFiles.h"
 #include "procedures/PedalProcedures.h"
 #include "widgets/ArcDial.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/EditorContext.h"
+#include "device/DeviceInformation.h"
 #include "parameters/ParameterMessages.h"
 #include "parameters/ParameterModel.h"
-#include "device/DeviceInformation.h"
 #include "procedures/PedalProcedures.h"
 
 #include <QWidget>

@@ -3,14 +3,14 @@
 #include "presets/PresetController.h"
 
 #include "app/EditorContext.h"
-#include "presets/EditHistory.h"
 #include "base/DebugLog.h"
 #include "base/EditorError.h"
+#include "base/PedalMessages.h"
 #include "base/Prompts.h"
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterMessages.h"
+#include "presets/EditHistory.h"
 #include "presets/PresetFiles.h"
-#include "base/PedalMessages.h"
 #include "procedures/PedalProcedures.h"
 #include "widgets/StatusLine.h"
 
@@ -152,15 +152,16 @@ void PresetController::applyLoadedPreset(const QString& text)
         return;
     const PresetValues before = currentValues(m_context.parameters);
     const int sent = ApplyPresetValues(*parse.values);
-    m_status.show(sent < 0 ? QStringLiteral("Preset %1 loaded: not sent, see the debug console")
-                              .arg(m_lastPresetName)
-                        : QStringLiteral("Preset %1 loaded: %2 %3 sent")
-                              .arg(m_lastPresetName)
-                              .arg(sent)
-                              .arg(sent == 1 ? QStringLiteral("value") : QStringLiteral("values")));
+    m_status.show(sent < 0
+                      ? QStringLiteral("Preset %1 loaded: not sent, see the debug console")
+                            .arg(m_lastPresetName)
+                      : QStringLiteral("Preset %1 loaded: %2 %3 sent")
+                            .arg(m_lastPresetName)
+                            .arg(sent)
+                            .arg(sent == 1 ? QStringLiteral("value") : QStringLiteral("values")));
     if (m_history)
         m_history->changed(-1, QStringLiteral("Load Preset %1").arg(m_lastPresetName), before,
-                             *parse.values);
+                           *parse.values);
 }
 
 int PresetController::ApplyPresetValues(const std::array<std::uint32_t, 15>& values)

@@ -96,7 +96,8 @@ void placeBelowOnce(QWidget* window, const QWidget* mainWindow)
     if (window->property("placed").toBool())
         return;
     placeWindowOnScreen(
-        window, QPoint(mainWindow->frameGeometry().left(), mainWindow->frameGeometry().bottom() + 8),
+        window,
+        QPoint(mainWindow->frameGeometry().left(), mainWindow->frameGeometry().bottom() + 8),
         mainWindow);
     window->setProperty("placed", true);
 }
