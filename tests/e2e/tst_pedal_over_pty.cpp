@@ -5,6 +5,7 @@
 #include "ProcessCpu.h"
 #include "RecordingPrompts.h"
 #include "SettingsWindowReset.h"
+#include "algorithms/AlgorithmController.h"
 #include "algorithms/EffectLibrary.h"
 #include "app/EditorContext.h"
 #include "app/EditorWindows.h"
