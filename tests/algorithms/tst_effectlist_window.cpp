@@ -28,8 +28,8 @@ private slots:
     void startUpListsTheShippedEffect()
     {
         EditorFixture e;
-        QCOMPARE(e.main().lstEffects->count(), 1);
-        QCOMPARE(e.main().lstEffects->item(0)->text(), QStringLiteral("Gravoc MK3 0004"));
+        QCOMPARE(e.main().ui().lstEffects->count(), 1);
+        QCOMPARE(e.main().ui().lstEffects->item(0)->text(), QStringLiteral("Gravoc MK3 0004"));
         QVERIFY(e.prompts.messages.isEmpty());
     }
 
@@ -40,12 +40,12 @@ private slots:
         m.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m));
         for (int click = 0; click < 2; ++click)
-            clickRow(m.lstEffects, 0);
+            clickRow(m.ui().lstEffects, 0);
         QCOMPARE(e.log.lines().mid(0, 2),
                  QStringList({"efx index :0", "selected effect name: Gravoc MK3 0004"}));
         QCOMPARE(e.log.lines().count(QStringLiteral("efx index :0")), 2);
         QCOMPARE(e.effects.selectedEffectName, QStringLiteral("Gravoc MK3 0004"));
-        QVERIFY(m.btnGetFXInfo->isEnabled());
+        QVERIFY(m.ui().btnGetFXInfo->isEnabled());
         TformFXsettings& settings = *e.windows->formFXsettings;
         QVERIFY(settings.isVisible());
         QCOMPARE(settings.windowTitle(), QStringLiteral("Gravoc MK3 0004"));
@@ -82,17 +82,17 @@ private slots:
         QFETCH(QString, logLine);
         EditorFixture e;
         TformMain& m = e.main();
-        for (int i = m.lstEffects->count(); i < entries; ++i)
-            m.lstEffects->addItem(QStringLiteral("Effect %1").arg(i));
+        for (int i = m.ui().lstEffects->count(); i < entries; ++i)
+            m.ui().lstEffects->addItem(QStringLiteral("Effect %1").arg(i));
         m.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m));
-        m.lstEffects->setFocus();
-        m.lstEffects->clearSelection();
+        m.ui().lstEffects->setFocus();
+        m.ui().lstEffects->clearSelection();
         if (selected >= 0)
-            m.lstEffects->setCurrentRow(selected);
-        QTest::keyClick(m.lstEffects, Qt::Key(key));
-        const QList<QListWidgetItem*> now = m.lstEffects->selectedItems();
-        QCOMPARE(now.isEmpty() ? -1 : m.lstEffects->row(now.first()), after);
+            m.ui().lstEffects->setCurrentRow(selected);
+        QTest::keyClick(m.ui().lstEffects, Qt::Key(key));
+        const QList<QListWidgetItem*> now = m.ui().lstEffects->selectedItems();
+        QCOMPARE(now.isEmpty() ? -1 : m.ui().lstEffects->row(now.first()), after);
         QCOMPARE(e.log.lines(), QStringList{logLine});
         QVERIFY(!e.windows->formFXsettings->isVisible()); // keys never open the settings window
     }
@@ -103,20 +103,20 @@ private slots:
     {
         EditorFixture e({Pedal});
         TformMain& m = e.main();
-        m.menuConnect->trigger();
+        m.ui().menuConnect->trigger();
         m.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m));
-        m.lstEffects->addItem(QStringLiteral("No Such Effect"));
+        m.ui().lstEffects->addItem(QStringLiteral("No Such Effect"));
         TformFXsettings& settings = *e.windows->formFXsettings;
         settings.SetSettingsControlsEnabled(false);
-        clickRow(m.lstEffects, 1);
+        clickRow(m.ui().lstEffects, 1);
         QCOMPARE(e.prompts.messages, QStringList{"Resource No_Such_Effect not found"});
         QVERIFY(!settings.isVisible());
         QVERIFY(settings.windowTitle() != QStringLiteral("No Such Effect"));
         QVERIFY(!settings.dialInputLevel->isEnabled());
 
         // The next good effect opens as usual.
-        clickRow(m.lstEffects, 0);
+        clickRow(m.ui().lstEffects, 0);
         QVERIFY(settings.isVisible());
         QCOMPARE(settings.windowTitle(), QStringLiteral("Gravoc MK3 0004"));
         QVERIFY(settings.dialInputLevel->isEnabled());
@@ -131,20 +131,20 @@ private slots:
         EditorFixture e;
         Q_INIT_RESOURCE(resources);
         QCOMPARE(e.prompts.messages, QStringList{"Resource octave not found"});
-        QCOMPARE(e.main().lstEffects->count(), 0);
-        QCOMPARE(e.main().menuMIDIchannel->actions().size(), 17);
+        QCOMPARE(e.main().ui().lstEffects->count(), 0);
+        QCOMPARE(e.main().ui().menuMIDIchannel->actions().size(), 17);
     }
 
     void hiddenOpenEffectButtonSendsTheRequestThenStopsAtTheMissingList()
     {
         EditorFixture e({Pedal});
         TformMain& m = e.main();
-        m.menuConnect->trigger();
-        m.btnOpenEffect->click();
+        m.ui().menuConnect->trigger();
+        m.ui().btnOpenEffect->click();
         QCOMPARE(e.pedal(Pedal.serialNumber).messages(),
                  QList<QByteArray>{QByteArray("\x05\x00", 2)});
         QCOMPARE(e.pacer.pauses, QList<int>{100});
-        QVERIFY(m.btnOpenEffect->isEnabled());
+        QVERIFY(m.ui().btnOpenEffect->isEnabled());
         QCOMPARE(e.prompts.messages, QStringList{"Resource effect_list not found"});
     }
 };

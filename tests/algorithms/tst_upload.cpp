@@ -22,7 +22,7 @@ const QString NoAnswer =
 struct Connected : EditorFixture {
     Connected() : EditorFixture({Pedal})
     {
-        main().menuConnect->trigger();
+        main().ui().menuConnect->trigger();
         effects.selectedEffectName = QStringLiteral("Gravoc MK3 0004");
         logBefore = log.lineCount();
     }
@@ -33,18 +33,18 @@ struct Connected : EditorFixture {
     void driveUploadTimer()
     {
         pacer.onIdle = [this] {
-            if (main().UploadCheckTimer->isActive() && pacer.clock >= nextTick) {
-                nextTick += main().UploadCheckTimer->interval();
-                main().UploadCheckTimerTimer();
-                labelsSeen.append(main().lblStatus->text());
+            if (main().ui().UploadCheckTimer->isActive() && pacer.clock >= nextTick) {
+                nextTick += main().ui().UploadCheckTimer->interval();
+                main().algorithms().UploadCheckTimerTimer();
+                labelsSeen.append(main().ui().lblStatus->text());
             }
         };
     }
     void uploadWithYes()
     {
         prompts.answers.enqueue(true);
-        nextTick = pacer.clock + main().UploadCheckTimer->interval();
-        main().btnUpload->click();
+        nextTick = pacer.clock + main().ui().UploadCheckTimer->interval();
+        main().ui().btnUpload->click();
     }
 
     qsizetype logBefore = 0;
@@ -61,12 +61,12 @@ private slots:
     void answeringNoDoesNothing()
     {
         Connected e;
-        e.main().btnUpload->click();
+        e.main().ui().btnUpload->click();
         QCOMPARE(e.prompts.questions, QStringList{"Upload the selected algorithm?"});
         QVERIFY(e.pedal().received().isEmpty());
         QVERIFY(e.newLogLines().isEmpty());
-        QCOMPARE(e.main().lblStatus->text(), QStringLiteral("Status: "));
-        QVERIFY(!e.main().UploadCheckTimer->isActive());
+        QCOMPARE(e.main().ui().lblStatus->text(), QStringLiteral("Status: "));
+        QVERIFY(!e.main().ui().UploadCheckTimer->isActive());
     }
 
     void theImageGoesOutInOneWriteAndTheAnswerIsShown_data()
@@ -114,8 +114,8 @@ private slots:
         for (const QString& text : shown)
             log.append("received: " + text);
         QCOMPARE(e.newLogLines(), log);
-        QCOMPARE(e.main().lblStatus->text(), shown.last());
-        QVERIFY(!e.main().UploadCheckTimer->isActive());
+        QCOMPARE(e.main().ui().lblStatus->text(), shown.last());
+        QVERIFY(!e.main().ui().UploadCheckTimer->isActive());
         QVERIFY(e.prompts.messages.isEmpty());
         QVERIFY(!e.connection.isBusy());
     }
@@ -132,7 +132,7 @@ private slots:
         Connected e;
         e.pedal().send(stale); // waiting in the receive queue before the image goes out
         e.uploadWithYes();
-        QCOMPARE(e.main().lblStatus->text(), QStringLiteral("Upload successful"));
+        QCOMPARE(e.main().ui().lblStatus->text(), QStringLiteral("Upload successful"));
         QCOMPARE(e.newLogLines().filter(QStringLiteral("received: ")),
                  QStringList{"received: Upload successful"});
         QVERIFY(e.newLogLines().contains(
@@ -189,8 +189,8 @@ private slots:
         e.driveUploadTimer();
         e.uploadWithYes();
         QCOMPARE(e.labelsSeen, QStringList{"Upload Failed"});
-        QCOMPARE(e.main().lblStatus->text(), QStringLiteral("Upload successful"));
-        QVERIFY(!e.main().UploadCheckTimer->isActive());
+        QCOMPARE(e.main().ui().lblStatus->text(), QStringLiteral("Upload successful"));
+        QVERIFY(!e.main().ui().UploadCheckTimer->isActive());
         QVERIFY(e.prompts.messages.isEmpty());
     }
 
@@ -228,8 +228,8 @@ private slots:
         const double waited = e.pacer.clock - start;
         QCOMPARE(e.pedal().messages().size(), 1);
         QCOMPARE(e.prompts.messages, messages);
-        QCOMPARE(e.main().lblStatus->text(), label);
-        QCOMPARE(e.main().UploadCheckTimer->isActive(), timerRuns);
+        QCOMPARE(e.main().ui().lblStatus->text(), label);
+        QCOMPARE(e.main().ui().UploadCheckTimer->isActive(), timerRuns);
         QCOMPARE(e.newLogLines().last(), how == "silence" ? NoAnswer : "write to device");
         if (how == "silence")
             QVERIFY(waited >= AlgorithmUpload::AnswerTimeoutMs && waited < 20'100);
@@ -242,12 +242,12 @@ private slots:
     {
         Connected e;
         e.effects.selectedEffectName.clear(); // no effect clicked yet
-        e.main().UploadCheckTimer->start();
+        e.main().ui().UploadCheckTimer->start();
         e.uploadWithYes();
         QCOMPARE(e.prompts.messages, QStringList{"Choose an effect in the list first."});
         QVERIFY(e.prompts.questions.isEmpty());
         QVERIFY(e.pedal().received().isEmpty());
-        QVERIFY(!e.main().UploadCheckTimer->isActive());
+        QVERIFY(!e.main().ui().UploadCheckTimer->isActive());
         QVERIFY(!e.connection.isBusy());
     }
 
@@ -260,8 +260,8 @@ private slots:
         QCOMPARE(e.prompts.messages, QStringList{"Resource No_Such_Effect not found"});
         QCOMPARE(e.newLogLines(), QStringList{"resource name: No_Such_Effect"});
         QVERIFY(e.pedal().received().isEmpty());
-        QCOMPARE(e.main().lblStatus->text(), QStringLiteral("Upload Failed"));
-        QVERIFY(!e.main().UploadCheckTimer->isActive());
+        QCOMPARE(e.main().ui().lblStatus->text(), QStringLiteral("Upload Failed"));
+        QVERIFY(!e.main().ui().UploadCheckTimer->isActive());
         QVERIFY(!e.connection.isBusy());
     }
 
@@ -292,22 +292,22 @@ private slots:
         e.prompts.onQuestion = [&](const QString&) {
             TformMain& m = e.main();
             behindQuestions.append(QStringLiteral("%1|%2|%3|%4")
-                                       .arg(m.lblStatus->text())
+                                       .arg(m.ui().lblStatus->text())
                                        .arg(e.connection.isBusy())
-                                       .arg(m.UploadCheckTimer->isActive())
-                                       .arg(m.btnRequest->isEnabled()));
+                                       .arg(m.ui().UploadCheckTimer->isActive())
+                                       .arg(m.ui().btnRequest->isEnabled()));
         };
         bool timerRanDuringTheWait = false;
-        e.pacer.onIdle = [&] { timerRanDuringTheWait |= e.main().UploadCheckTimer->isActive(); };
-        e.main().btnUpload->click();
+        e.pacer.onIdle = [&] { timerRanDuringTheWait |= e.main().ui().UploadCheckTimer->isActive(); };
+        e.main().ui().btnUpload->click();
 
         QCOMPARE(e.prompts.questions.size(), questions);
         QCOMPARE(behindQuestions, QStringList(questions, QStringLiteral("Status: |0|0|1")));
-        QCOMPARE(e.main().lblStatus->text(), status);
+        QCOMPARE(e.main().ui().lblStatus->text(), status);
         const bool sent = answers.size() == 2 && answers.last();
         QCOMPARE(!e.pedal().received().isEmpty(), sent);
         QCOMPARE(timerRanDuringTheWait, sent);
-        QVERIFY(!e.main().UploadCheckTimer->isActive());
+        QVERIFY(!e.main().ui().UploadCheckTimer->isActive());
         QVERIFY(!e.connection.isBusy());
     }
 
@@ -333,7 +333,7 @@ private slots:
         e.context.standInAllowed = allowed;
         e.prompts.answers.enqueue(true); // "Upload the selected algorithm?"
         e.prompts.answers.enqueue(answer);
-        e.main().btnUpload->click();
+        e.main().ui().btnUpload->click();
         QCOMPARE(e.prompts.questions.size(), questions);
         if (questions == 2) {
             QVERIFY(e.prompts.questions.last().contains(QStringLiteral("is a stand-in")));
@@ -341,7 +341,7 @@ private slots:
         }
         QCOMPARE(!e.pedal().received().isEmpty(), sent);
         if (!sent) {
-            QVERIFY(!e.main().UploadCheckTimer->isActive());
+            QVERIFY(!e.main().ui().UploadCheckTimer->isActive());
             QCOMPARE(e.newLogLines().last(),
                      QStringLiteral("Upload cancelled: the algorithm image Gravoc_MK3_0004 is a "
                                     "stand-in."));
@@ -356,14 +356,14 @@ private slots:
         bool clicked = false;
         bool disabledDuring = false;
         e.pacer.onIdle = [&] {
-            if (clicked || e.main().lblStatus->text() != QStringLiteral("Uploading..."))
+            if (clicked || e.main().ui().lblStatus->text() != QStringLiteral("Uploading..."))
                 return;
             clicked = true;
-            disabledDuring = !e.main().btnUpload->isEnabled() && !e.main().btnRequest->isEnabled();
+            disabledDuring = !e.main().ui().btnUpload->isEnabled() && !e.main().ui().btnRequest->isEnabled();
             e.prompts.answers.enqueue(true);
-            e.main().btnUpload->click(); // disabled: nothing happens
-            e.main().btnUploadClick();   // reached in code: refused before any question
-            e.main().btnRequestClick();
+            e.main().ui().btnUpload->click(); // disabled: nothing happens
+            e.main().algorithms().btnUploadClick();   // reached in code: refused before any question
+            e.main().connection().btnRequestClick();
         };
         e.uploadWithYes();
         QVERIFY(clicked);
@@ -371,8 +371,8 @@ private slots:
         QCOMPARE(e.pedal().messages().size(), 1);
         QCOMPARE(e.newLogLines().count(Busy), 2);
         QCOMPARE(e.prompts.questions.size(), 1);
-        QCOMPARE(e.main().lblStatus->text(), QStringLiteral("Upload successful"));
-        QVERIFY(e.main().btnUpload->isEnabled());
+        QCOMPARE(e.main().ui().lblStatus->text(), QStringLiteral("Upload successful"));
+        QVERIFY(e.main().ui().btnUpload->isEnabled());
     }
 
     void aDamagedImageIsRefusedBeforeAnythingIsSent_data()
@@ -421,8 +421,8 @@ private slots:
                  QStringList{"The algorithm image ThreeLines is damaged: character 2 is not a hex "
                              "digit. Nothing was sent."});
         QVERIFY(e.pedal().received().isEmpty());
-        QCOMPARE(e.main().lblStatus->text(), QStringLiteral("Upload Failed"));
-        QVERIFY(!e.main().UploadCheckTimer->isActive());
+        QCOMPARE(e.main().ui().lblStatus->text(), QStringLiteral("Upload Failed"));
+        QVERIFY(!e.main().ui().UploadCheckTimer->isActive());
     }
 };
 

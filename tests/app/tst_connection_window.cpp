@@ -61,8 +61,8 @@ private slots:
         QFETCH(QString, serialItem);
         QFETCH(QString, name);
         EditorFixture e(devices);
-        QCOMPARE(e.main().menuSerialNumber->text(), serialItem);
-        QCOMPARE(e.main().lblDeviceName->text(), name);
+        QCOMPARE(e.main().ui().menuSerialNumber->text(), serialItem);
+        QCOMPARE(e.main().ui().lblDeviceName->text(), name);
         QCOMPARE(deviceControls(e.main()), NotConnected);
         QVERIFY(e.log.lines().isEmpty());
         QCOMPARE(e.link.uart().uartBaudRate, 115200u);
@@ -96,14 +96,14 @@ private slots:
         EditorFixture e;
         for (const FtDeviceEntry& d : devices) // plugged in after the start
             e.driver.addDevice(d.serialNumber, d.description);
-        e.main().menuScan->trigger();
+        e.main().ui().menuScan->trigger();
         QCOMPARE(e.prompts.messages, messages);
         QCOMPARE(e.log.lines(), log);
-        QCOMPARE(e.main().lblDeviceName->text(), name);
-        QCOMPARE(e.main().menuSerialNumber->text(), QStringLiteral("Serial Number: "));
+        QCOMPARE(e.main().ui().lblDeviceName->text(), name);
+        QCOMPARE(e.main().ui().menuSerialNumber->text(), QStringLiteral("Serial Number: "));
         QCOMPARE(deviceControls(e.main()), NotConnected);
         if (!devices.isEmpty()) { // Connect opens the last device listed
-            e.main().menuConnect->trigger();
+            e.main().ui().menuConnect->trigger();
             QCOMPARE(e.driver.openSerialNumber(), devices.last().serialNumber);
         }
     }
@@ -112,8 +112,8 @@ private slots:
     {
         EditorFixture e({PedalA});
         TformMain& m = e.main();
-        m.menuConnect->trigger();
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3 connected"));
+        m.ui().menuConnect->trigger();
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3 connected"));
         QCOMPARE(deviceControls(m), Connected);
         QVERIFY(e.connection.isConnected);
         QVERIFY(e.windows->formFXsettings->dialInputLevel->isEnabled());
@@ -127,14 +127,14 @@ private slots:
                     .hasMatch());
         QCOMPARE(e.log.lines().at(2), QStringLiteral("baud rate = 115200"));
 
-        m.menuDisconnect->trigger();
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3 "));
+        m.ui().menuDisconnect->trigger();
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3 "));
         QCOMPARE(deviceControls(m), QStringLiteral("1100 0000000"));
         QVERIFY(!e.connection.isConnected);
         QVERIFY(!e.windows->formFXsettings->dialInputLevel->isEnabled());
 
-        m.menuConnect->trigger();
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3  connected"));
+        m.ui().menuConnect->trigger();
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3  connected"));
         QVERIFY(e.prompts.messages.isEmpty());
     }
 
@@ -143,18 +143,18 @@ private slots:
         EditorFixture e({PedalA});
         TformMain& m = e.main();
         e.driver.failNext(SimulatedDriver::Call::Open, FT_DEVICE_NOT_OPENED);
-        m.menuConnect->trigger();
+        m.ui().menuConnect->trigger();
         QCOMPARE(e.prompts.messages,
                  QStringList{"Open_USB_Device_By_Serial_Number - Device not opened..."});
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3"));
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3"));
         QCOMPARE(deviceControls(m), NotConnected);
         QVERIFY(!e.connection.isConnected);
 
-        m.menuConnect->trigger();
+        m.ui().menuConnect->trigger();
         e.driver.failNext(SimulatedDriver::Call::Close, FT_IO_ERROR);
-        m.menuDisconnect->trigger();
+        m.ui().menuDisconnect->trigger();
         QCOMPARE(e.prompts.messages.last(), QStringLiteral("FT_Close - General IO error..."));
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3 connected"));
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3 connected"));
         QCOMPARE(deviceControls(m), Connected);
         QVERIFY(e.connection.isConnected);
     }
@@ -181,16 +181,16 @@ private slots:
         QFETCH(QString, controls);
         EditorFixture e({PedalA});
         TformMain& m = e.main();
-        m.menuFirmwareUpgradeMode->trigger();
+        m.ui().menuFirmwareUpgradeMode->trigger();
         QVERIFY(e.connection.firmwareUpgradeMode);
-        QVERIFY(m.menuFirmwareUpgradeMode->isChecked());
+        QVERIFY(m.ui().menuFirmwareUpgradeMode->isChecked());
         PedalSimulator& pedal = e.pedal(PedalA.serialNumber);
         if (answer != 0x79) {
             pedal.faults().noAnswer = true;
             if (answer >= 0)
                 pedal.send(bytes({answer}));
         }
-        m.menuConnect->trigger();
+        m.ui().menuConnect->trigger();
         QCOMPARE(pedal.received(), bytes({0x7F}));
         QCOMPARE(e.prompts.messages, QStringList{message});
         QCOMPARE(deviceControls(m), controls);
@@ -207,22 +207,22 @@ private slots:
         EditorFixture e({PedalA});
         TformMain& m = e.main();
         e.pedal(PedalA.serialNumber).state().firmwareVersion = 18;
-        m.menuConnect->trigger();
-        m.btnRequest->click();
-        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
+        m.ui().menuConnect->trigger();
+        m.ui().btnRequest->click();
+        QCOMPARE(m.ui().lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
         QCOMPARE(deviceControls(m), QStringLiteral("0010 1111110"));
 
         // A short record changes nothing, connected again or not.
         e.pedal(PedalA.serialNumber).state().firmwareVersion = 19;
         e.pedal(PedalA.serialNumber).faults().recordFields = 10;
-        m.btnRequest->click();
-        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
+        m.ui().btnRequest->click();
+        QCOMPARE(m.ui().lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
         QCOMPARE(e.prompts.messages.size(), 1);
-        m.menuDisconnect->trigger();
-        m.menuConnect->trigger();
-        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
-        m.btnRequest->click();
-        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
+        m.ui().menuDisconnect->trigger();
+        m.ui().menuConnect->trigger();
+        QCOMPARE(m.ui().lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
+        m.ui().btnRequest->click();
+        QCOMPARE(m.ui().lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
         QCOMPARE(deviceControls(m), Connected);
         QCOMPARE(e.prompts.messages.size(), 2);
     }
@@ -231,13 +231,13 @@ private slots:
     {
         EditorFixture e({PedalA});
         TformMain& m = e.main();
-        m.menuConnect->trigger();
+        m.ui().menuConnect->trigger();
         e.pedal(PedalA.serialNumber).faults().garbage = "1\r\n;\r\n";
-        m.btnRequest->click();
+        m.ui().btnRequest->click();
         QCOMPARE(e.prompts.messages,
                  QStringList{"The pedal's device information was incomplete: byte 4 of the answer "
                              "(3B) is neither a digit, CR nor LF. Nothing was changed."});
-        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
+        QCOMPARE(m.ui().lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
         QCOMPARE(deviceControls(m), Connected);
         QVERIFY(!e.connection.isBusy());
     }
@@ -256,37 +256,37 @@ private slots:
         QFETCH(bool, unplug);
         EditorFixture e({PedalA, PedalB});
         TformMain& m = e.main();
-        m.menuConnect->trigger(); // the last listed: PedalB
+        m.ui().menuConnect->trigger(); // the last listed: PedalB
         QCOMPARE(e.driver.openSerialNumber(), PedalB.serialNumber);
         e.effects.selectedEffectName = QStringLiteral("Gravoc MK3 0004");
         e.prompts.answers.enqueue(true);
-        m.btnUpload->click();
-        QCOMPARE(m.lblStatus->text(), QStringLiteral("Upload successful"));
-        m.btnRequest->click();
-        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
-        m.menuNoteCut->trigger();
+        m.ui().btnUpload->click();
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Upload successful"));
+        m.ui().btnRequest->click();
+        QCOMPARE(m.ui().lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
+        m.ui().menuNoteCut->trigger();
         QVERIFY(e.windows->formNoteTrackingFilter->isVisible());
         // An upload that ended early leaves its timer running.
-        m.UploadCheckTimer->start();
+        m.ui().UploadCheckTimer->start();
 
         if (unplug) {
             e.driver.unplugDevice(PedalB.serialNumber);
             QTRY_VERIFY(!e.connection.isConnected);
         } else {
-            m.menuDisconnect->trigger();
+            m.ui().menuDisconnect->trigger();
             QVERIFY(!e.connection.isConnected);
         }
         QVERIFY(!e.windows->formNoteTrackingFilter->isVisible());
-        QCOMPARE(m.lblStatus->text(), QStringLiteral("Status: "));
-        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
-        QVERIFY(!m.UploadCheckTimer->isActive());
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: "));
+        QCOMPARE(m.ui().lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
+        QVERIFY(!m.ui().UploadCheckTimer->isActive());
 
         // Another pedal connected: the labels still have nothing to say until it speaks.
         e.connection.deviceSerialNumber = QString::fromLatin1(PedalA.serialNumber);
-        m.menuConnect->trigger();
+        m.ui().menuConnect->trigger();
         QCOMPARE(e.driver.openSerialNumber(), PedalA.serialNumber);
-        QCOMPARE(m.lblStatus->text(), QStringLiteral("Status: "));
-        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: "));
+        QCOMPARE(m.ui().lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
     }
 
     void midiChannel_data()
@@ -307,8 +307,8 @@ private slots:
         QFETCH(QString, item);
         QFETCH(QString, hex);
         EditorFixture e({PedalA});
-        QCOMPARE(e.main().menuMIDIchannel->actions().size(), 17);
-        e.main().menuConnect->trigger();
+        QCOMPARE(e.main().ui().menuMIDIchannel->actions().size(), 17);
+        e.main().ui().menuConnect->trigger();
         const qsizetype before = e.log.lineCount();
         e.midiItem(item)->trigger();
         e.midiItem(item)->trigger();
@@ -332,8 +332,8 @@ private slots:
     {
         EditorFixture e({PedalA});
         TformMain& m = e.main();
-        m.menuConnect->trigger();
-        m.btnRequest->click(); // a full record: the settings buttons are enabled
+        m.ui().menuConnect->trigger();
+        m.ui().btnRequest->click(); // a full record: the settings buttons are enabled
         PedalSimulator& pedal = e.pedal(PedalA.serialNumber);
         pedal.clearReceived();
         pedal.faults().noAnswer = true;
@@ -346,18 +346,18 @@ private slots:
         QString statusDuring;
         QTimer::singleShot(0, [&] {
             during = deviceControls(m);
-            midiDuring = m.menuMIDI->menuAction()->isEnabled();
+            midiDuring = m.ui().menuMIDI->menuAction()->isEnabled();
             waitCursor = QApplication::overrideCursor() &&
                          QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-            statusDuring = m.lblStatus->text();
+            statusDuring = m.ui().lblStatus->text();
             // Clicks on disabled commands do nothing; a handler reached in code is refused.
             e.midiItem(QStringLiteral("5"))->trigger();
-            m.menuDisconnect->trigger();
-            m.btnSaveParameters->click();
-            m.menuMIDIchannelsClickItem(e.midiItem(QStringLiteral("5")));
-            m.menuDisconnectClick();
+            m.ui().menuDisconnect->trigger();
+            m.ui().btnSaveParameters->click();
+            m.connection().menuMIDIchannelsClickItem(e.midiItem(QStringLiteral("5")));
+            m.connection().menuDisconnectClick();
         });
-        m.btnRequest->click();
+        m.ui().btnRequest->click();
 
         QCOMPARE(during, QStringLiteral("0000 0000000"));
         QVERIFY(!midiDuring);
@@ -369,9 +369,9 @@ private slots:
                      QStringLiteral("Busy: still waiting for the pedal, the click was ignored")),
                  2);
         QCOMPARE(deviceControls(m), before);
-        QVERIFY(m.menuMIDI->menuAction()->isEnabled());
+        QVERIFY(m.ui().menuMIDI->menuAction()->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(m.lblStatus->text(), QStringLiteral("Status: "));
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: "));
     }
 
     // A handler that changes a command during the wait has the last word once the wait ends.
@@ -380,10 +380,10 @@ private slots:
         EditorFixture e({PedalA});
         TformMain& m = e.main();
         e.pedal(PedalA.serialNumber).faults().noAnswer = true;
-        m.menuFirmwareUpgradeModeClick();
-        m.menuConnect->trigger(); // enables the device buttons, then waits for the bootloader
+        m.connection().menuFirmwareUpgradeModeClick();
+        m.ui().menuConnect->trigger(); // enables the device buttons, then waits for the bootloader
         QCOMPARE(deviceControls(m), Connected);
-        QVERIFY(m.menuFirmwareUpgradeMode->isEnabled());
+        QVERIFY(m.ui().menuFirmwareUpgradeMode->isEnabled());
     }
 };
 

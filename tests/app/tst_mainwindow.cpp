@@ -72,11 +72,11 @@ private slots:
     {
         Editor e;
         e.driver.addDevice("GV<b>1</b>", "<h1>Pedal</h1>");
-        e.main().menuScan->trigger();
+        e.main().ui().menuScan->trigger();
         for (QLabel* label :
-             {e.main().lblDeviceName, e.main().lblStatus, e.main().lblFirmwareVersion})
+             {e.main().ui().lblDeviceName, e.main().ui().lblStatus, e.main().ui().lblFirmwareVersion})
             QCOMPARE(label->textFormat(), Qt::PlainText);
-        QCOMPARE(e.main().lblDeviceName->text(), QStringLiteral("<h1>Pedal</h1>"));
+        QCOMPARE(e.main().ui().lblDeviceName->text(), QStringLiteral("<h1>Pedal</h1>"));
 
         WidgetPrompts prompts;
         QList<Qt::TextFormat> formats;
@@ -104,27 +104,27 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&m));
         QCOMPARE(m.windowTitle(), QStringLiteral("Gravoc Editor"));
         QCOMPARE(m.size(), QSize(354, 244));
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("No device found"));
-        for (QWidget* w : std::initializer_list<QWidget*>{m.btnUpload, m.btnRequest, m.btnAssign,
-                                                          m.btnSaveParameters, m.btnOpenEffect,
-                                                          m.btnSetFootswitchMode, m.btnGetFXInfo})
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("No device found"));
+        for (QWidget* w : std::initializer_list<QWidget*>{m.ui().btnUpload, m.ui().btnRequest, m.ui().btnAssign,
+                                                          m.ui().btnSaveParameters, m.ui().btnOpenEffect,
+                                                          m.ui().btnSetFootswitchMode, m.ui().btnGetFXInfo})
             QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
-        QVERIFY(m.chkFirmwareUpgradeMode->isEnabled());
-        QVERIFY(m.menuScan->isEnabled());
-        QVERIFY(m.menuConnect->isEnabled());
-        QVERIFY(!m.menuDisconnect->isEnabled());
-        QVERIFY(!m.menuStartFirmwareUpgrade->isEnabled());
-        QVERIFY(!m.menuLoadPreset->isEnabled());
-        QVERIFY(!m.menuSavePreset->isEnabled());
-        QVERIFY(!m.menuLoadIR->isEnabled());
+        QVERIFY(m.ui().chkFirmwareUpgradeMode->isEnabled());
+        QVERIFY(m.ui().menuScan->isEnabled());
+        QVERIFY(m.ui().menuConnect->isEnabled());
+        QVERIFY(!m.ui().menuDisconnect->isEnabled());
+        QVERIFY(!m.ui().menuStartFirmwareUpgrade->isEnabled());
+        QVERIFY(!m.ui().menuLoadPreset->isEnabled());
+        QVERIFY(!m.ui().menuSavePreset->isEnabled());
+        QVERIFY(!m.ui().menuLoadIR->isEnabled());
         // Hidden commands stay hidden.
-        for (QAction* a : {m.menuLoadIR, m.menuLiveEnable, m.menuQuickStart})
+        for (QAction* a : {m.ui().menuLoadIR, m.ui().menuLiveEnable, m.ui().menuQuickStart})
             QVERIFY2(!a->isVisible(), qPrintable(a->objectName()));
         for (QWidget* w :
-             std::initializer_list<QWidget*>{m.btnOpenEffect, m.chkFirmwareUpgradeMode})
+             std::initializer_list<QWidget*>{m.ui().btnOpenEffect, m.ui().chkFirmwareUpgradeMode})
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
         // The "?" button shows, disabled until an effect is chosen.
-        QVERIFY(m.btnGetFXInfo->isVisible());
+        QVERIFY(m.ui().btnGetFXInfo->isVisible());
         // Start-up logs nothing and asks nothing.
         QVERIFY(e.log.lines().isEmpty());
         QVERIFY(e.prompts.messages.isEmpty());
@@ -166,9 +166,9 @@ private slots:
         m.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m));
         KeyCounter counter;
-        m.lstEffects->installEventFilter(&counter);
-        m.lstEffects->setFocus();
-        QTest::keyClick(m.lstEffects, Qt::Key_P, modifiers);
+        m.ui().lstEffects->installEventFilter(&counter);
+        m.ui().lstEffects->setFocus();
+        QTest::keyClick(m.ui().lstEffects, Qt::Key_P, modifiers);
         QCOMPARE(e.windows->formPrint->isVisible(), shows);
         QCOMPARE(counter.presses, shows ? 0 : 1); // the shortcut is consumed, the rest pass on
 

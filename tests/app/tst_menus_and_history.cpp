@@ -2,7 +2,7 @@
 // tick, the preset list and the recent presets) and the undo history of the parameter values.
 
 #include "SettingsSession.h"
-#include "app/EditHistory.h"
+#include "presets/EditHistory.h"
 #include "app/PrintConsole.h"
 #include "presets/PresetFiles.h"
 #include "widgets/ArcDial.h"
@@ -68,7 +68,7 @@ private slots:
         // From every window of the editor, the settings window among them.
         QCOMPARE(a->shortcutContext(), Qt::ApplicationShortcut);
         QStringList titles;
-        for (const QAction* m : e.main().MenuBar1->actions())
+        for (const QAction* m : e.main().ui().MenuBar1->actions())
             titles << m->text();
         QCOMPARE(titles,
                  QStringList({"&File", "&Connection", "&Settings", "F&irmware Upgrade", "I&nfo"}));
@@ -80,9 +80,9 @@ private slots:
         TformMain& m = e.main();
         m.show();
         QVERIFY(!e.windows->formPrint->isVisible());
-        m.menuDebugConsole->trigger();
+        m.ui().menuDebugConsole->trigger();
         QVERIFY(e.windows->formPrint->isVisible());
-        m.menuQuit->trigger();
+        m.ui().menuQuit->trigger();
         QVERIFY(!m.isVisible());
     }
 
@@ -93,24 +93,24 @@ private slots:
         const auto ticked = [&] {
             QList<int> looks;
             for (int i = 0; i < 7; ++i) {
-                if (m.lookMenuItems[i]->isChecked())
+                if (m.looks().lookMenuItems[i]->isChecked())
                     looks << i;
             }
             return looks;
         };
         QCOMPARE(ticked(), QList<int>{0}); // no look file yet: look 0
-        m.lookMenuItems[4]->trigger();
+        m.looks().lookMenuItems[4]->trigger();
         QCOMPARE(ticked(), QList<int>{4});
-        m.lookMenuItems[1]->trigger();
+        m.looks().lookMenuItems[1]->trigger();
         QCOMPARE(ticked(), QList<int>{1});
-        m.ApplySavedLook(); // the file now says 1
+        m.looks().ApplySavedLook(); // the file now says 1
         QCOMPARE(ticked(), QList<int>{1});
     }
 
     void theMidiChannelMenuSaysThePedalCannotBeAsked()
     {
         EditorFixture e;
-        QVERIFY(e.main().menuMIDIchannel->menuAction()->toolTip().contains(
+        QVERIFY(e.main().ui().menuMIDIchannel->menuAction()->toolTip().contains(
             QStringLiteral("cannot be asked")));
     }
 
@@ -123,21 +123,21 @@ private slots:
         t.pedal().state().valueByAddress[0x0089] = 0x400000; // the pitch at unison
         t.request(); // the pedal's values are the starting point
         t.sent();
-        QVERIFY(!m.menuUndo->isEnabled());
+        QVERIFY(!m.ui().menuUndo->isEnabled());
 
         s.dialInputLevel->turnTo(-45);               // 1023
         s.dialInputLevel->turnTo(90);                // 510, the same gesture: one step
         s.dialClipWave->turnTo(-45);                 // another dial: a step of its own
         s.cmbVariableWavePitch->setCurrentIndex(16); // +4
         t.sent();
-        QVERIFY(m.menuUndo->text().contains(QStringLiteral("Wave II Pitch")));
+        QVERIFY(m.ui().menuUndo->text().contains(QStringLiteral("Wave II Pitch")));
 
         const QList<QPair<QAction*, QStringList>> steps{
-            {m.menuUndo, {"01008900400000"}}, // the pitch back to unison
-            {m.menuUndo, {"01010500000000"}}, // wave clip back to 0
-            {m.menuUndo, {"01000A00000000"}}, // input level back to 0, both turns at once
-            {m.menuRedo, {"01000A003FC000"}}, // input level to 510
-            {m.menuRedo, {"010105007FE000"}},
+            {m.ui().menuUndo, {"01008900400000"}}, // the pitch back to unison
+            {m.ui().menuUndo, {"01010500000000"}}, // wave clip back to 0
+            {m.ui().menuUndo, {"01000A00000000"}}, // input level back to 0, both turns at once
+            {m.ui().menuRedo, {"01000A003FC000"}}, // input level to 510
+            {m.ui().menuRedo, {"010105007FE000"}},
         };
         for (const auto& [item, sent] : steps) {
             QVERIFY(item->isEnabled());
@@ -150,7 +150,7 @@ private slots:
 
         // A Request makes what the pedal reports the new starting point.
         t.request();
-        QVERIFY(!m.menuUndo->isEnabled() && !m.menuRedo->isEnabled());
+        QVERIFY(!m.ui().menuUndo->isEnabled() && !m.ui().menuRedo->isEnabled());
     }
 
     void aLoadedPresetIsOneStep()
@@ -162,14 +162,14 @@ private slots:
         PresetValues values = currentValues(t.e.parameters);
         values[11] = 0x200000; // input level 256
         values[12] = 0x400000; // wave clip 512
-        const QString path = QDir(m.presetFolder()).filePath(QStringLiteral("p1.txt"));
-        QDir().mkpath(m.presetFolder());
+        const QString path = QDir(m.presets().presetFolder()).filePath(QStringLiteral("p1.txt"));
+        QDir().mkpath(m.presets().presetFolder());
         writePreset(path, values);
-        m.loadPresetFile(path);
+        m.presets().loadPresetFile(path);
         QCOMPARE(t.sent(), QStringList({"01000A00200000", "01010500400000"}));
-        m.menuUndo->trigger();
+        m.ui().menuUndo->trigger();
         QCOMPARE(t.sent(), QStringList({"01000A00000000", "01010500000000"}));
-        QVERIFY(m.menuRedo->text().contains(QStringLiteral("p1.txt")));
+        QVERIFY(m.ui().menuRedo->text().contains(QStringLiteral("p1.txt")));
     }
 
     void thePresetListFollowsTheFolder()
@@ -177,10 +177,10 @@ private slots:
         Session t;
         TformMain& m = t.e.main();
         t.request();
-        QVERIFY(m.menuPresets->isEnabled());
-        const QString folder = m.presetFolder();
+        QVERIFY(m.ui().menuPresets->isEnabled());
+        const QString folder = m.presets().presetFolder();
         QDir().mkpath(folder);
-        const auto names = [&] { return itemTexts(m.menuPresets); };
+        const auto names = [&] { return itemTexts(m.ui().menuPresets); };
         QTRY_COMPARE(names(), QStringList{"(no presets saved yet)"});
 
         writePreset(QDir(folder).filePath(QStringLiteral("Bass.txt")), {});
@@ -192,11 +192,11 @@ private slots:
 
         // One click loads it, with Load Preset's checks and messages, and it becomes recent.
         t.e.prompts.messages.clear();
-        m.menuPresets->actions().first()->trigger();
+        m.ui().menuPresets->actions().first()->trigger();
         QCOMPARE(t.e.prompts.messages.size(), 1);
         QVERIFY(
             t.e.prompts.messages.first().startsWith(QStringLiteral("File loaded successfully")));
-        QCOMPARE(itemTexts(m.menuOpenRecent).first(), QStringLiteral("&1 Bass.txt"));
+        QCOMPARE(itemTexts(m.ui().menuOpenRecent).first(), QStringLiteral("&1 Bass.txt"));
 
         // A file that is no preset is refused there as by Load Preset, and is not recent.
         QFile bad(QDir(folder).filePath(QStringLiteral("broken.txt")));
@@ -205,9 +205,9 @@ private slots:
         bad.close();
         QTRY_COMPARE(names(), QStringList({"Bass", "broken"}));
         t.e.prompts.messages.clear();
-        m.menuPresets->actions().last()->trigger();
+        m.ui().menuPresets->actions().last()->trigger();
         QVERIFY(t.e.prompts.messages.first().startsWith(QStringLiteral("Error loading file")));
-        QCOMPARE(itemTexts(m.menuOpenRecent).first(), QStringLiteral("&1 Bass.txt"));
+        QCOMPARE(itemTexts(m.ui().menuOpenRecent).first(), QStringLiteral("&1 Bass.txt"));
     }
 };
 

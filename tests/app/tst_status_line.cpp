@@ -48,11 +48,11 @@ private slots:
         t.request();
         t.sent();
         if (command == QLatin1String("assign")) {
-            m.btnAssign->click();
+            m.ui().btnAssign->click();
         } else if (command == QLatin1String("footswitch")) {
-            m.btnSetFootswitchMode->click();
+            m.ui().btnSetFootswitchMode->click();
         } else if (command == QLatin1String("store")) {
-            m.btnSaveParameters->click();
+            m.ui().btnSaveParameters->click();
         } else if (command == QLatin1String("midi")) {
             t.e.midiItem(QStringLiteral("3"))->trigger();
         } else if (command == QLatin1String("notecut")) {
@@ -64,8 +64,8 @@ private slots:
             PresetValues values = currentValues(t.e.parameters);
             values[11] = 0x200000;
             values[12] = 0x400000;
-            QDir().mkpath(m.presetFolder());
-            const QString path = QDir(m.presetFolder()).filePath(QStringLiteral("p1.txt"));
+            QDir().mkpath(m.presets().presetFolder());
+            const QString path = QDir(m.presets().presetFolder()).filePath(QStringLiteral("p1.txt"));
             QStringList lines;
             for (std::uint32_t v : values)
                 lines << hexNumber(v, 8);
@@ -73,9 +73,9 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(presetFileBytes(lines.join(QLatin1Char('\r'))));
             f.close();
-            m.loadPresetFile(path);
+            m.presets().loadPresetFile(path);
         }
-        QCOMPARE(m.lblStatus->text(), status);
+        QCOMPARE(m.ui().lblStatus->text(), status);
         QVERIFY(!t.sent().isEmpty());
     }
 
@@ -84,11 +84,11 @@ private slots:
         EditorFixture e; // nothing connected
         e.midiItem(QStringLiteral("3"))->trigger();
         QCOMPARE(e.prompts.messages.size(), 1); // the box, as before
-        QVERIFY2(e.main().lblStatus->text().startsWith(QStringLiteral("Status: not sent")),
-                 qPrintable(e.main().lblStatus->text()));
-        QVERIFY(e.main().lblStatus->text().contains(QStringLiteral("Invalid handle")));
+        QVERIFY2(e.main().ui().lblStatus->text().startsWith(QStringLiteral("Status: not sent")),
+                 qPrintable(e.main().ui().lblStatus->text()));
+        QVERIFY(e.main().ui().lblStatus->text().contains(QStringLiteral("Invalid handle")));
         // Nothing was sent, so nothing is ticked.
-        for (QAction* a : e.main().menuMIDIchannel->actions())
+        for (QAction* a : e.main().ui().menuMIDIchannel->actions())
             QVERIFY(!a->isChecked());
     }
 
@@ -97,7 +97,7 @@ private slots:
         Session t;
         const auto ticked = [&] {
             QStringList on;
-            for (QAction* a : t.e.main().menuMIDIchannel->actions()) {
+            for (QAction* a : t.e.main().ui().menuMIDIchannel->actions()) {
                 if (a->isChecked())
                     on << a->text();
             }
@@ -115,24 +115,24 @@ private slots:
         Session t(false);
         TformMain& m = t.e.main();
         TformFXsettings& s = t.s();
-        const auto state = [&] { return m.connectionMark->state(); };
+        const auto state = [&] { return m.ui().connectionMark->state(); };
         QCOMPARE(state(), ConnectionMark::State::NotConnected);
         t.connect();
         QCOMPARE(state(), ConnectionMark::State::Connected);
         QVERIFY(s.dialInputLevel->isEnabled());
-        m.menuDisconnect->trigger();
+        m.ui().menuDisconnect->trigger();
         QCOMPARE(state(), ConnectionMark::State::NotConnected);
 
         // The bootloader: the settings window's controls wait.
-        m.menuFirmwareUpgradeMode->trigger();
+        m.ui().menuFirmwareUpgradeMode->trigger();
         t.connect();
         QCOMPARE(state(), ConnectionMark::State::Bootloader);
-        QCOMPARE(m.connectionMark->toolTip(),
+        QCOMPARE(m.ui().connectionMark->toolTip(),
                  QStringLiteral("Connected to the pedal's bootloader (upgrade mode)"));
         for (QWidget* w : std::initializer_list<QWidget*>{
                  s.dialInputLevel, s.dialClipWave, s.cmbVariableWavePitch, s.cmbAssignCtrlUNO})
             QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
-        m.menuDisconnect->trigger();
+        m.ui().menuDisconnect->trigger();
         QCOMPARE(state(), ConnectionMark::State::NotConnected);
     }
 };

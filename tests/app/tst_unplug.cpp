@@ -53,14 +53,14 @@ private slots:
         EditorFixture e({Pedal});
         TformMain& m = e.main();
         TformFirmwareUpgrade& firmware = *e.windows->formFirmwareUpgrade;
-        m.TimerCheckWebVersion->stop(); // its line would fall into the quiet second
+        m.ui().TimerCheckWebVersion->stop(); // its line would fall into the quiet second
         const bool upgrade = during == QLatin1String("firmware");
         if (upgrade)
-            m.menuFirmwareUpgradeMode->trigger();
-        m.menuConnect->trigger();
+            m.ui().menuFirmwareUpgradeMode->trigger();
+        m.ui().menuConnect->trigger();
         QVERIFY(e.connection.isConnected);
         if (upgrade) {
-            m.menuStartFirmwareUpgrade->trigger();
+            m.ui().menuStartFirmwareUpgrade->trigger();
             firmware.cmbFirmwareChoose->setCurrentIndex(0);
         }
         e.effects.selectedEffectName = QStringLiteral("Gravoc MK3 0004");
@@ -93,12 +93,12 @@ private slots:
         if (during == QLatin1String("idle")) {
             unplug();
         } else if (during == QLatin1String("request")) {
-            m.btnRequest->click();
+            m.ui().btnRequest->click();
         } else if (during == QLatin1String("upload")) {
             e.prompts.answers.enqueue(true);
-            m.btnUpload->click();
-            QCOMPARE(m.lblStatus->text(), QStringLiteral("Upload Failed"));
-            QVERIFY(!m.UploadCheckTimer->isActive());
+            m.ui().btnUpload->click();
+            QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Upload Failed"));
+            QVERIFY(!m.ui().UploadCheckTimer->isActive());
         } else {
             firmware.btnUpgradeFirmware->click();
         }
@@ -110,7 +110,7 @@ private slots:
         QTRY_VERIFY(!e.connection.isConnected);
 
         QCOMPARE(deviceControls(m), NotConnected);
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("No device found"));
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("No device found"));
         QVERIFY(!firmware.isVisible());
         QCOMPARE(e.prompts.messages.size(), 1);
         if (upgrade) {
@@ -154,17 +154,17 @@ private slots:
         EditorFixture e({Pedal});
         TformMain& m = e.main();
         TformFirmwareUpgrade& firmware = *e.windows->formFirmwareUpgrade;
-        m.TimerCheckWebVersion->stop();
+        m.ui().TimerCheckWebVersion->stop();
         const bool bootloader =
             during == QLatin1String("connect") || during == QLatin1String("firmware");
         if (bootloader)
-            m.menuFirmwareUpgradeMode->trigger();
+            m.ui().menuFirmwareUpgradeMode->trigger();
         if (during != QLatin1String("connect")) {
-            m.menuConnect->trigger();
+            m.ui().menuConnect->trigger();
             QVERIFY(e.connection.isConnected);
         }
         if (during == QLatin1String("firmware")) {
-            m.menuStartFirmwareUpgrade->trigger();
+            m.ui().menuStartFirmwareUpgrade->trigger();
             firmware.cmbFirmwareChoose->setCurrentIndex(0);
         }
         e.effects.selectedEffectName = QStringLiteral("Gravoc MK3 0004");
@@ -183,13 +183,13 @@ private slots:
             }
         };
         if (during == QLatin1String("request")) {
-            m.btnRequest->click();
+            m.ui().btnRequest->click();
         } else if (during == QLatin1String("upload")) {
             e.prompts.answers.enqueue(true);
-            m.btnUpload->click();
-            QCOMPARE(m.lblStatus->text(), QStringLiteral("Upload Failed"));
+            m.ui().btnUpload->click();
+            QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Upload Failed"));
         } else if (during == QLatin1String("connect")) {
-            m.menuConnect->trigger();
+            m.ui().menuConnect->trigger();
         } else {
             firmware.btnUpgradeFirmware->click();
         }
@@ -218,29 +218,29 @@ private slots:
     {
         EditorFixture e({Pedal});
         TformMain& m = e.main();
-        QCOMPARE(m.pedalWatch->timer().interval(), 2000);
-        QVERIFY(m.pedalWatch->timer().isActive());
-        m.menuConnect->trigger();
+        QCOMPARE(m.connection().pedalWatch->timer().interval(), 2000);
+        QVERIFY(m.connection().pedalWatch->timer().isActive());
+        m.ui().menuConnect->trigger();
         e.driver.unplugDevice(Pedal.serialNumber);
         QTRY_VERIFY(!e.connection.isConnected);
-        m.pedalWatch->look();
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("No device found"));
+        m.connection().pedalWatch->look();
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("No device found"));
 
         e.prompts.messages.clear();
         QVERIFY(e.driver.plugDeviceBack(Pedal.serialNumber));
-        m.pedalWatch->look();
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3"));
+        m.connection().pedalWatch->look();
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3"));
         QCOMPARE(e.log.lines().last(),
                  QStringLiteral("Found Gravoc MK3 (serial number GVA001): click Connect"));
-        m.pedalWatch->look(); // nothing new: nothing said again
+        m.connection().pedalWatch->look(); // nothing new: nothing said again
         QCOMPARE(e.log.lines().last(),
                  QStringLiteral("Found Gravoc MK3 (serial number GVA001): click Connect"));
 
-        m.menuConnect->trigger();
+        m.ui().menuConnect->trigger();
         QVERIFY(e.connection.isConnected);
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3 connected"));
-        m.btnRequest->click();
-        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3 connected"));
+        m.ui().btnRequest->click();
+        QCOMPARE(m.ui().lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
         QVERIFY(e.prompts.messages.isEmpty());
     }
 
@@ -250,14 +250,14 @@ private slots:
     {
         EditorFixture e;
         TformMain& m = e.main();
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("No device found"));
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("No device found"));
         e.driver.addDevice(Pedal.serialNumber, Pedal.description);
-        m.pedalWatch->look();
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3"));
+        m.connection().pedalWatch->look();
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3"));
         QCOMPARE(e.connection.deviceSerialNumber, QStringLiteral("GVA001"));
         e.driver.unplugDevice(Pedal.serialNumber);
-        m.pedalWatch->look();
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("No device found"));
+        m.connection().pedalWatch->look();
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("No device found"));
         QVERIFY(e.prompts.messages.isEmpty());
     }
 };

@@ -7,6 +7,7 @@
 #include "preferences/FXInfoWindow.h"
 
 #include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -69,15 +70,17 @@ private slots:
         QWidget* opened = nullptr;
         QPoint meant;
         if (window == QLatin1String("settings")) {
-            main.effetto_cliccato(main.lstEffects->item(0));
+            main.algorithms().effetto_cliccato(main.ui().lstEffects->item(0));
             opened = e.windows->formFXsettings.get();
             meant = QPoint(mainFrame.left() + mainFrame.width(), mainFrame.top());
         } else if (window == QLatin1String("firmware")) {
-            main.menuStartFirmwareUpgradeClick();
+            main.firmware().menuStartFirmwareUpgradeClick();
             opened = e.windows->formFirmwareUpgrade.get();
             meant = QPoint(mainFrame.left(), mainFrame.bottom() + 8);
         } else if (window == QLatin1String("effect information")) {
-            main.btnGetFXInfoClick();
+            // The "?" button is there once an effect is chosen.
+            main.algorithms().effetto_cliccato(main.ui().lstEffects->item(0));
+            main.ui().btnGetFXInfo->click();
             opened = e.windows->formFXInfo.get();
             meant = QPoint(mainFrame.left(), mainFrame.bottom() + 8);
         } else {

@@ -5,6 +5,7 @@
 #include "ProcessCpu.h"
 #include "RecordingPrompts.h"
 #include "SettingsWindowReset.h"
+#include "algorithms/AlgorithmController.h"
 #include "algorithms/EffectLibrary.h"
 #include "app/EditorContext.h"
 #include "app/EditorWindows.h"
@@ -144,26 +145,26 @@ private slots:
         QCOMPARE(e.choice.driver->backendName(), QStringLiteral("serial"));
         TformMain& m = e.main();
         // The named port is listed last with its path as serial number, so Connect opens it.
-        QVERIFY(m.menuSerialNumber->text().endsWith(pedal.port));
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3"));
+        QVERIFY(m.ui().menuSerialNumber->text().endsWith(pedal.port));
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3"));
 
-        m.menuConnect->trigger();
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3 connected"));
+        m.ui().menuConnect->trigger();
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3 connected"));
         QVERIFY(e.connection->isConnected);
 
-        m.btnRequest->click();
-        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
-        QVERIFY(m.btnAssign->isEnabled());
+        m.ui().btnRequest->click();
+        QCOMPARE(m.ui().lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
+        QVERIFY(m.ui().btnAssign->isEnabled());
         QVERIFY(e.log.lines().contains(QStringLiteral("Algorithm version: 0004")));
 
         QAction* channel10 = nullptr;
-        for (QAction* a : m.menuMIDIchannel->actions())
+        for (QAction* a : m.ui().menuMIDIchannel->actions())
             channel10 = a->text() == QLatin1String("10") ? a : channel10;
         QVERIFY(channel10);
         channel10->trigger();
 
-        m.menuDisconnect->trigger();
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3 "));
+        m.ui().menuDisconnect->trigger();
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3 "));
         QVERIFY(!e.connection->isConnected);
         QVERIFY2(e.prompts.messages.isEmpty(), qPrintable(e.prompts.messages.join('\n')));
 
@@ -182,21 +183,21 @@ private slots:
             {QStringLiteral("--link"), path, QStringLiteral("--delay"), QStringLiteral("1500")}));
         Editor e(path);
         TformMain& m = e.main();
-        m.TimerCheckWebVersion->stop();
+        m.ui().TimerCheckWebVersion->stop();
         const QString unpluggedText = QStringLiteral(
             "The pedal was disconnected.\n\nCheck its USB cable. When the pedal is plugged back "
             "in, the editor finds it and Connect works again.");
         const auto connectAndRequest = [&] {
-            m.menuConnect->trigger();
+            m.ui().menuConnect->trigger();
             QVERIFY(e.connection->isConnected);
-            m.btnRequest->click();
-            QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
+            m.ui().btnRequest->click();
+            QCOMPARE(m.ui().lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
             QVERIFY2(e.prompts.messages.isEmpty(), qPrintable(e.prompts.messages.join('\n')));
         };
         const auto plugBackIn = [&] {
             QVERIFY(pedal.signalAndWait(SIGUSR2, QStringLiteral("plugged")));
             // Found at the watch's next look, at most two seconds on.
-            QTRY_COMPARE_WITH_TIMEOUT(m.lblDeviceName->text(), QStringLiteral("Gravoc MK3"), 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3"), 3000);
         };
         connectAndRequest();
 
@@ -204,9 +205,9 @@ private slots:
         QVERIFY(pedal.signalAndWait(SIGUSR1, QStringLiteral("unplugged")));
         QTRY_VERIFY_WITH_TIMEOUT(!e.connection->isConnected, 2000);
         QCOMPARE(e.prompts.messages, QStringList{unpluggedText});
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("No device found"));
-        QVERIFY(!m.menuDisconnect->isEnabled());
-        QVERIFY(!m.btnRequest->isEnabled());
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("No device found"));
+        QVERIFY(!m.ui().menuDisconnect->isEnabled());
+        QVERIFY(!m.ui().btnRequest->isEnabled());
         const qsizetype linesBefore = e.log.lineCount();
         const double cpu = test::cpuMsWhileIdle(1000);
         QVERIFY2(cpu < 200, qPrintable(QStringLiteral("%1 ms of CPU in a second").arg(cpu)));
@@ -221,12 +222,12 @@ private slots:
         QTimer::singleShot(500, [&] { ::kill(pid_t(pedal.process.processId()), SIGUSR1); });
         QElapsedTimer waited;
         waited.start();
-        m.btnRequest->click();
+        m.ui().btnRequest->click();
         QVERIFY2(waited.elapsed() < 1300, qPrintable(QString::number(waited.elapsed())));
         QVERIFY(pedal.waitForLine(QStringLiteral("unplugged")));
         QTRY_VERIFY_WITH_TIMEOUT(!e.connection->isConnected, 2000);
         QCOMPARE(e.prompts.messages, QStringList{unpluggedText});
-        QVERIFY(!m.lblStatus->text().contains(QStringLiteral("waiting")));
+        QVERIFY(!m.ui().lblStatus->text().contains(QStringLiteral("waiting")));
         e.prompts.messages.clear();
         plugBackIn();
         connectAndRequest();
@@ -241,9 +242,9 @@ private slots:
         Editor e(pedal.port);
         TformMain& m = e.main();
         TformFXsettings& s = *e.windows->formFXsettings;
-        m.menuConnect->trigger();
-        m.btnRequest->click();
-        m.effetto_cliccato(m.lstEffects->item(0));
+        m.ui().menuConnect->trigger();
+        m.ui().btnRequest->click();
+        m.algorithms().effetto_cliccato(m.ui().lstEffects->item(0));
         QVERIFY(s.isVisible() && s.dialInputLevel->isEnabled());
 
         // Each message is taken by the pedal before the next click, at a person's pace: "Save
@@ -257,20 +258,20 @@ private slots:
         QCOMPARE(pedalGot(3), QStringLiteral("rx 01008900655558"));
         s.cmbAssignCtrlUNO->setCurrentIndex(2); // Wave Clip
         s.cmbAssignRemote->setCurrentIndex(1);  // Bypass
-        m.btnAssign->click();
+        m.ui().btnAssign->click();
         QCOMPARE(pedalGot(4), QStringLiteral("rx 04010000010105FFFFFFFFFFFE"));
         s.chkChangePresetShortPress->setChecked(true);
-        m.btnSetFootswitchMode->click();
+        m.ui().btnSetFootswitchMode->click();
         QCOMPARE(pedalGot(5), QStringLiteral("rx 080100"));
-        m.btnSaveParameters->click();
+        m.ui().btnSaveParameters->click();
         QCOMPARE(pedalGot(6), QStringLiteral("rx 03006A8000000000000000000000655558"));
         e.prompts.answers.enqueue(true);
-        m.btnUpload->click();
-        QCOMPARE(m.lblStatus->text(), QStringLiteral("Upload successful"));
+        m.ui().btnUpload->click();
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Upload successful"));
         QCOMPARE(pedalGot(7), QStringLiteral("rx image 5024 bytes 0013A0"));
 
         test::resetSettingsWindowQuietly(s);
-        m.btnRequest->click();
+        m.ui().btnRequest->click();
         QVERIFY2(e.prompts.messages.isEmpty(), qPrintable(e.prompts.messages.join('\n')));
         QCOMPARE(s.dialInputLevel->angle(), -1); // 0x6A8000 shows one degree short of 0
         QCOMPARE(s.cmbVariableWavePitch->currentText(), QStringLiteral("+7"));

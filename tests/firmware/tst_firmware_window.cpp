@@ -22,8 +22,8 @@ const FtDeviceEntry Pedal{"GVA001", "FT230X Basic UART"};
 struct UpgradeSession {
     UpgradeSession()
     {
-        e.main().menuFirmwareUpgradeMode->trigger();
-        e.main().menuConnect->trigger();
+        e.main().ui().menuFirmwareUpgradeMode->trigger();
+        e.main().ui().menuConnect->trigger();
     }
     TformFirmwareUpgrade& window() { return *e.windows->formFirmwareUpgrade; }
     PedalSimulator& pedal() { return e.pedal(Pedal.serialNumber); }
@@ -58,18 +58,18 @@ private slots:
     {
         UpgradeSession s;
         TformMain& m = s.e.main();
-        QVERIFY(m.menuStartFirmwareUpgrade->isEnabled());
+        QVERIFY(m.ui().menuStartFirmwareUpgrade->isEnabled());
         QCOMPARE(s.e.prompts.messages,
                  QStringList{"Connection to bootloader succeeded, ready for firmware upgrade"});
-        m.menuStartFirmwareUpgrade->trigger();
+        m.ui().menuStartFirmwareUpgrade->trigger();
         QVERIFY(s.window().isVisible());
 
         EditorFixture e;
-        e.main().menuFirmwareUpgradeMode->trigger();
-        e.main().menuFirmwareUpgradeMode->trigger();
+        e.main().ui().menuFirmwareUpgradeMode->trigger();
+        e.main().ui().menuFirmwareUpgradeMode->trigger();
         QVERIFY(!e.connection.firmwareUpgradeMode);
-        QVERIFY(!e.main().menuFirmwareUpgradeMode->isChecked());
-        e.main().chkFirmwareUpgradeMode->setChecked(true);
+        QVERIFY(!e.main().ui().menuFirmwareUpgradeMode->isChecked());
+        e.main().ui().chkFirmwareUpgradeMode->setChecked(true);
         QVERIFY(e.connection.firmwareUpgradeMode);
     }
 
@@ -89,7 +89,7 @@ private slots:
     {
         UpgradeSession s;
         TformMain& m = s.e.main();
-        m.menuStartFirmwareUpgrade->trigger();
+        m.ui().menuStartFirmwareUpgrade->trigger();
         s.choose();
         s.e.prompts.messages.clear();
         int maximum = -1;
@@ -114,14 +114,14 @@ private slots:
 
         QVERIFY(!s.window().isVisible());
         QVERIFY(!s.window().btnUpgradeFirmware->isEnabled());
-        QVERIFY(!m.menuFirmwareUpgradeMode->isChecked());
+        QVERIFY(!m.ui().menuFirmwareUpgradeMode->isChecked());
         QVERIFY(!s.e.connection.firmwareUpgradeMode);
-        QVERIFY(m.btnRequest->isEnabled());
-        QVERIFY(m.btnUpload->isEnabled());
-        QVERIFY(m.menuStartFirmwareUpgrade->isEnabled());
+        QVERIFY(m.ui().btnRequest->isEnabled());
+        QVERIFY(m.ui().btnUpload->isEnabled());
+        QVERIFY(m.ui().menuStartFirmwareUpgrade->isEnabled());
 
-        m.btnRequest->click();
-        QCOMPARE(m.lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 02"));
+        m.ui().btnRequest->click();
+        QCOMPARE(m.ui().lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 02"));
     }
 
     // Showing the firmware window starts nothing, so "Start Firmware Upgrade" stays usable while
@@ -139,7 +139,7 @@ private slots:
         UpgradeSession s;
         TformMain& m = s.e.main();
         m.show();
-        m.menuStartFirmwareUpgrade->trigger();
+        m.ui().menuStartFirmwareUpgrade->trigger();
         s.choose();
         s.e.prompts.messages.clear();
         s.e.prompts.answers.enqueue(answer);
@@ -154,7 +154,7 @@ private slots:
         s.window().btnUpgradeFirmware->click();
 
         QCOMPARE(s.e.prompts.questions,
-                 QStringList{QLatin1String(TformMain::QuitDuringUpgradeQuestion)});
+                 QStringList{QLatin1String(FirmwareController::QuitDuringUpgradeQuestion)});
         QCOMPARE(m.isVisible(), !answer);
         if (answer) {
             QVERIFY(bar->value() < bar->maximum()); // stopped where it was
@@ -175,7 +175,7 @@ private slots:
     {
         UpgradeSession s;
         TformMain& m = s.e.main();
-        m.menuStartFirmwareUpgrade->trigger();
+        m.ui().menuStartFirmwareUpgrade->trigger();
         s.choose();
         s.e.prompts.messages.clear();
         QProgressBar* bar = s.window().ProgressBar1;
@@ -195,10 +195,10 @@ private slots:
                 hiddenWhileRunning = !s.window().isVisible();
             } else if (closed && !reopened && bar->value() >= 100) {
                 reopened = true;
-                enabledWhileRunning = m.menuStartFirmwareUpgrade->isEnabled();
-                m.menuStartFirmwareUpgrade->trigger();
+                enabledWhileRunning = m.ui().menuStartFirmwareUpgrade->isEnabled();
+                m.ui().menuStartFirmwareUpgrade->trigger();
                 progressAtReopen = s.window().isVisible() ? bar->value() : -1;
-                QCOMPARE(m.lblStatus->text(), QString::fromLatin1(BusyCommands::WaitingText));
+                QCOMPARE(m.ui().lblStatus->text(), QString::fromLatin1(BusyCommands::WaitingText));
             }
         });
         s.window().btnUpgradeFirmware->click();
@@ -211,7 +211,7 @@ private slots:
                  QStringList{"Firmware Upgrade Complete, device will now restart"});
         QCOMPARE(bar->value(), bar->maximum());
         QVERIFY(!s.window().isVisible()); // hidden at the end, as after any complete upgrade
-        QVERIFY(m.menuStartFirmwareUpgrade->isEnabled());
+        QVERIFY(m.ui().menuStartFirmwareUpgrade->isEnabled());
     }
 
     // A refused chunk stops the upgrade: the user learns where, nothing claims success, no Go
@@ -220,7 +220,7 @@ private slots:
     {
         UpgradeSession s;
         TformMain& m = s.e.main();
-        m.menuStartFirmwareUpgrade->trigger();
+        m.ui().menuStartFirmwareUpgrade->trigger();
         s.choose();
         s.e.prompts.messages.clear();
         BootloaderSimulator& boot = s.pedal().bootloader();
@@ -234,10 +234,10 @@ private slots:
         QCOMPARE(boot.goCount(), 0);
         QVERIFY(s.window().isVisible());
         QVERIFY(s.window().btnUpgradeFirmware->isEnabled());
-        QVERIFY(m.menuFirmwareUpgradeMode->isChecked());
-        QVERIFY(m.menuFirmwareUpgradeMode->isEnabled());
-        QVERIFY(m.menuStartFirmwareUpgrade->isEnabled());
-        QVERIFY(!m.btnRequest->isEnabled());
+        QVERIFY(m.ui().menuFirmwareUpgradeMode->isChecked());
+        QVERIFY(m.ui().menuFirmwareUpgradeMode->isEnabled());
+        QVERIFY(m.ui().menuStartFirmwareUpgrade->isEnabled());
+        QVERIFY(!m.ui().btnRequest->isEnabled());
 
         boot.faults().nackAtFrame = -1;
         s.e.prompts.messages.clear();
@@ -266,7 +266,7 @@ private slots:
         QFETCH(QString, message);
         UpgradeSession s;
         s.e.context.standInAllowed = standInAllowed;
-        s.e.main().menuStartFirmwareUpgrade->trigger();
+        s.e.main().ui().menuStartFirmwareUpgrade->trigger();
         if (choose)
             s.choose();
         s.pedal().clearReceived();

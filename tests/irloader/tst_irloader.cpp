@@ -346,20 +346,20 @@ private slots:
     {
         EditorFixture e;
         TformMain& m = e.main();
-        QVERIFY(!m.menuLoadIR->isVisible());
-        QVERIFY(!m.menuLoadIR->isEnabled());
+        QVERIFY(!m.ui().menuLoadIR->isVisible());
+        QVERIFY(!m.ui().menuLoadIR->isEnabled());
         const QStringList before = e.log.lines();
-        m.menuLoadIRClick();
+        m.algorithms().menuLoadIRClick();
         QCOMPARE(e.log.lines(), before);
-        QVERIFY(m.irAlgorithmText.isEmpty());
+        QVERIFY(m.algorithms().irAlgorithmText.isEmpty());
 
         WavFixture w;
         e.prompts.fileNames.enqueue(w.write(QStringLiteral("ir.wav"),
                                             WavFixture::pcm(WavFixture::countingSamples(912, 3))));
         e.effects.selectedEffectName = QStringLiteral("Plain Cabsim");
-        m.menuLoadIRClick();
-        QCOMPARE(m.irAlgorithmText.size(), 4096 * 2);
-        QVERIFY(m.irAlgorithmText != standInImage(QStringLiteral("Plain_Cabsim")));
+        m.algorithms().menuLoadIRClick();
+        QCOMPARE(m.algorithms().irAlgorithmText.size(), 4096 * 2);
+        QVERIFY(m.algorithms().irAlgorithmText != standInImage(QStringLiteral("Plain_Cabsim")));
         QVERIFY(e.prompts.messages.last().startsWith(QStringLiteral("Selected file data:")));
     }
 };

@@ -16,7 +16,7 @@ const FtDeviceEntry Pedal{"GVA001", "FT230X Basic UART"};
 
 // The editor connected to the simulated pedal, the note-cut window at hand.
 struct NoteCutSession {
-    NoteCutSession() { e.main().menuConnect->trigger(); }
+    NoteCutSession() { e.main().ui().menuConnect->trigger(); }
     TformNoteTrackingFilter& window() { return *e.windows->formNoteTrackingFilter; }
     QCheckBox* box(int code) { return window().noteBoxes()[code]; }
     PedalSimulator& pedal() { return e.pedal(Pedal.serialNumber); }
@@ -45,7 +45,7 @@ private slots:
         s.pedal().faults().noAnswer = true;
         bool enabledDuring = true;
         QTimer::singleShot(0, [&] { enabledDuring = s.window().btnSave->isEnabled(); });
-        s.e.main().btnRequest->click();
+        s.e.main().ui().btnRequest->click();
         QVERIFY(!enabledDuring);
         QVERIFY(s.window().btnSave->isEnabled());
     }
@@ -157,21 +157,21 @@ private slots:
     {
         EditorFixture e{{Pedal}};
         TformMain& m = e.main();
-        QCOMPARE(m.menuNoteCut->text(), QStringLiteral("Note Cut..."));
-        QVERIFY(m.menuSettings->actions().contains(m.menuNoteCut));
-        QVERIFY(!m.menuNoteCut->isEnabled());
-        m.menuConnect->trigger();
-        QVERIFY(m.menuNoteCut->isEnabled());
-        m.menuNoteCut->trigger();
+        QCOMPARE(m.ui().menuNoteCut->text(), QStringLiteral("Note Cut..."));
+        QVERIFY(m.ui().menuSettings->actions().contains(m.ui().menuNoteCut));
+        QVERIFY(!m.ui().menuNoteCut->isEnabled());
+        m.ui().menuConnect->trigger();
+        QVERIFY(m.ui().menuNoteCut->isEnabled());
+        m.ui().menuNoteCut->trigger();
         QVERIFY(e.windows->formNoteTrackingFilter->isVisible());
-        m.menuDisconnect->trigger();
-        QVERIFY(!m.menuNoteCut->isEnabled());
+        m.ui().menuDisconnect->trigger();
+        QVERIFY(!m.ui().menuNoteCut->isEnabled());
 
         // In upgrade mode the pedal's bootloader answers, not its note-cut setting.
-        m.menuFirmwareUpgradeMode->trigger();
-        m.menuConnect->trigger();
-        QVERIFY(m.menuDisconnect->isEnabled());
-        QVERIFY(!m.menuNoteCut->isEnabled());
+        m.ui().menuFirmwareUpgradeMode->trigger();
+        m.ui().menuConnect->trigger();
+        QVERIFY(m.ui().menuDisconnect->isEnabled());
+        QVERIFY(!m.ui().menuNoteCut->isEnabled());
     }
 
     void messageBuilding_data()

@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(s.cmbVariableWavePitch->currentIndex(), pitchRow(values[14], 12));
 
         // "Save Parameters" stores what the pedal reported.
-        t.e.main().btnSaveParameters->click();
+        t.e.main().ui().btnSaveParameters->click();
         QCOMPARE(t.sent(), QStringList{storeSettingsMessage(t.e.parameters)});
         QCOMPARE(t.pedal().state().storedValues,
                  (std::array<std::uint32_t, 4>{values[11], values[12], values[13], values[14]}));
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(t.sent(), QStringList{"0200"});
 
         // "Assign" would erase the knobs' assignments: it is refused, and says so.
-        t.e.main().btnAssign->click();
+        t.e.main().ui().btnAssign->click();
         QCOMPARE(t.sent(), QStringList{});
         QCOMPARE(t.e.prompts.messages.size(), 1);
         QVERIFY(t.e.prompts.messages.first().contains(QStringLiteral("open the effect")));
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(assignRows(s), rowsAfter);
         QCOMPARE(flags(s), flagsAfter);
         s.cmbAssignRemote->setCurrentIndex(1);
-        t.e.main().btnAssign->click();
+        t.e.main().ui().btnAssign->click();
         QCOMPARE(t.sent(), QStringList{assignAfter});
         QVERIFY(t.e.prompts.messages.isEmpty());
     }
@@ -192,12 +192,12 @@ private slots:
 
         // An effect whose header puts the parameters at other addresses shows the pedal's
         // knobs again against them.
-        t.e.main().lstEffects->addItem(QStringLiteral("Other Addresses"));
+        t.e.main().ui().lstEffects->addItem(QStringLiteral("Other Addresses"));
         t.openEffect(1);
         QCOMPARE(t.e.parameters.paramInputLevel.address, 0x0105);
         QCOMPARE(assignRows(s), QStringLiteral("1200"));
         t.sent();
-        t.e.main().btnAssign->click();
+        t.e.main().ui().btnAssign->click();
         QCOMPARE(t.sent(), QStringList{"04010100000105000AFFFFFFFF"});
     }
 
@@ -230,8 +230,8 @@ private slots:
             t.connect();
         t.openEffect(0);
         if (disconnect)
-            t.e.main().menuDisconnect->trigger();
-        t.e.main().menuEnableAllParameters->trigger(); // works while disconnected
+            t.e.main().ui().menuDisconnect->trigger();
+        t.e.main().ui().menuEnableAllParameters->trigger(); // works while disconnected
         t.sent();
         t.e.log.clear();
 
@@ -255,7 +255,7 @@ private slots:
     void noLiveMessageReachesTheBootloader()
     {
         Session t(false);
-        t.e.main().menuFirmwareUpgradeModeClick();
+        t.e.main().connection().menuFirmwareUpgradeModeClick();
         t.connect();
         t.openEffect(0);
         QCOMPARE(t.e.prompts.messages,
@@ -284,7 +284,7 @@ private slots:
         TformFXsettings& s = t.s();
         t.request();
         t.sent();
-        t.e.main().lstEffects->addItem(effect);
+        t.e.main().ui().lstEffects->addItem(effect);
         t.openEffect(1);
         QVERIFY(!t.e.parameters.addressesRead);
         QVERIFY(t.e.log.lines().contains(
@@ -298,7 +298,7 @@ private slots:
         QCOMPARE(t.sent(), QStringList{});
         QCOMPARE(t.e.log.lines(),
                  (QStringList{NoAddresses + "01000A006A8000", NoAddresses + "01008900800000"}));
-        t.e.main().btnAssign->click();
+        t.e.main().ui().btnAssign->click();
         QCOMPARE(t.sent(), QStringList{});
         QCOMPARE(t.e.prompts.messages.size(), 1);
         t.e.prompts.messages.clear();

@@ -72,7 +72,7 @@ private slots:
     {
         Session t;
         t.e.settings().close();
-        t.e.main().effetto_cliccato(t.e.main().lstEffects->item(0));
+        t.e.main().algorithms().effetto_cliccato(t.e.main().ui().lstEffects->item(0));
         const QStringList lines = t.e.log.lines();
         const int at = int(lines.indexOf(QStringLiteral("resource name: Gravoc_MK3_0004")));
         QVERIFY(at >= 0);
@@ -152,7 +152,7 @@ private slots:
     {
         Session t;
         TformFXsettings& s = t.s();
-        QAction* item = t.e.main().menuEnableAllParameters;
+        QAction* item = t.e.main().ui().menuEnableAllParameters;
         QVERIFY(s.cmbVariableWavePitch->isEnabled() && s.chkBypassLongPress->isEnabled());
         QVERIFY(enabledLocked(s).isEmpty());
 
@@ -166,11 +166,11 @@ private slots:
 
         // Without a pedal nothing can be turned; the tick stays and brings the four back with
         // the others.
-        t.e.main().menuDisconnect->trigger();
+        t.e.main().ui().menuDisconnect->trigger();
         QVERIFY(!s.dialInputLevel->isEnabled() && !s.lblAssignControls->isEnabled());
         QVERIFY(enabledLocked(s).isEmpty());
         QVERIFY(item->isChecked());
-        t.e.main().menuConnect->trigger();
+        t.e.main().ui().menuConnect->trigger();
         QVERIFY(s.dialInputLevel->isEnabled() && s.RoundRect1->isEnabled());
         QCOMPARE(enabledLocked(s).size(), 4);
         item->trigger();
@@ -187,13 +187,13 @@ private slots:
         Session t(false);
         TformFXsettings& s = t.s();
         TformMain& m = t.e.main();
-        QAction* item = m.menuEnableAllParameters;
+        QAction* item = m.ui().menuEnableAllParameters;
         const QStringList four{"dialDry", "dialMinus1Oct", "dialSubMix", "dialMinus2Oct"};
         const QList<std::pair<const char*, std::function<void()>>> steps{
             {"connect", [&] { t.connect(); }},
             {"open the effect", [&] { t.openEffect(0); }},
             {"tick", [&] { item->trigger(); }},
-            {"disconnect", [&] { m.menuDisconnect->trigger(); }},
+            {"disconnect", [&] { m.ui().menuDisconnect->trigger(); }},
             {"connect again", [&] { t.connect(); }},
             {"request", [&] { t.request(); }},
             {"open the effect again", [&] { t.openEffect(0); }},
@@ -202,12 +202,12 @@ private slots:
              [&] {
                  t.e.prompts.messages.clear(); // the one box of the unplug
                  QVERIFY(t.e.driver.plugDeviceBack(Pedal.serialNumber));
-                 m.pedalWatch->look();
+                 m.connection().pedalWatch->look();
                  t.connect();
              }},
             {"untick", [&] { item->trigger(); }},
             {"request again", [&] { t.request(); }},
-            {"disconnect again", [&] { m.menuDisconnect->trigger(); }},
+            {"disconnect again", [&] { m.ui().menuDisconnect->trigger(); }},
             {"tick while disconnected", [&] { item->trigger(); }},
             {"open the effect while disconnected", [&] { t.openEffect(0); }},
             {"connect once more", [&] { t.connect(); }},
@@ -357,21 +357,16 @@ private slots:
     {
         Session t;
         TformFXsettings& s = t.s();
+        const PresetValues before = currentValues(t.e.parameters);
         t.pedal().faults().recordFields = 3;
-        t.e.main().btnRequest->click();
-        // The short answer is refused: no record is held, and the routines that show one, handed
-        // none, change nothing.
+        t.e.main().ui().btnRequest->click();
+        // The short answer is refused: no record is held, and the window shows nothing of it.
         QVERIFY(t.e.connection.ReplyValues().isEmpty());
-        t.sent();
-        t.e.log.clear();
-        s.ShowFootswitchMode(4);
-        s.ShowAssignments(5);
-        s.ShowParameterValues(17);
-        QCOMPARE(t.e.log.lines().size(), 3);
-        QCOMPARE(t.e.log.lines().filter(QStringLiteral("holds 0 fields")).size(), 3);
         QCOMPARE(assignRows(s), QStringLiteral("0000"));
         QCOMPARE(s.footswitchMode, 0);
-        QCOMPARE(t.sent(), QStringList{});
+        QVERIFY(currentValues(t.e.parameters) == before);
+        QVERIFY(t.e.log.lines().filter(QStringLiteral("Footswitch Mode")).isEmpty());
+        QCOMPARE(t.sent(), QStringList{"0200"});
     }
 
     void settingsButtonsSendTheirMessages_data()
@@ -398,11 +393,11 @@ private slots:
         TformFXsettings& s = t.s();
         s.cmbAssignCtrlUNO->setCurrentIndex(control1Row);
         s.cmbAssignRemote->setCurrentIndex(remoteRow);
-        t.e.main().btnAssign->click();
+        t.e.main().ui().btnAssign->click();
         QCOMPARE(t.sent(), QStringList{assign});
         QCOMPARE(t.e.log.lines(),
                  (QStringList{"lenght of assign message: 13", "assign message: " + assign}));
-        QVERIFY(t.e.main().btnAssign->isEnabled());
+        QVERIFY(t.e.main().ui().btnAssign->isEnabled());
         QCOMPARE(t.e.pacer.pauses, QList<int>{100});
     }
 
@@ -412,17 +407,17 @@ private slots:
         t.request();
         t.sent();
         t.e.log.clear();
-        t.e.main().btnSaveParameters->click();
+        t.e.main().ui().btnSaveParameters->click();
         QCOMPARE(t.sent(), QStringList{"03" + QString(32, QLatin1Char('0'))});
         QCOMPARE(t.e.log.lines(),
                  (QStringList{"Store settings message (HEX): 03" + QString(32, QLatin1Char('0')),
                               "17"}));
 
         t.e.log.clear();
-        t.e.main().btnSetFootswitchMode->click();
+        t.e.main().ui().btnSetFootswitchMode->click();
         t.s().chkChangePresetShortPress->setChecked(true);
         t.s().chkBypassLongPress->setChecked(true);
-        t.e.main().btnSetFootswitchMode->click();
+        t.e.main().ui().btnSetFootswitchMode->click();
         QCOMPARE(t.sent(), (QStringList{"080000", "080101"}));
         QCOMPARE(t.e.log.lines(), (QStringList{"footswitch behaviour message: 080000", "080000",
                                                "footswitch behaviour message: 080101", "080101"}));
@@ -439,9 +434,9 @@ private slots:
         s.cmbAssignCtrlUNO->setCurrentIndex(3);
         s.cmbAssignRemote->setCurrentIndex(1);
         s.chkChangePresetShortPress->setChecked(true);
-        t.e.main().btnAssign->click();
-        t.e.main().btnSetFootswitchMode->click();
-        t.e.main().btnSaveParameters->click();
+        t.e.main().ui().btnAssign->click();
+        t.e.main().ui().btnSetFootswitchMode->click();
+        t.e.main().ui().btnSaveParameters->click();
         QCOMPARE(t.pedal().state().storedValues,
                  (std::array<std::uint32_t, 4>{0x6A8000, 0, 0, 0x655558}));
 

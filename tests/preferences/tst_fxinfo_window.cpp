@@ -38,10 +38,10 @@ private slots:
     {
         EditorFixture e;
         TformMain& m = e.main();
-        QVERIFY(m.btnGetFXInfo->isVisibleTo(&m));
-        QCOMPARE(m.btnGetFXInfo->text(), QStringLiteral("?"));
-        QCOMPARE(m.btnGetFXInfo->geometry(), QRect(161, 179, 22, 22));
-        QVERIFY(!m.btnGetFXInfo->isEnabled());
+        QVERIFY(m.ui().btnGetFXInfo->isVisibleTo(&m));
+        QCOMPARE(m.ui().btnGetFXInfo->text(), QStringLiteral("?"));
+        QCOMPARE(m.ui().btnGetFXInfo->geometry(), QRect(161, 179, 22, 22));
+        QVERIFY(!m.ui().btnGetFXInfo->isEnabled());
     }
 
     // A click on "?" shows the page of the selected effect under its name; a second click, with
@@ -52,8 +52,8 @@ private slots:
         TformMain& m = e.main();
         m.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m));
-        clickRow(m.lstEffects, 0);
-        QTest::mouseClick(m.btnGetFXInfo, Qt::LeftButton);
+        clickRow(m.ui().lstEffects, 0);
+        QTest::mouseClick(m.ui().btnGetFXInfo, Qt::LeftButton);
         tformFXInfo& w = *e.windows->formFXInfo;
         QVERIFY(w.isVisible());
         QCOMPARE(w.windowTitle(), QStringLiteral("Gravoc MK3 0004"));
@@ -63,7 +63,7 @@ private slots:
         QVERIFY(page.contains(QStringLiteral("Control I")));
 
         e.effects.selectedEffectName = QStringLiteral("Plain Cabsim");
-        QTest::mouseClick(m.btnGetFXInfo, Qt::LeftButton);
+        QTest::mouseClick(m.ui().btnGetFXInfo, Qt::LeftButton);
         QVERIFY(w.isVisible());
         QCOMPARE(w.windowTitle(), QStringLiteral("Plain Cabsim"));
         QCOMPARE(w.WebBrowser1->toPlainText(),
@@ -74,7 +74,7 @@ private slots:
     void everyListedEffectHasAPage()
     {
         EditorFixture e;
-        QListWidget* list = e.main().lstEffects;
+        QListWidget* list = e.main().ui().lstEffects;
         QVERIFY(list->count() > 0);
         for (int i = 0; i < list->count(); ++i) {
             const QString effect = list->item(i)->text();

@@ -57,14 +57,14 @@ QByteArray readLookFile(EditorFixture& e)
 void polishEverything(EditorFixture& e)
 {
     e.main().show();
-    e.main().effetto_cliccato(e.main().lstEffects->item(0)); // the settings window
+    e.main().algorithms().effetto_cliccato(e.main().ui().lstEffects->item(0)); // the settings window
     for (QWidget* top : QApplication::topLevelWidgets()) {
         top->ensurePolished();
         for (QWidget* w : top->findChildren<QWidget*>())
             w->ensurePolished();
     }
-    e.main().menuSettings->popup(QPoint(0, 0));
-    e.main().menuSettings->hide();
+    e.main().ui().menuSettings->popup(QPoint(0, 0));
+    e.main().ui().menuSettings->hide();
 }
 
 } // namespace
@@ -167,7 +167,7 @@ private slots:
     {
         QFETCH(int, look);
         EditorFixture e;
-        e.main().menuLook->actions().at(look)->trigger();
+        e.main().ui().menuLook->actions().at(look)->trigger();
         QCOMPARE(qApp->styleSheet(), sheet(look));
         QCOMPARE(test::pitchPopupRows(e).whole, 12);
     }
@@ -176,10 +176,10 @@ private slots:
     {
         EditorFixture e;
         QStringList texts;
-        for (QAction* a : e.main().menuLook->actions())
+        for (QAction* a : e.main().ui().menuLook->actions())
             texts << a->text();
         QCOMPARE(texts, QStringList({"0", "1", "2", "3", "4", "5", "6"}));
-        QVERIFY(e.main().lookMenuItems[7] == nullptr);
+        QVERIFY(e.main().looks().lookMenuItems[7] == nullptr);
     }
 
     void firstStartAppliesLookZeroAndWritesNothing()
@@ -193,10 +193,10 @@ private slots:
     void choosingALookAppliesAndRemembersIt()
     {
         EditorFixture e;
-        e.main().menuLook->actions().at(3)->trigger();
+        e.main().ui().menuLook->actions().at(3)->trigger();
         QCOMPARE(qApp->styleSheet(), sheet(3));
         QCOMPARE(readLookFile(e), QByteArray("3"));
-        e.main().menuLook->actions().at(1)->trigger();
+        e.main().ui().menuLook->actions().at(1)->trigger();
         QCOMPARE(readLookFile(e), QByteArray("1"));
         QVERIFY(e.prompts.messages.isEmpty());
     }
@@ -206,7 +206,7 @@ private slots:
     {
         EditorFixture e;
         QVERIFY(QDir(EditorFolders(e.documents.path()).maker()).removeRecursively());
-        e.main().menuLook->actions().at(2)->trigger();
+        e.main().ui().menuLook->actions().at(2)->trigger();
         QCOMPARE(qApp->styleSheet(), sheet(2));
         QCOMPARE(e.prompts.messages.size(), 1);
         QVERIFY2(e.prompts.messages[0].contains(QStringLiteral("style.txt")),
@@ -243,7 +243,7 @@ private slots:
         writeLookFile(e, content);
         qApp->setStyleSheet(sheet(6)); // the look before
         e.log.clear();
-        e.main().ApplySavedLook();
+        e.main().looks().ApplySavedLook();
         QCOMPARE(qApp->styleSheet(), sheet(applied < 0 ? 6 : applied));
         QCOMPARE(readLookFile(e), content); // reading never rewrites the file
         QVERIFY(e.prompts.messages.isEmpty());
@@ -286,7 +286,7 @@ private slots:
         }
         qApp->setStyleSheet(sheet(6)); // the look before
         e.log.clear();
-        e.main().ApplySavedLook();
+        e.main().looks().ApplySavedLook();
         QCOMPARE(qApp->styleSheet(), sheet(0));
         QVERIFY2(e.prompts.messages.isEmpty(), qPrintable(e.prompts.messages.join(u'\n')));
         QCOMPARE(e.log.lineCount(), 1);

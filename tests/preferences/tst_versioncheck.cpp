@@ -108,8 +108,8 @@ public slots:
 // Runs the check as the timer does and waits for its end.
 bool runCheck(EditorFixture& e)
 {
-    QSignalSpy done(e.main().NetHTTPRequest1, &VersionCheck::completed);
-    e.main().checkmostrecentversiononwebsite();
+    QSignalSpy done(e.main().versionCheck().NetHTTPRequest1, &VersionCheck::completed);
+    e.main().versionCheck().checkmostrecentversiononwebsite();
     return done.wait(10000);
 }
 
@@ -218,14 +218,14 @@ private slots:
     {
         EditorFixture e;
         TformMain& m = e.main();
-        QCOMPARE(m.currentAppVersion, majorMinorVersion(QStringLiteral(GRAVOC_VERSION)));
-        QVERIFY(!m.currentAppVersion.isEmpty());
-        QCOMPARE(m.menuAppVersion->text(),
-                 QStringLiteral("Editor Version:  ") + m.currentAppVersion);
-        QVERIFY(m.TimerCheckWebVersion->isActive());
-        QCOMPARE(m.TimerCheckWebVersion->interval(), 1000);
-        QCOMPARE(m.NetHTTPRequest1->timeoutMs(), 5000);
-        QCOMPARE(m.menuNewAppVersion->text(), QStringLiteral("New version available:"));
+        QCOMPARE(m.versionCheck().currentAppVersion, majorMinorVersion(QStringLiteral(GRAVOC_VERSION)));
+        QVERIFY(!m.versionCheck().currentAppVersion.isEmpty());
+        QCOMPARE(m.ui().menuAppVersion->text(),
+                 QStringLiteral("Editor Version:  ") + m.versionCheck().currentAppVersion);
+        QVERIFY(m.ui().TimerCheckWebVersion->isActive());
+        QCOMPARE(m.ui().TimerCheckWebVersion->interval(), 1000);
+        QCOMPARE(m.versionCheck().NetHTTPRequest1->timeoutMs(), 5000);
+        QCOMPARE(m.ui().menuNewAppVersion->text(), QStringLiteral("New version available:"));
     }
 
     // Answers of the endpoint: the Info item, the notice, the boxes and the log lines. Only a
@@ -318,14 +318,14 @@ private slots:
         LocalServer server(statusLine, body, framing);
         EditorFixture e;
         e.context.webHost = server.host();
-        e.main().currentAppVersion = current;
+        e.main().versionCheck().currentAppVersion = current;
         QVERIFY(runCheck(e));
         QCOMPARE(server.requests.value(0),
                  QStringLiteral("GET /download/gravoc-editor-version.php HTTP/1.1"));
         QCOMPARE(server.requests.size(), framing == Framing::Redirected ? 2 : 1);
-        QVERIFY(!e.main().TimerCheckWebVersion->isActive()); // never repeats
-        QCOMPARE(e.main().menuNewAppVersion->text(), item);
-        QCOMPARE(e.main().lblShowNewVersion->text(), label);
+        QVERIFY(!e.main().ui().TimerCheckWebVersion->isActive()); // never repeats
+        QCOMPARE(e.main().ui().menuNewAppVersion->text(), item);
+        QCOMPARE(e.main().ui().lblShowNewVersion->text(), label);
         QCOMPARE(e.prompts.messages, messages);
         QCOMPARE(e.log.lines(), log);
     }
@@ -348,12 +348,12 @@ private slots:
         e.context.webHost = server->host();
         if (!silent)
             server.reset(); // the port is closed: the connection is refused
-        e.main().NetHTTPRequest1->setTimeoutMs(300); // the bound, shortened for the test
+        e.main().versionCheck().NetHTTPRequest1->setTimeoutMs(300); // the bound, shortened for the test
         QVERIFY(runCheck(e));
         QCOMPARE(e.prompts.messages.size(), 1);
         QVERIFY2(e.prompts.messages[0].contains(says), qPrintable(e.prompts.messages[0]));
-        QCOMPARE(e.main().menuNewAppVersion->text(), QStringLiteral("New version available:"));
-        QVERIFY(e.main().lblShowNewVersion->text().isEmpty());
+        QCOMPARE(e.main().ui().menuNewAppVersion->text(), QStringLiteral("New version available:"));
+        QVERIFY(e.main().ui().lblShowNewVersion->text().isEmpty());
         QVERIFY(e.log.lines().isEmpty());
         if (silent)
             QCOMPARE(server->requests.size(), 1);
@@ -363,24 +363,24 @@ private slots:
     void noHostNoCheck()
     {
         EditorFixture e;
-        QSignalSpy done(e.main().NetHTTPRequest1, &VersionCheck::completed);
-        QSignalSpy fired(e.main().TimerCheckWebVersion, &QTimer::timeout);
+        QSignalSpy done(e.main().versionCheck().NetHTTPRequest1, &VersionCheck::completed);
+        QSignalSpy fired(e.main().ui().TimerCheckWebVersion, &QTimer::timeout);
         QVERIFY(fired.wait(3000)); // the timer itself runs the check
-        QVERIFY(!e.main().TimerCheckWebVersion->isActive());
-        QVERIFY(!e.main().NetHTTPRequest1->isRunning());
+        QVERIFY(!e.main().ui().TimerCheckWebVersion->isActive());
+        QVERIFY(!e.main().versionCheck().NetHTTPRequest1->isRunning());
         QCOMPARE(e.log.lines(),
                  QStringList{"Version check is off: no web host is set for this editor."});
         QCOMPARE(done.count(), 0);
-        QCOMPARE(e.main().menuNewAppVersion->text(), QStringLiteral("New version available:"));
+        QCOMPARE(e.main().ui().menuNewAppVersion->text(), QStringLiteral("New version available:"));
         QVERIFY(e.prompts.messages.isEmpty());
     }
 
     void infoLogsTheVersion()
     {
         EditorFixture e;
-        emit e.main().menuInfo->aboutToShow();
+        emit e.main().ui().menuInfo->aboutToShow();
         QCOMPARE(e.log.lines(),
-                 QStringList{QStringLiteral("current app version: ") + e.main().currentAppVersion});
+                 QStringList{QStringLiteral("current app version: ") + e.main().versionCheck().currentAppVersion});
     }
 
     void supportOpensThePage_data()
@@ -406,7 +406,7 @@ private slots:
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
         EditorFixture e;
         e.context.webHost = host;
-        e.main().menuSupport->trigger();
+        e.main().ui().menuSupport->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         QCOMPARE(recorder.opened.size(), opened.isEmpty() ? 0 : 1);

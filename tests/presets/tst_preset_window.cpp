@@ -86,8 +86,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(folders.preset())); // made when a dialog is about to open
         QVERIFY(e.prompts.messages.isEmpty());
         // Folders that exist already: nothing is made, nothing is said.
-        e.main().CreateMakerFolder(QStringLiteral("KORVA"));
-        e.main().CreateProductFolder(QStringLiteral("KORVA"), QStringLiteral("Gravoc MK3"));
+        e.main().presets().CreateMakerFolder(QStringLiteral("KORVA"));
+        e.main().presets().CreateProductFolder(QStringLiteral("KORVA"), QStringLiteral("Gravoc MK3"));
         QVERIFY(e.prompts.messages.isEmpty());
     }
 
@@ -95,8 +95,8 @@ private slots:
     {
         EditorFixture e;
         writeFile(e.documents.filePath(QStringLiteral("BLOCKED")), "a file, not a folder");
-        e.main().CreateMakerFolder(QStringLiteral("BLOCKED"));
-        e.main().CreateProductFolder(QStringLiteral("BLOCKED"), QStringLiteral("Gravoc MK3"));
+        e.main().presets().CreateMakerFolder(QStringLiteral("BLOCKED"));
+        e.main().presets().CreateProductFolder(QStringLiteral("BLOCKED"), QStringLiteral("Gravoc MK3"));
         QCOMPARE(e.prompts.messages.size(), 2);
         QVERIFY2(e.prompts.messages[0].startsWith(QStringLiteral("Error creating folder: ")),
                  qPrintable(e.prompts.messages[0]));
@@ -116,16 +116,16 @@ private slots:
         QFETCH(bool, byRequest);
         Session s(false);
         TformMain& m = s.e.main();
-        QVERIFY(!m.menuSavePreset->isEnabled());
-        QVERIFY(!m.menuLoadPreset->isEnabled());
+        QVERIFY(!m.ui().menuSavePreset->isEnabled());
+        QVERIFY(!m.ui().menuLoadPreset->isEnabled());
         s.connect();
-        QVERIFY(!m.menuSavePreset->isEnabled());
+        QVERIFY(!m.ui().menuSavePreset->isEnabled());
         if (byRequest)
             s.request();
         else
             s.openEffect(0);
-        QVERIFY(m.menuSavePreset->isEnabled());
-        QVERIFY(m.menuLoadPreset->isEnabled());
+        QVERIFY(m.ui().menuSavePreset->isEnabled());
+        QVERIFY(m.ui().menuLoadPreset->isEnabled());
     }
 
     void saveWritesTheValues()
@@ -135,7 +135,7 @@ private slots:
             e.parameters.setValue(n, 0);
         e.parameters.paramWave.value = 0x600000;
         e.prompts.fileNames.enqueue(presetPath(e, QStringLiteral("wave off")));
-        e.main().menuSavePresetClick();
+        e.main().presets().menuSavePresetClick();
         const QString saved = presetPath(e, QStringLiteral("wave off.txt"));
         QCOMPARE(e.prompts.messages,
                  QStringList{QStringLiteral("File saved successfully: ") + saved});
@@ -150,7 +150,7 @@ private slots:
         EditorFixture e;
         QVERIFY(QDir().mkpath(presetPath(e, QStringLiteral("a folder.txt"))));
         e.prompts.fileNames.enqueue(presetPath(e, QStringLiteral("a folder.txt")));
-        e.main().menuSavePresetClick();
+        e.main().presets().menuSavePresetClick();
         QCOMPARE(e.prompts.messages.size(), 1);
         QVERIFY2(e.prompts.messages[0].startsWith(QStringLiteral("Error saving file: ")),
                  qPrintable(e.prompts.messages[0]));
@@ -160,11 +160,11 @@ private slots:
     {
         EditorFixture e;
         const PresetValues before = currentValues(e.parameters);
-        e.main().menuSavePresetClick();
+        e.main().presets().menuSavePresetClick();
         QVERIFY(QFileInfo(EditorFolders(e.documents.path()).preset()).isDir());
         QVERIFY(QDir(EditorFolders(e.documents.path()).preset()).isEmpty());
         QVERIFY(e.log.lines().isEmpty());
-        e.main().menuLoadPresetClick();
+        e.main().presets().menuLoadPresetClick();
         QCOMPARE(e.log.lines(), QStringList{QString()}); // an empty line
         QVERIFY(e.prompts.messages.isEmpty());
         QCOMPARE(currentValues(e.parameters), before);
@@ -176,8 +176,8 @@ private slots:
         EditorFixture e;
         writeFile(EditorFolders(e.documents.path()).preset(), "a file");
         e.prompts.fileNames.enqueue(presetPath(e, QStringLiteral("x.txt")));
-        e.main().menuSavePreset->setEnabled(true);
-        e.main().menuSavePreset->trigger();
+        e.main().ui().menuSavePreset->setEnabled(true);
+        e.main().ui().menuSavePreset->trigger();
         QCOMPARE(e.prompts.messages.size(), 1);
         QVERIFY2(e.prompts.messages[0].contains(QStringLiteral("preset folder")),
                  qPrintable(e.prompts.messages[0]));
@@ -202,7 +202,7 @@ private slots:
         const QString path = presetPath(e, QStringLiteral("p.txt"));
         writeFile(path, presetFile(values, separator));
         e.prompts.fileNames.enqueue(path);
-        e.main().menuLoadPresetClick();
+        e.main().presets().menuLoadPresetClick();
         QCOMPARE(e.prompts.messages,
                  QStringList{QStringLiteral("File loaded successfully: ") + path});
         QString entry;
@@ -230,7 +230,7 @@ private slots:
         const QString path = presetPath(s.e, QStringLiteral("p.txt"));
         writeFile(path, presetFile(values));
         s.e.prompts.fileNames.enqueue(path);
-        s.e.main().menuLoadPreset->trigger();
+        s.e.main().ui().menuLoadPreset->trigger();
 
         QCOMPARE(currentValues(p), values);
         QCOMPARE(s.s().dialDry->angle(), ValueToDialAngle(values[0], 1024, false));
@@ -242,7 +242,7 @@ private slots:
                                         liveParameterMessage(p.address(14), values[14])}));
         // Loading the same preset again changes nothing, so nothing is sent.
         s.e.prompts.fileNames.enqueue(path);
-        s.e.main().menuLoadPreset->trigger();
+        s.e.main().ui().menuLoadPreset->trigger();
         QVERIFY(s.sent().isEmpty());
     }
 
@@ -259,7 +259,7 @@ private slots:
         writeFile(path, presetFile(values));
         s.e.log.clear();
         s.e.prompts.fileNames.enqueue(path);
-        s.e.main().menuLoadPresetClick();
+        s.e.main().presets().menuLoadPresetClick();
         QCOMPARE(s.e.parameters.paramWaveClip.value, 0x00200000u);
         QCOMPARE(s.e.log.lastLine(),
                  QStringLiteral("Preset not sent, no pedal connected: paramWaveClip"));
@@ -311,7 +311,7 @@ private slots:
         const QString path = presetPath(s.e, QStringLiteral("bad.txt"));
         writeFile(path, content);
         s.e.prompts.fileNames.enqueue(path);
-        s.e.main().menuLoadPresetClick();
+        s.e.main().presets().menuLoadPresetClick();
         QCOMPARE(s.e.prompts.messages.size(), 1);
         const QString message = s.e.prompts.messages[0];
         QVERIFY2(message.startsWith(QStringLiteral("Error loading file: ") + path),
@@ -380,7 +380,7 @@ private slots:
         }
 
         s.e.prompts.fileNames.enqueue(path);
-        s.e.main().menuLoadPresetClick();
+        s.e.main().presets().menuLoadPresetClick();
         QCOMPARE(s.e.prompts.messages.size(), 1);
         const QString message = s.e.prompts.messages[0];
         QVERIFY2(message.startsWith(QStringLiteral("Error loading file: ") + path +
@@ -410,7 +410,7 @@ private slots:
     {
         EditorFixture e;
         e.prompts.fileNames.enqueue(presetPath(e, QStringLiteral("p1")));
-        e.main().menuSavePresetClick();
+        e.main().presets().menuSavePresetClick();
         QCOMPARE(e.prompts.fileDialogs.size(), 1);
         const test::RecordingPrompts::FileDialog& dialog = e.prompts.fileDialogs.first();
         QCOMPARE(dialog.caption, QStringLiteral("Save Preset File"));

@@ -17,12 +17,13 @@ inline QString deviceControls(TformMain& m)
 {
     QString s;
     const auto bit = [&s](bool on) { s += on ? QLatin1Char('1') : QLatin1Char('0'); };
-    for (QAction* a : {m.menuScan, m.menuConnect, m.menuDisconnect, m.menuStartFirmwareUpgrade})
+    for (QAction* a : {m.ui().menuScan, m.ui().menuConnect, m.ui().menuDisconnect,
+                       m.ui().menuStartFirmwareUpgrade})
         bit(a->isEnabled());
     s += QLatin1Char(' ');
     for (QWidget* w : std::initializer_list<QWidget*>{
-             m.btnUpload, m.btnRequest, m.btnOpenEffect, m.btnAssign, m.btnSaveParameters,
-             m.btnSetFootswitchMode, m.chkFirmwareUpgradeMode})
+             m.ui().btnUpload, m.ui().btnRequest, m.ui().btnOpenEffect, m.ui().btnAssign,
+             m.ui().btnSaveParameters, m.ui().btnSetFootswitchMode, m.ui().chkFirmwareUpgradeMode})
         bit(w->isEnabled());
     return s;
 }

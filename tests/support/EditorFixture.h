@@ -2,16 +2,23 @@
 
 #include "ManualPacer.h"
 #include "RecordingPrompts.h"
+#include "algorithms/AlgorithmController.h"
 #include "algorithms/EffectLibrary.h"
 #include "app/EditorContext.h"
 #include "app/EditorWindows.h"
 #include "app/MainWindow.h"
 #include "base/DebugLog.h"
+#include "connection/ConnectionController.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/SimulatedDriver.h"
+#include "firmware/FirmwareController.h"
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterModel.h"
+#include "parameters/SettingsCommands.h"
+#include "preferences/LookController.h"
+#include "preferences/VersionController.h"
+#include "presets/PresetController.h"
 
 #include <QAction>
 #include <QMenu>
@@ -38,7 +45,7 @@ struct EditorFixture {
     // The item of the MIDI channel menu with that text.
     QAction* midiItem(const QString& text)
     {
-        for (QAction* a : main().menuMIDIchannel->actions()) {
+        for (QAction* a : main().ui().menuMIDIchannel->actions()) {
             if (a->text() == text)
                 return a;
         }

@@ -21,7 +21,7 @@ struct PopupRows {
 inline PopupRows pitchPopupRows(EditorFixture& e)
 {
     PopupRows rows;
-    e.main().effetto_cliccato(e.main().lstEffects->item(0));
+    e.main().algorithms().effetto_cliccato(e.main().ui().lstEffects->item(0));
     QComboBox* pitch = e.settings().cmbVariableWavePitch;
     if (!QTest::qWaitForWindowExposed(&e.settings()))
         return rows;

@@ -27,8 +27,11 @@ struct Session {
         pedal().clearReceived();
         e.log.clear();
     }
-    void connect() { e.main().menuConnect->trigger(); }
-    void openEffect(int row) { e.main().effetto_cliccato(e.main().lstEffects->item(row)); }
+    void connect() { e.main().ui().menuConnect->trigger(); }
+    void openEffect(int row)
+    {
+        e.main().algorithms().effetto_cliccato(e.main().ui().lstEffects->item(row));
+    }
     PedalSimulator& pedal() { return e.pedal(Pedal.serialNumber); }
     TformFXsettings& s() { return e.settings(); }
     // Every message the pedal received since the last call, as hex text.
@@ -42,7 +45,7 @@ struct Session {
     }
     void request()
     {
-        e.main().btnRequest->click();
+        e.main().ui().btnRequest->click();
         QVERIFY(e.prompts.messages.isEmpty());
     }
 

@@ -1,21 +1,13 @@
 #include "app/BusyCommands.h"
 
-#include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QLabel>
-#include <QWidget>
 
 namespace gravoc {
 
-BusyCommands::BusyCommands(QWidget* window, QLabel* statusLine)
-    : QObject(window), m_panel(new QWidget(window)), m_group(new QActionGroup(this)),
-      m_statusLine(statusLine)
+BusyCommands::BusyCommands(QObject* parent, QLabel* statusLine)
+    : QObject(parent), m_statusLine(statusLine)
 {
-    m_panel->setObjectName(QStringLiteral("commandPanel"));
-    m_panel->setGeometry(window->rect());
-    m_panel->lower();
-    m_group->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
 }
 
 BusyCommands::~BusyCommands()
@@ -24,28 +16,11 @@ BusyCommands::~BusyCommands()
         QApplication::restoreOverrideCursor();
 }
 
-void BusyCommands::addCommand(QWidget* control)
-{
-    const bool hidden = control->isHidden();
-    const QRect place = control->geometry();
-    control->setParent(m_panel);
-    control->setGeometry(place.translated(-m_panel->pos()));
-    control->setHidden(hidden);
-}
-
-void BusyCommands::addCommand(QAction* command)
-{
-    m_group->addAction(command);
-}
-
 void BusyCommands::setBusy(bool busy)
 {
     if (busy == m_busy)
         return;
     m_busy = busy;
-    if (m_panel)
-        m_panel->setEnabled(!busy);
-    m_group->setEnabled(!busy);
     if (busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         if (m_statusLine) {

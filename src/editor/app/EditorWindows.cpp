@@ -8,6 +8,7 @@
 #include "notecut/NoteTrackingFilterWindow.h"
 #include "parameters/FXsettingsWindow.h"
 #include "preferences/FXInfoWindow.h"
+#include "widgets/StatusLine.h"
 
 #include <QTimer>
 
@@ -49,8 +50,12 @@ void EditorWindows::createOtherWindows()
     formMain->setFirmwareWindow(formFirmwareUpgrade.get());
     formMain->setFXInfoWindow(formFXInfo.get());
     formMain->setNoteCutWindow(formNoteTrackingFilter.get());
+    StatusLine& status = formMain->statusLine();
     QObject::connect(formNoteTrackingFilter.get(), &TformNoteTrackingFilter::noteCutSent,
-                     formMain.get(), &TformMain::showOutcome);
+                     formMain.get(),
+                     [&status](const ProcedureOutcome& outcome, const QString& sent) {
+                         status.showOutcome(outcome, sent);
+                     });
 }
 
 // Members go in reverse order of creation: the main window last.

@@ -1,14 +1,24 @@
 #include "app/MainWindow.h"
-#include "base/Prompts.h"
-#include "firmware/FirmwareUpgradeWindow.h"
 
+#include "algorithms/AlgorithmController.h"
 #include "algorithms/EffectLibrary.h"
 #include "app/BusyCommands.h"
 #include "app/ErrorHandler.h"
 #include "app/PrintConsole.h"
-#include "device/PedalWatch.h"
+#include "base/Prompts.h"
+#include "connection/ConnectionController.h"
+#include "firmware/FirmwareController.h"
+#include "firmware/FirmwareUpgradeWindow.h"
+#include "notecut/NoteTrackingFilterWindow.h"
 #include "parameters/FXsettingsWindow.h"
+#include "parameters/SettingsCommands.h"
+#include "preferences/FXInfoWindow.h"
+#include "preferences/LookController.h"
+#include "preferences/VersionController.h"
+#include "presets/EditHistory.h"
+#include "presets/PresetController.h"
 #include "procedures/PedalProcedures.h"
+#include "widgets/StatusLine.h"
 #include "widgets/WindowPlacement.h"
 #include "widgets/WrapButton.h"
 
@@ -71,23 +81,32 @@ TformMain::TformMain(EditorContext& context, QWidget* parent)
     createControls();
     createMenus();
     // These labels show what a device reports (its description, its answers): never as markup.
-    for (QLabel* label : {lblDeviceName, lblStatus, lblFirmwareVersion})
+    for (QLabel* label : {m_ui.lblDeviceName, m_ui.lblStatus, m_ui.lblFirmwareVersion})
         label->setTextFormat(Qt::PlainText);
+    createControllers();
     connectHandlers();
     qApp->installEventFilter(this);
-    watchPedal();
 
     FormCreate();
     addMenusAndKeys();
     addConnectionMark();
-    watchBusyState();
+    applyCommandState();
 }
 
 void TformMain::setSettingsWindow(TformFXsettings* settings)
 {
     m_formFXsettings = settings;
+    m_connection->setSettingsWindow(settings);
+    m_settingsCommands->setSettingsWindow(settings);
+    m_algorithms->setSettingsWindow(settings);
+    m_presets->setSettingsWindow(settings);
     if (settings)
-        settings->setHistory(editHistory);
+        settings->setHistory(m_editHistory);
+}
+
+void TformMain::setFirmwareWindow(TformFirmwareUpgrade* firmware)
+{
+    m_firmware->setFirmwareWindow(firmware);
 }
 
 TformMain::~TformMain() = default;
@@ -96,152 +115,205 @@ void TformMain::createControls()
 {
     const QFont arial11 = designFont(QStringLiteral("Arial"), 11);
 
-    lblDeviceName =
+    m_ui.lblDeviceName =
         named(new QLabel(QStringLiteral("No device found"), this), "lblDeviceName", 9, 39, 174, 17);
-    btnUpload =
+    m_ui.btnUpload =
         named(new WrapButton(QStringLiteral("Upload Selected"), this), "btnUpload", 9, 72, 80, 33);
-    btnRequest =
+    m_ui.btnRequest =
         named(new QPushButton(QStringLiteral("Request"), this), "btnRequest", 97, 72, 86, 33);
-    lblStatus =
-        named(new QLabel(QLatin1String(StatusDesignText), this), "lblStatus", 9, 113, 174, 17);
-    btnSaveParameters = named(new WrapButton(QStringLiteral("Save Parameters"), this),
-                              "btnSaveParameters", 8, 138, 81, 33);
-    btnAssign =
+    m_ui.lblStatus = named(new QLabel(QLatin1String(StatusLine::DesignText), this), "lblStatus", 9,
+                           113, 174, 17);
+    m_ui.btnSaveParameters = named(new WrapButton(QStringLiteral("Save Parameters"), this),
+                                   "btnSaveParameters", 8, 138, 81, 33);
+    m_ui.btnAssign =
         named(new QPushButton(QStringLiteral("Assign"), this), "btnAssign", 97, 138, 86, 33);
-    btnSetFootswitchMode = named(new WrapButton(QStringLiteral("Set Footswitch Mode"), this),
-                                 "btnSetFootswitchMode", 9, 179, 80, 31);
-    lblFirmwareVersion = named(new QLabel(QLatin1String(FirmwareVersionDesignText), this),
-                               "lblFirmwareVersion", 9, 218, 174, 20);
+    m_ui.btnSetFootswitchMode = named(new WrapButton(QStringLiteral("Set Footswitch Mode"), this),
+                                      "btnSetFootswitchMode", 9, 179, 80, 31);
+    m_ui.lblFirmwareVersion =
+        named(new QLabel(QLatin1String(ConnectionController::FirmwareVersionDesignText), this),
+              "lblFirmwareVersion", 9, 218, 174, 20);
     // The looks give this label a style of its own.
-    lblFirmwareVersion->setProperty("styleLookup", QStringLiteral("lblFirmwareVersionStyle1"));
+    m_ui.lblFirmwareVersion->setProperty("styleLookup", QStringLiteral("lblFirmwareVersionStyle1"));
 
-    for (QWidget* w : {static_cast<QWidget*>(lblDeviceName), static_cast<QWidget*>(lblStatus),
-                       static_cast<QWidget*>(lblFirmwareVersion), static_cast<QWidget*>(btnUpload),
-                       static_cast<QWidget*>(btnRequest), static_cast<QWidget*>(btnSaveParameters),
-                       static_cast<QWidget*>(btnAssign)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_ui.lblDeviceName), static_cast<QWidget*>(m_ui.lblStatus),
+          static_cast<QWidget*>(m_ui.lblFirmwareVersion), static_cast<QWidget*>(m_ui.btnUpload),
+          static_cast<QWidget*>(m_ui.btnRequest), static_cast<QWidget*>(m_ui.btnSaveParameters),
+          static_cast<QWidget*>(m_ui.btnAssign)})
         w->setFont(arial11);
-    btnSetFootswitchMode->setFont(designFont(QStringLiteral("Tahoma"), 10.5));
+    m_ui.btnSetFootswitchMode->setFont(designFont(QStringLiteral("Tahoma"), 10.5));
 
-    lstEffects = named(new QListWidget(this), "lstEffects", 191, 32, 154, 206);
-    lstEffects->setAccessibleName(QStringLiteral("Effects"));
-    lstEffects->setAttribute(Qt::WA_MacShowFocusRect, false);
-    lstEffects->setStyleSheet(QStringLiteral("QListWidget { outline: 0; }"));
+    m_ui.lstEffects = named(new QListWidget(this), "lstEffects", 191, 32, 154, 206);
+    m_ui.lstEffects->setAccessibleName(QStringLiteral("Effects"));
+    m_ui.lstEffects->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_ui.lstEffects->setStyleSheet(QStringLiteral("QListWidget { outline: 0; }"));
 
-    btnOpenEffect =
+    m_ui.btnOpenEffect =
         named(new QPushButton(QStringLiteral("Open FX"), this), "btnOpenEffect", 157, 32, 26, 31);
-    btnOpenEffect->setVisible(false);
+    m_ui.btnOpenEffect->setVisible(false);
 
-    btnGetFXInfo =
+    m_ui.btnGetFXInfo =
         named(new QPushButton(QStringLiteral("?"), this), "btnGetFXInfo", 161, 179, 22, 22);
-    btnGetFXInfo->setCursor(Qt::WhatsThisCursor);
-    btnGetFXInfo->setToolTip(QStringLiteral("About the selected effect"));
-    btnGetFXInfo->setEnabled(false);
+    m_ui.btnGetFXInfo->setCursor(Qt::WhatsThisCursor);
+    m_ui.btnGetFXInfo->setToolTip(QStringLiteral("About the selected effect"));
+    m_ui.btnGetFXInfo->setEnabled(false);
 
-    chkFirmwareUpgradeMode = named(new QCheckBox(QStringLiteral("Firmware Upgrade Mode"), this),
-                                   "chkFirmwareUpgradeMode", 9, 423, 174, 19);
-    chkFirmwareUpgradeMode->setVisible(false);
+    m_ui.chkFirmwareUpgradeMode =
+        named(new QCheckBox(QStringLiteral("Firmware Upgrade Mode"), this),
+              "chkFirmwareUpgradeMode", 9, 423, 174, 19);
+    m_ui.chkFirmwareUpgradeMode->setVisible(false);
 
-    lblShowNewVersion = named(new QLabel(this), "lblShowNewVersion", 8, 450, 145, 22);
+    m_ui.lblShowNewVersion = named(new QLabel(this), "lblShowNewVersion", 8, 450, 145, 22);
 
-    UploadCheckTimer = new QTimer(this);
-    UploadCheckTimer->setObjectName(QStringLiteral("UploadCheckTimer"));
-    UploadCheckTimer->setInterval(5000);
+    m_ui.UploadCheckTimer = new QTimer(this);
+    m_ui.UploadCheckTimer->setObjectName(QStringLiteral("UploadCheckTimer"));
+    m_ui.UploadCheckTimer->setInterval(5000);
 
-    TimerCheckWebVersion = new QTimer(this);
-    TimerCheckWebVersion->setObjectName(QStringLiteral("TimerCheckWebVersion"));
-    TimerCheckWebVersion->setInterval(1000);
+    m_ui.TimerCheckWebVersion = new QTimer(this);
+    m_ui.TimerCheckWebVersion->setObjectName(QStringLiteral("TimerCheckWebVersion"));
+    m_ui.TimerCheckWebVersion->setInterval(1000);
 }
 
 void TformMain::createMenus()
 {
-    MenuBar1 = named(new QMenuBar(this), "MenuBar1", 0, 0, ClientWidth, 24);
-    MenuBar1->setNativeMenuBar(false);
+    m_ui.MenuBar1 = named(new QMenuBar(this), "MenuBar1", 0, 0, ClientWidth, 24);
+    m_ui.MenuBar1->setNativeMenuBar(false);
 
-    menuFile = addMenu(MenuBar1, "menuFile", QStringLiteral("File"));
-    menuLoadPreset = addItem(menuFile, "menuLoadPreset", QStringLiteral("Load Preset"), false);
-    menuSavePreset = addItem(menuFile, "menuSavePreset", QStringLiteral("Save Preset"), false);
-    menuLoadIR = addItem(menuFile, "menuLoadIR", QStringLiteral("Load IR"), false, false);
+    m_ui.menuFile = addMenu(m_ui.MenuBar1, "menuFile", QStringLiteral("File"));
+    m_ui.menuLoadPreset =
+        addItem(m_ui.menuFile, "menuLoadPreset", QStringLiteral("Load Preset"), false);
+    m_ui.menuSavePreset =
+        addItem(m_ui.menuFile, "menuSavePreset", QStringLiteral("Save Preset"), false);
+    m_ui.menuLoadIR = addItem(m_ui.menuFile, "menuLoadIR", QStringLiteral("Load IR"), false, false);
 
-    menuConnection = addMenu(MenuBar1, "menuConnection", QStringLiteral("Connection"));
-    menuScan = addItem(menuConnection, "menuScan", QStringLiteral("Scan"));
-    menuConnect = addItem(menuConnection, "menuConnect", QStringLiteral("Connect"));
-    menuDisconnect = addItem(menuConnection, "menuDisconnect", QStringLiteral("Disconnect"), false);
+    m_ui.menuConnection = addMenu(m_ui.MenuBar1, "menuConnection", QStringLiteral("Connection"));
+    m_ui.menuScan = addItem(m_ui.menuConnection, "menuScan", QStringLiteral("Scan"));
+    m_ui.menuConnect = addItem(m_ui.menuConnection, "menuConnect", QStringLiteral("Connect"));
+    m_ui.menuDisconnect =
+        addItem(m_ui.menuConnection, "menuDisconnect", QStringLiteral("Disconnect"), false);
 
-    menuSettings = addMenu(MenuBar1, "menuSettings", QStringLiteral("Settings"));
-    menuLiveEnable =
-        addItem(menuSettings, "menuLiveEnable", QStringLiteral("Alive Parameters!"), true, false);
-    menuLiveEnable->setCheckable(true);
-    menuLook = menuSettings->addMenu(QStringLiteral("Look"));
-    menuLook->setObjectName(QStringLiteral("menuLook"));
-    menuMIDI = menuSettings->addMenu(QStringLiteral("MIDI"));
-    menuMIDI->setObjectName(QStringLiteral("menuMIDI"));
-    menuMIDIchannel = menuMIDI->addMenu(QStringLiteral("Channel"));
-    menuMIDIchannel->setObjectName(QStringLiteral("menuMIDIchannel"));
-    menuEnableAllParameters =
-        addItem(menuSettings, "menuEnableAllParameters", QStringLiteral("Enable All Parameters"));
-    menuEnableAllParameters->setCheckable(true);
-    menuNoteCut = addItem(menuSettings, "menuNoteCut", QStringLiteral("Note Cut..."), false);
+    m_ui.menuSettings = addMenu(m_ui.MenuBar1, "menuSettings", QStringLiteral("Settings"));
+    m_ui.menuLiveEnable = addItem(m_ui.menuSettings, "menuLiveEnable",
+                                  QStringLiteral("Alive Parameters!"), true, false);
+    m_ui.menuLiveEnable->setCheckable(true);
+    m_ui.menuLook = m_ui.menuSettings->addMenu(QStringLiteral("Look"));
+    m_ui.menuLook->setObjectName(QStringLiteral("menuLook"));
+    m_ui.menuMIDI = m_ui.menuSettings->addMenu(QStringLiteral("MIDI"));
+    m_ui.menuMIDI->setObjectName(QStringLiteral("menuMIDI"));
+    m_ui.menuMIDIchannel = m_ui.menuMIDI->addMenu(QStringLiteral("Channel"));
+    m_ui.menuMIDIchannel->setObjectName(QStringLiteral("menuMIDIchannel"));
+    m_ui.menuEnableAllParameters = addItem(m_ui.menuSettings, "menuEnableAllParameters",
+                                           QStringLiteral("Enable All Parameters"));
+    m_ui.menuEnableAllParameters->setCheckable(true);
+    m_ui.menuNoteCut =
+        addItem(m_ui.menuSettings, "menuNoteCut", QStringLiteral("Note Cut..."), false);
 
-    menuFirmwareUpgrade =
-        addMenu(MenuBar1, "menuFirmwareUpgrade", QStringLiteral("Firmware Upgrade"));
-    menuFirmwareUpgradeMode =
-        addItem(menuFirmwareUpgrade, "menuFirmwareUpgradeMode", QStringLiteral("Upgrade Mode"));
-    menuFirmwareUpgradeMode->setCheckable(true);
-    menuStartFirmwareUpgrade = addItem(menuFirmwareUpgrade, "menuStartFirmwareUpgrade",
-                                       QStringLiteral("Start Firmware Upgrade"), false);
+    m_ui.menuFirmwareUpgrade =
+        addMenu(m_ui.MenuBar1, "menuFirmwareUpgrade", QStringLiteral("Firmware Upgrade"));
+    m_ui.menuFirmwareUpgradeMode = addItem(m_ui.menuFirmwareUpgrade, "menuFirmwareUpgradeMode",
+                                           QStringLiteral("Upgrade Mode"));
+    m_ui.menuFirmwareUpgradeMode->setCheckable(true);
+    m_ui.menuStartFirmwareUpgrade = addItem(m_ui.menuFirmwareUpgrade, "menuStartFirmwareUpgrade",
+                                            QStringLiteral("Start Firmware Upgrade"), false);
 
-    menuInfo = addMenu(MenuBar1, "menuInfo", QStringLiteral("Info"));
-    menuQuickStart =
-        addItem(menuInfo, "menuQuickStart", QStringLiteral("Quick Start"), true, false);
-    menuSupport = addItem(menuInfo, "menuSupport", QStringLiteral("Support"));
-    menuAppVersion = addItem(menuInfo, "menuAppVersion", QStringLiteral("Editor Version: "), false);
-    menuNewAppVersion =
-        addItem(menuInfo, "menuNewAppVersion", QStringLiteral("New version available:"), false);
-    menuSerialNumber =
-        addItem(menuInfo, "menuSerialNumber", QStringLiteral("Serial Number: "), false);
+    m_ui.menuInfo = addMenu(m_ui.MenuBar1, "menuInfo", QStringLiteral("Info"));
+    m_ui.menuQuickStart =
+        addItem(m_ui.menuInfo, "menuQuickStart", QStringLiteral("Quick Start"), true, false);
+    m_ui.menuSupport = addItem(m_ui.menuInfo, "menuSupport", QStringLiteral("Support"));
+    m_ui.menuAppVersion =
+        addItem(m_ui.menuInfo, "menuAppVersion", QStringLiteral("Editor Version: "), false);
+    m_ui.menuNewAppVersion = addItem(m_ui.menuInfo, "menuNewAppVersion",
+                                     QStringLiteral("New version available:"), false);
+    m_ui.menuSerialNumber =
+        addItem(m_ui.menuInfo, "menuSerialNumber", QStringLiteral("Serial Number: "), false);
+}
+
+void TformMain::createControllers()
+{
+    m_statusLine = std::make_unique<StatusLine>(m_ui.lblStatus, m_context.pedal());
+    m_connection = new ConnectionController(m_context,
+                                            {m_ui.lblDeviceName, m_ui.lblFirmwareVersion,
+                                             m_ui.menuSerialNumber, m_ui.menuFirmwareUpgradeMode,
+                                             m_ui.chkFirmwareUpgradeMode, m_ui.menuMIDIchannel},
+                                            *m_statusLine, this);
+    m_settingsCommands = std::make_unique<SettingsCommands>(m_context, *m_statusLine);
+    m_algorithms = new AlgorithmController(
+        m_context, {m_ui.lstEffects, m_ui.lblStatus, m_ui.UploadCheckTimer}, this);
+    m_presets = new PresetController(m_context, {m_ui.menuLoadPreset, m_ui.menuSavePreset},
+                                     *m_statusLine, this);
+    m_looks = new LookController(m_context, m_ui.menuLook, this);
+    m_versionCheck = new VersionController(m_context,
+                                           {m_ui.menuAppVersion, m_ui.menuNewAppVersion,
+                                            m_ui.lblShowNewVersion, m_ui.TimerCheckWebVersion},
+                                           this);
+    m_firmware = new FirmwareController(m_context, this);
+    // While the editor waits for the pedal the wait cursor shows and the status line says so.
+    m_busyCommands = new BusyCommands(this, m_ui.lblStatus);
+
+    connect(m_connection, &ConnectionController::stateChanged, this, &TformMain::applyCommandState);
+    connect(m_connection, &ConnectionController::wentOffLine, this, &TformMain::closePedalWindows);
+    connect(m_algorithms, &AlgorithmController::effectChosen, m_connection,
+            &ConnectionController::effectChosen);
+    connect(m_algorithms, &AlgorithmController::effectOpened, m_connection,
+            &ConnectionController::effectOpened);
+    // An effect opened in the settings window takes input when the connection lets it.
+    connect(m_algorithms, &AlgorithmController::effectOpened, this,
+            [this] { showSettingsControls(m_settingsControls.value_or(false)); });
+    connect(m_firmware, &FirmwareController::upgradeCompleted, m_connection,
+            &ConnectionController::firmwareUpgraded);
+    connect(&m_context.pedal(), &PedalProcedures::busyChanged, this, [this](bool busy) {
+        m_busyCommands->setBusy(busy);
+        m_connection->setBusy(busy);
+    });
 }
 
 void TformMain::connectHandlers()
 {
     Prompts& prompts = m_context.prompts;
-    const auto on = [this, &prompts](QAction* action, void (TformMain::*handler)()) {
-        connectGuarded(action, &QAction::triggered, this, prompts,
-                       [this, handler] { (this->*handler)(); });
+    const auto on = [this, &prompts](auto* sender, auto signal, auto handler) {
+        connectGuarded(sender, signal, this, prompts, std::move(handler));
     };
-    on(menuScan, &TformMain::menuScanClick);
-    on(menuConnect, &TformMain::ConnectOnClick);
-    on(menuDisconnect, &TformMain::menuDisconnectClick);
-    on(menuFirmwareUpgradeMode, &TformMain::menuFirmwareUpgradeModeClick);
-    on(menuStartFirmwareUpgrade, &TformMain::menuStartFirmwareUpgradeClick);
-    connectGuarded(chkFirmwareUpgradeMode, &QCheckBox::toggled, this, prompts,
-                   [this] { chkFirmwareUpgradeModeChange(); });
-    connectGuarded(btnRequest, &QPushButton::clicked, this, prompts, [this] { btnRequestClick(); });
-    connectGuarded(btnSaveParameters, &QPushButton::clicked, this, prompts,
-                   [this] { btnSaveParametersClick(); });
-    connectGuarded(btnAssign, &QPushButton::clicked, this, prompts, [this] { btnAssignClick(); });
-    connectGuarded(btnSetFootswitchMode, &QPushButton::clicked, this, prompts,
-                   [this] { btnSetFootswitchModeClick(); });
-    connectGuarded(menuEnableAllParameters, &QAction::triggered, this, prompts, [this] {
+    ConnectionController* connection = m_connection;
+    on(m_ui.menuScan, &QAction::triggered, [connection] { connection->menuScanClick(); });
+    on(m_ui.menuConnect, &QAction::triggered, [connection] { connection->ConnectOnClick(); });
+    on(m_ui.menuDisconnect, &QAction::triggered,
+       [connection] { connection->menuDisconnectClick(); });
+    on(m_ui.menuFirmwareUpgradeMode, &QAction::triggered,
+       [connection] { connection->menuFirmwareUpgradeModeClick(); });
+    on(m_ui.menuStartFirmwareUpgrade, &QAction::triggered,
+       [this] { m_firmware->menuStartFirmwareUpgradeClick(); });
+    on(m_ui.chkFirmwareUpgradeMode, &QCheckBox::toggled,
+       [connection] { connection->chkFirmwareUpgradeModeChange(); });
+    on(m_ui.btnRequest, &QPushButton::clicked, [connection] { connection->btnRequestClick(); });
+    SettingsCommands* settings = m_settingsCommands.get();
+    on(m_ui.btnSaveParameters, &QPushButton::clicked,
+       [settings] { settings->btnSaveParametersClick(); });
+    on(m_ui.btnAssign, &QPushButton::clicked, [settings] { settings->btnAssignClick(); });
+    on(m_ui.btnSetFootswitchMode, &QPushButton::clicked,
+       [settings] { settings->btnSetFootswitchModeClick(); });
+    on(m_ui.menuEnableAllParameters, &QAction::triggered, [this] {
         if (m_formFXsettings)
-            m_formFXsettings->OnClickEnableAllParameters(menuEnableAllParameters);
+            m_formFXsettings->OnClickEnableAllParameters(m_ui.menuEnableAllParameters);
     });
-    connectGuarded(btnUpload, &QPushButton::clicked, this, prompts, [this] { btnUploadClick(); });
-    connectGuarded(UploadCheckTimer, &QTimer::timeout, this, prompts,
-                   [this] { UploadCheckTimerTimer(); });
-    connectGuarded(btnOpenEffect, &QPushButton::clicked, this, prompts,
-                   [this] { btnOpenEffectClick(); });
-    on(menuNoteCut, &TformMain::menuNoteCutClick);
-    on(menuLoadIR, &TformMain::menuLoadIRClick);
-    connectGuarded(btnGetFXInfo, &QPushButton::clicked, this, prompts,
-                   [this] { btnGetFXInfoClick(); });
-    on(menuSavePreset, &TformMain::menuSavePresetClick);
-    on(menuLoadPreset, &TformMain::menuLoadPresetClick);
-    on(menuSupport, &TformMain::menuSupportClick);
-    connectGuarded(menuInfo, &QMenu::aboutToShow, this, prompts, [this] { menuInfoClick(); });
-    connectGuarded(TimerCheckWebVersion, &QTimer::timeout, this, prompts,
-                   [this] { checkmostrecentversiononwebsite(); });
-    connect(lstEffects, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        runGuarded(m_context.prompts, [this, item] { effetto_cliccato(item); });
+    AlgorithmController* algorithms = m_algorithms;
+    on(m_ui.btnUpload, &QPushButton::clicked, [algorithms] { algorithms->btnUploadClick(); });
+    on(m_ui.UploadCheckTimer, &QTimer::timeout,
+       [algorithms] { algorithms->UploadCheckTimerTimer(); });
+    on(m_ui.btnOpenEffect, &QPushButton::clicked,
+       [algorithms] { algorithms->btnOpenEffectClick(); });
+    on(m_ui.menuNoteCut, &QAction::triggered, [this] { menuNoteCutClick(); });
+    on(m_ui.menuLoadIR, &QAction::triggered, [algorithms] { algorithms->menuLoadIRClick(); });
+    on(m_ui.btnGetFXInfo, &QPushButton::clicked, [this] { btnGetFXInfoClick(); });
+    PresetController* presets = m_presets;
+    on(m_ui.menuSavePreset, &QAction::triggered, [presets] { presets->menuSavePresetClick(); });
+    on(m_ui.menuLoadPreset, &QAction::triggered, [presets] { presets->menuLoadPresetClick(); });
+    VersionController* version = m_versionCheck;
+    on(m_ui.menuSupport, &QAction::triggered, [version] { version->menuSupportClick(); });
+    on(m_ui.menuInfo, &QMenu::aboutToShow, [version] { version->menuInfoClick(); });
+    on(m_ui.TimerCheckWebVersion, &QTimer::timeout,
+       [version] { version->checkmostrecentversiononwebsite(); });
+    connect(m_ui.lstEffects, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        runGuarded(m_context.prompts, [this, item] { m_algorithms->effetto_cliccato(item); });
     });
 }
 
@@ -251,73 +323,59 @@ void TformMain::FormCreate()
     // listing show as message boxes. An error (a missing effect list) is shown by the general
     // error handler and ends only its own step: the steps after it run all the same.
     runGuarded(m_context.prompts, [this] {
-        DetectDevicesAtStart();
+        m_connection->DetectDevicesAtStart();
         m_context.pedal().SetUartDefaults();
-        disableDeviceButtons();
     });
     // From here on a pedal plugged in or pulled out is noticed without a Scan.
-    pedalWatch->start();
+    m_connection->startWatch();
     runGuarded(m_context.prompts, [this] {
-        lstEffects->clear();
+        m_ui.lstEffects->clear();
         m_context.effects.LoadResourceLines(QLatin1String(EffectLibrary::EffectListResource));
-        FillEffectList();
+        m_algorithms->FillEffectList();
     });
-    runGuarded(m_context.prompts, [this] { PrepareVersionCheck(); });
+    runGuarded(m_context.prompts, [this] { m_versionCheck->PrepareVersionCheck(); });
     runGuarded(m_context.prompts, [this] {
-        CreateMakerFolder(QStringLiteral("KORVA"));
-        CreateProductFolder(QStringLiteral("KORVA"), QStringLiteral("Gravoc MK3"));
+        m_presets->CreateMakerFolder(QStringLiteral("KORVA"));
+        m_presets->CreateProductFolder(QStringLiteral("KORVA"), QStringLiteral("Gravoc MK3"));
     });
-    runGuarded(m_context.prompts, [this] { CreateLookMenuItems(); });
-    runGuarded(m_context.prompts, [this] { ApplySavedLook(); });
-    runGuarded(m_context.prompts, [this] { BuildMidiChannelMenu(); });
+    runGuarded(m_context.prompts, [this] { m_looks->CreateLookMenuItems(); });
+    runGuarded(m_context.prompts, [this] { m_looks->ApplySavedLook(); });
+    runGuarded(m_context.prompts, [this] { m_connection->BuildMidiChannelMenu(); });
 }
 
-void TformMain::watchBusyState()
+void TformMain::closePedalWindows()
 {
-    m_busyCommands = new BusyCommands(this, lblStatus);
-    // "Start Firmware Upgrade" only shows the firmware window, which starts nothing by itself: it
-    // stays usable during a wait, so that a window closed while the upgrade runs can be brought
-    // back with its progress.
-    for (QAction* a : {menuScan, menuConnect, menuDisconnect, menuFirmwareUpgradeMode,
-                       menuMIDI->menuAction(), menuLoadPreset})
-        m_busyCommands->addCommand(a);
-    for (QAction* channel : menuMIDIchannel->actions())
-        m_busyCommands->addCommand(channel);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{btnUpload, btnRequest, btnOpenEffect, btnSaveParameters,
-                                         btnAssign, btnSetFootswitchMode})
-        m_busyCommands->addCommand(w);
-    connect(&m_context.pedal(), &PedalProcedures::busyChanged, m_busyCommands,
-            &BusyCommands::setBusy);
+    m_firmware->hideWindow();
+    if (m_formNoteTrackingFilter)
+        m_formNoteTrackingFilter->hide();
+    // An upload that ended early leaves its timer running: it would say so again.
+    m_ui.UploadCheckTimer->stop();
 }
 
-void TformMain::watchPedal()
+void TformMain::menuNoteCutClick()
 {
-    pedalWatch = m_context.pedal().createWatch(this);
-    connect(&m_context.pedal(), &PedalProcedures::pedalDisconnected, this,
-            [this](const QString& reason, bool alreadyTold) {
-                runGuarded(m_context.prompts, [&] { pedalDisconnected(reason, alreadyTold); });
-            });
-    connect(pedalWatch, &PedalWatch::devicesChanged, this,
-            [this](const QList<FtDeviceEntry>& devices) {
-                runGuarded(m_context.prompts, [&] { attachedDevicesChanged(devices); });
-            });
-}
-
-void TformMain::placeBelowOnce(QWidget* window)
-{
-    if (window->property("placed").toBool())
+    if (!m_formNoteTrackingFilter)
         return;
-    placeWindowOnScreen(window, QPoint(frameGeometry().left(), frameGeometry().bottom() + 8), this);
-    window->setProperty("placed", true);
+    m_formNoteTrackingFilter->show();
+    m_formNoteTrackingFilter->raise();
+    m_formNoteTrackingFilter->activateWindow();
 }
 
-void TformMain::disableDeviceButtons()
+void TformMain::btnGetFXInfoClick()
 {
-    for (QPushButton* b : {static_cast<QPushButton*>(btnUpload), btnRequest, btnOpenEffect,
-                           btnAssign, static_cast<QPushButton*>(btnSaveParameters),
-                           static_cast<QPushButton*>(btnSetFootswitchMode)})
-        b->setEnabled(false);
+    if (!m_formFXInfo)
+        return;
+    // Each click closes and reopens the window, so it comes to the front with the caption of the
+    // current effect.
+    if (m_formFXInfo->isVisible())
+        m_formFXInfo->close();
+    placeBelowOnce(m_formFXInfo, this);
+    m_formFXInfo->show();
+    m_formFXInfo->raise();
+    m_formFXInfo->activateWindow();
+    const QString effect = m_context.effects.selectedEffectName;
+    m_formFXInfo->setWindowTitle(effect);
+    m_formFXInfo->showEffect(effect);
 }
 
 void TformMain::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
@@ -334,9 +392,7 @@ void TformMain::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
 
 void TformMain::closeEvent(QCloseEvent* event)
 {
-    // Stopping an upgrade half-way leaves the pedal in its bootloader: the player decides.
-    if (m_formFirmwareUpgrade && m_formFirmwareUpgrade->upgrade().isRunning() &&
-        !m_context.prompts.askYesNo(QLatin1String(QuitDuringUpgradeQuestion))) {
+    if (!m_firmware->mayQuit()) {
         event->ignore();
         return;
     }
@@ -360,8 +416,8 @@ bool TformMain::eventFilter(QObject* watched, QEvent* event)
             }
             // The effect list moves by exactly one entry per arrow key: its own navigation
             // does not get the key as well.
-            if (widget == lstEffects && (key == Qt::Key_Up || key == Qt::Key_Down)) {
-                runGuarded(m_context.prompts, [this, key] { move_up_or_down(key); });
+            if (widget == m_ui.lstEffects && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+                runGuarded(m_context.prompts, [this, key] { m_algorithms->move_up_or_down(key); });
                 return true;
             }
         }

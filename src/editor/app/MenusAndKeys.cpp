@@ -2,10 +2,11 @@
 // list and the recent presets, Undo and Redo, Quit, and the debug console's own item. The
 // designed items keep their places; the new ones follow them.
 
-#include "app/EditHistory.h"
 #include "app/ErrorHandler.h"
 #include "app/MainWindow.h"
 #include "app/PrintConsole.h"
+#include "presets/EditHistory.h"
+#include "presets/PresetController.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -33,74 +34,76 @@ QAction* newItem(QMenu* menu, const char* name, const QString& text, const QKeyS
 void TformMain::addMenusAndKeys()
 {
     // Alt and the underlined letter open a menu.
-    menuFile->setTitle(QStringLiteral("&File"));
-    menuConnection->setTitle(QStringLiteral("&Connection"));
-    menuSettings->setTitle(QStringLiteral("&Settings"));
-    menuFirmwareUpgrade->setTitle(QStringLiteral("F&irmware Upgrade"));
-    menuInfo->setTitle(QStringLiteral("I&nfo"));
-    for (QMenu* menu : MenuBar1->findChildren<QMenu*>())
+    m_ui.menuFile->setTitle(QStringLiteral("&File"));
+    m_ui.menuConnection->setTitle(QStringLiteral("&Connection"));
+    m_ui.menuSettings->setTitle(QStringLiteral("&Settings"));
+    m_ui.menuFirmwareUpgrade->setTitle(QStringLiteral("F&irmware Upgrade"));
+    m_ui.menuInfo->setTitle(QStringLiteral("I&nfo"));
+    for (QMenu* menu : m_ui.MenuBar1->findChildren<QMenu*>())
         menu->setToolTipsVisible(true);
 
-    for (QAction* item : {menuLoadPreset, menuSavePreset})
+    for (QAction* item : {m_ui.menuLoadPreset, m_ui.menuSavePreset})
         item->setShortcutContext(Qt::ApplicationShortcut);
-    menuLoadPreset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    menuSavePreset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_ui.menuLoadPreset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_ui.menuSavePreset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
 
-    menuFile->addSeparator();
-    menuPresets = menuFile->addMenu(QStringLiteral("&Presets"));
-    menuPresets->setObjectName(QStringLiteral("menuPresets"));
-    menuPresets->setToolTipsVisible(true);
-    menuOpenRecent = menuFile->addMenu(QStringLiteral("Open &Recent"));
-    menuOpenRecent->setObjectName(QStringLiteral("menuOpenRecent"));
-    menuOpenRecent->setToolTipsVisible(true);
-    menuFile->addSeparator();
-    menuQuit =
-        newItem(menuFile, "menuQuit", QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(menuQuit, &QAction::triggered, this, &QWidget::close);
+    m_ui.menuFile->addSeparator();
+    m_ui.menuPresets = m_ui.menuFile->addMenu(QStringLiteral("&Presets"));
+    m_ui.menuPresets->setObjectName(QStringLiteral("menuPresets"));
+    m_ui.menuPresets->setToolTipsVisible(true);
+    m_ui.menuOpenRecent = m_ui.menuFile->addMenu(QStringLiteral("Open &Recent"));
+    m_ui.menuOpenRecent->setObjectName(QStringLiteral("menuOpenRecent"));
+    m_ui.menuOpenRecent->setToolTipsVisible(true);
+    m_ui.menuFile->addSeparator();
+    m_ui.menuQuit = newItem(m_ui.menuFile, "menuQuit", QStringLiteral("&Quit"),
+                            QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(m_ui.menuQuit, &QAction::triggered, this, &QWidget::close);
 
     // The menu bar has no room for another title without moving the designed ones, so Undo and
     // Redo close the Settings menu, whose values they take back.
-    editHistory = new EditHistory(this);
-    editHistory->setApply([this](const PresetValues& values) { ApplyPresetValues(values); });
-    menuSettings->addSeparator();
-    menuUndo = newItem(menuSettings, "menuUndo", QStringLiteral("&Undo"),
-                       QKeySequence(Qt::CTRL | Qt::Key_Z));
-    menuRedo = newItem(menuSettings, "menuRedo", QStringLiteral("&Redo"),
-                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    QUndoStack& stack = editHistory->stack();
+    m_editHistory = new EditHistory(this);
+    m_editHistory->setApply(
+        [this](const PresetValues& values) { m_presets->ApplyPresetValues(values); });
+    m_presets->setHistory(m_editHistory);
+    m_ui.menuSettings->addSeparator();
+    m_ui.menuUndo = newItem(m_ui.menuSettings, "menuUndo", QStringLiteral("&Undo"),
+                            QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_ui.menuRedo = newItem(m_ui.menuSettings, "menuRedo", QStringLiteral("&Redo"),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    QUndoStack& stack = m_editHistory->stack();
     const auto follow = [this, &stack] {
-        menuUndo->setEnabled(stack.canUndo());
-        menuRedo->setEnabled(stack.canRedo());
-        menuUndo->setText(stack.canUndo() ? QStringLiteral("&Undo %1").arg(stack.undoText())
-                                          : QStringLiteral("&Undo"));
-        menuRedo->setText(stack.canRedo() ? QStringLiteral("&Redo %1").arg(stack.redoText())
-                                          : QStringLiteral("&Redo"));
+        m_ui.menuUndo->setEnabled(stack.canUndo());
+        m_ui.menuRedo->setEnabled(stack.canRedo());
+        m_ui.menuUndo->setText(stack.canUndo() ? QStringLiteral("&Undo %1").arg(stack.undoText())
+                                               : QStringLiteral("&Undo"));
+        m_ui.menuRedo->setText(stack.canRedo() ? QStringLiteral("&Redo %1").arg(stack.redoText())
+                                               : QStringLiteral("&Redo"));
     };
     connect(&stack, &QUndoStack::indexChanged, this, follow);
     connect(&stack, &QUndoStack::undoTextChanged, this, follow);
     connect(&stack, &QUndoStack::redoTextChanged, this, follow);
     follow();
-    connectGuarded(menuUndo, &QAction::triggered, this, m_context.prompts,
-                   [this] { editHistory->stack().undo(); });
-    connectGuarded(menuRedo, &QAction::triggered, this, m_context.prompts,
-                   [this] { editHistory->stack().redo(); });
+    connectGuarded(m_ui.menuUndo, &QAction::triggered, this, m_context.prompts,
+                   [this] { m_editHistory->stack().undo(); });
+    connectGuarded(m_ui.menuRedo, &QAction::triggered, this, m_context.prompts,
+                   [this] { m_editHistory->stack().redo(); });
 
-    menuInfo->addSeparator();
+    m_ui.menuInfo->addSeparator();
     // Ctrl+Shift+P is taken by the window's key handler, so the item only shows the key.
-    menuDebugConsole =
-        newItem(menuInfo, "menuDebugConsole", QStringLiteral("&Debug Console\tCtrl+Shift+P"));
-    connect(menuDebugConsole, &QAction::triggered, this, [this] {
+    m_ui.menuDebugConsole =
+        newItem(m_ui.menuInfo, "menuDebugConsole", QStringLiteral("&Debug Console\tCtrl+Shift+P"));
+    connect(m_ui.menuDebugConsole, &QAction::triggered, this, [this] {
         int key = Qt::Key_P;
         FormKeyDown(key, Qt::ControlModifier | Qt::ShiftModifier);
     });
 
-    menuMIDIchannel->setToolTipsVisible(true);
-    menuMIDIchannel->menuAction()->setToolTip(
+    m_ui.menuMIDIchannel->setToolTipsVisible(true);
+    m_ui.menuMIDIchannel->menuAction()->setToolTip(
         QStringLiteral("The pedal cannot be asked for its MIDI channel: the tick marks the last "
                        "channel sent from this editor."));
-    menuMIDI->setToolTipsVisible(true);
+    m_ui.menuMIDI->setToolTipsVisible(true);
 
-    watchPresetFolder();
+    m_presets->watchPresetFolder(m_ui.menuPresets, m_ui.menuOpenRecent);
 }
 
 } // namespace gravoc

@@ -4,7 +4,7 @@
 
 #include "algorithms/EffectHints.h"
 #include "algorithms/EffectLibrary.h"
-#include "app/EditHistory.h"
+#include "presets/EditHistory.h"
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterModel.h"
 #include "parameters/PlayerValues.h"

@@ -1,13 +1,13 @@
 // The settings window's handlers: dial turns and list choices, the device-information record
 // shown in the window, and what its lists and radio buttons choose to send.
 
-#include "app/EditHistory.h"
 #include "base/DebugLog.h"
 #include "device/HexText.h"
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterMessages.h"
 #include "parameters/ParameterModel.h"
 #include "parameters/PlayerValues.h"
+#include "presets/EditHistory.h"
 #include "presets/PresetFiles.h"
 #include "procedures/PedalProcedures.h"
 #include "widgets/ArcDial.h"
@@ -126,32 +126,35 @@ void TformFXsettings::RemoteAssignOnChange()
     assignOnChange(cmbAssignRemote, 3);
 }
 
-bool TformFXsettings::recordTooShort(const char* routine, int index, int count)
+void TformFXsettings::showDeviceInformation(const DeviceInformation& information)
 {
-    const QByteArray& record = m_context.pedal().lastRecord();
-    if (recordHolds(record, index, count))
-        return false;
-    m_context.log.PrintToConsole(
-        QStringLiteral("%1: the device information holds %2 fields, too few to show; nothing "
-                       "was changed.")
-            .arg(QLatin1String(routine))
-            .arg(record.size()));
-    return true;
-}
+    const DeviceBackup& fields = information.fields;
 
-void TformFXsettings::ShowFootswitchMode(int index)
-{
-    if (recordTooShort("Footswitch Mode", index, 1))
-        return;
-    footswitchMode = std::uint8_t(m_context.pedal().lastRecord().at(index));
+    footswitchMode = fields.footswitchMode;
     m_context.log.PrintToConsole(QStringLiteral("Footswitch Mode: %1").arg(footswitchMode));
-    const std::optional<FootswitchPresses> presses = footswitchPressesOfMode(footswitchMode);
-    if (!presses)
-        return;
-    // Selecting one button of a group clears the other.
-    (presses->shortPressChangesPreset ? chkChangePresetShortPress : chkBypassShortPress)
-        ->setChecked(true);
-    (presses->longPressBypasses ? chkBypassLongPress : chkChangePresetLongPress)->setChecked(true);
+    if (const std::optional<FootswitchPresses> presses = information.footswitchPresses()) {
+        // Selecting one button of a group clears the other.
+        (presses->shortPressChangesPreset ? chkChangePresetShortPress : chkBypassShortPress)
+            ->setChecked(true);
+        (presses->longPressBypasses ? chkBypassLongPress : chkChangePresetLongPress)
+            ->setChecked(true);
+    }
+
+    m_reportedAssignments = fields.assignments;
+    m_assignmentsMatchedAgainst.reset();
+    showReportedAssignments();
+
+    ParameterSet& p = m_context.parameters;
+    // What the pedal reports is the new starting point: nothing before it can be undone.
+    if (m_history)
+        m_history->clear();
+    reportedValues = fields.values;
+    for (int n = 0; n < ParameterCount; ++n)
+        p.setValue(n, reportedValues[n]);
+    for (int n = 0; n < ParameterCount; ++n)
+        m_context.log.PrintToConsole(QString(ParameterSet::info(n).logLabel) +
+                                     hexNumber(reportedValues[n], 8));
+    ShowParameterObjects();
 }
 
 namespace {
@@ -167,19 +170,10 @@ std::array<std::uint16_t, 4> assignableAddresses(const ParameterSet& p)
 
 } // namespace
 
-void TformFXsettings::ShowAssignments(int index)
-{
-    if (recordTooShort("Assignments", index, AssignmentFieldCount))
-        return;
-    m_reportedAssignments = m_context.pedal().lastRecord().mid(index, AssignmentFieldCount);
-    m_assignmentsMatchedAgainst.reset();
-    showReportedAssignments();
-}
-
 void TformFXsettings::showAssignmentsAgainstNewAddresses()
 {
     const ParameterSet& p = m_context.parameters;
-    if (m_reportedAssignments.isEmpty() || !p.addressesRead ||
+    if (!m_reportedAssignments || !p.addressesRead ||
         m_assignmentsMatchedAgainst == assignableAddresses(p))
         return;
     showReportedAssignments();
@@ -187,7 +181,7 @@ void TformFXsettings::showAssignmentsAgainstNewAddresses()
 
 void TformFXsettings::showReportedAssignments()
 {
-    const QByteArray& record = m_reportedAssignments;
+    const std::array<std::optional<std::uint16_t>, 4>& reported = *m_reportedAssignments;
     const ParameterSet& p = m_context.parameters;
     const std::array<QComboBox*, 3> controls{cmbAssignCtrlUNO, cmbAssignCtrlDUE, cmbAssignCtrlTRE};
     // Rows 1 to 4 of the control lists are the assignable parameters in the order of their type.
@@ -197,7 +191,7 @@ void TformFXsettings::showReportedAssignments()
     // follows the lists.
     bool waiting = false;
     for (int k = 0; k < 3; ++k) {
-        const std::optional<std::uint16_t> address = reportedAssignment(record, 0, k);
+        const std::optional<std::uint16_t> address = reported[k];
         if (!address) {
             controls[k]->setCurrentIndex(0);
             continue;
@@ -225,7 +219,7 @@ void TformFXsettings::showReportedAssignments()
         controls[k]->setCurrentIndex(row);
     }
 
-    const std::optional<std::uint16_t> remote = reportedAssignment(record, 0, 3);
+    const std::optional<std::uint16_t> remote = reported[3];
     if (!remote)
         cmbAssignRemote->setCurrentIndex(0);
     else if (*remote == RemoteBypassTarget)
@@ -238,23 +232,6 @@ void TformFXsettings::showReportedAssignments()
     else if (waiting)
         m_context.log.PrintToConsole(
             QStringLiteral("The knobs' assignments are shown once an effect is opened."));
-}
-
-void TformFXsettings::ShowParameterValues(int index)
-{
-    if (recordTooShort("Parameter values", index, ParameterValueFieldCount))
-        return;
-    ParameterSet& p = m_context.parameters;
-    // What the pedal reports is the new starting point: nothing before it can be undone.
-    if (m_history)
-        m_history->clear();
-    reportedValues = reportedParameterValues(m_context.pedal().lastRecord(), index);
-    for (int n = 0; n < ParameterCount; ++n)
-        p.setValue(n, reportedValues[n]);
-    for (int n = 0; n < ParameterCount; ++n)
-        m_context.log.PrintToConsole(QString(ParameterSet::info(n).logLabel) +
-                                     hexNumber(reportedValues[n], 8));
-    ShowParameterObjects();
 }
 
 void TformFXsettings::ShowParameterObjects()

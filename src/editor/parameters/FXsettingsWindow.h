@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/EditorContext.h"
+#include "device/DeviceInformation.h"
 #include "parameters/ParameterMessages.h"
 #include "parameters/ParameterModel.h"
 #include "procedures/PedalProcedures.h"
 
-#include <QByteArray>
 #include <QWidget>
 
 #include <array>
@@ -63,17 +63,14 @@ public:
     // window's other controls can (while a pedal is connected).
     void OnClickEnableAllParameters(QAction* menuItem);
 
-    // Show the last device-information record the pedal sent (PedalProcedures::lastRecord), from
-    // field `index` on. A record too short for the routine changes nothing and says so in the
-    // debug log.
-    // Showing a record sends nothing to the pedal: each parameter takes the reported value as it
-    // stands, and the dials and the pitch list only show it.
-    void ShowFootswitchMode(int index);
+    // Shows the pedal's device information: the footswitch mode on the radio buttons, the
+    // assignments in the control lists and the fifteen values on the dials, switches and pitch
+    // list. It sends nothing to the pedal: each parameter takes the reported value as it stands,
+    // and the controls only show it.
     // The assignments are kept: a knob's reported address can only be matched with a parameter
     // once an effect's addresses are read, so until then its list is left as it is, and the
     // kept assignments are shown again each time an effect brings other addresses.
-    void ShowAssignments(int index);
-    void ShowParameterValues(int index);
+    void showDeviceInformation(const DeviceInformation& information);
     // Shows the parameter objects' values on the dials, switches and the pitch list, sending
     // nothing (a loaded preset uses it too).
     void ShowParameterObjects();
@@ -175,8 +172,6 @@ private:
     // Enables the four unlockable dials when they are unlocked and the window's controls are
     // enabled, and disables them otherwise.
     void showUnlockedDials();
-    // Logs that a routine was handed a record too short for it.
-    bool recordTooShort(const char* routine, int index, int count);
 
     // A change the user made to parameter `index`, already sent, becomes a step of the history.
     void noteChange(int index, const std::array<std::uint32_t, ParameterCount>& before);
@@ -189,10 +184,10 @@ private:
     // True while a device-information record is being shown: the dial and pitch handlers then
     // neither send nor change a value.
     bool m_showingRecord = false;
-    // The assignment fields of the last record (flags, then the four addresses), empty before
+    // The assignments of the last record (Control I, II, III, the remote footswitch), none before
     // the first, and the addresses of the four assignable parameters they were last matched
     // against (none while they wait for an effect's addresses).
-    QByteArray m_reportedAssignments;
+    std::optional<std::array<std::optional<std::uint16_t>, 4>> m_reportedAssignments;
     std::optional<std::array<std::uint16_t, 4>> m_assignmentsMatchedAgainst;
 };
 

@@ -1,9 +1,10 @@
 // File > Presets, the preset folder's files, which follows the folder as files come and go, and
 // File > Open Recent, the presets last loaded or saved.
 
-#include "app/EditHistory.h"
+#include "presets/PresetController.h"
+
+#include "app/EditorContext.h"
 #include "app/ErrorHandler.h"
-#include "app/MainWindow.h"
 #include "base/DebugLog.h"
 #include "presets/PresetFiles.h"
 
@@ -24,29 +25,24 @@ constexpr const char* RecentFileName = "recent-presets.txt";
 
 } // namespace
 
-QString TformMain::recentPresetsFile() const
+QString PresetController::recentPresetsFile() const
 {
     return QDir(EditorFolders(m_context.documentsFolder).maker())
         .filePath(QLatin1String(RecentFileName));
 }
 
-void TformMain::watchPresetFolder()
+void PresetController::watchPresetFolder(QMenu* menuPresets, QMenu* menuOpenRecent)
 {
+    m_menuPresets = menuPresets;
+    m_menuOpenRecent = menuOpenRecent;
     presetWatcher = new QFileSystemWatcher(this);
     connect(presetWatcher, &QFileSystemWatcher::directoryChanged, this,
             [this] { refreshPresetList(); });
-    // The lists load presets: they are there whenever Load Preset is.
-    const auto follow = [this] {
-        menuPresets->setEnabled(menuLoadPreset->isEnabled());
-        menuOpenRecent->setEnabled(menuLoadPreset->isEnabled());
-    };
-    connect(menuLoadPreset, &QAction::enabledChanged, this, follow);
-    follow();
     refreshPresetList();
     refreshRecentPresets();
 }
 
-void TformMain::refreshPresetList()
+void PresetController::refreshPresetList()
 {
     const EditorFolders folders(m_context.documentsFolder);
     // The preset folder is made by the first preset dialog; until then its parent is watched, so
@@ -56,13 +52,13 @@ void TformMain::refreshPresetList()
             presetWatcher->addPath(path);
     }
 
-    menuPresets->clear();
+    m_menuPresets->clear();
     const QFileInfoList files =
         QDir(folders.preset())
             .entryInfoList({QStringLiteral("*.") + QLatin1String(PresetDefaultExtension)},
                            QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& file : files) {
-        QAction* item = menuPresets->addAction(file.completeBaseName());
+        QAction* item = m_menuPresets->addAction(file.completeBaseName());
         const QString path = file.absoluteFilePath();
         item->setData(path);
         item->setToolTip(QDir::toNativeSeparators(path));
@@ -70,12 +66,12 @@ void TformMain::refreshPresetList()
                        [this, path] { loadPresetFile(path); });
     }
     if (files.isEmpty()) {
-        QAction* none = menuPresets->addAction(QStringLiteral("(no presets saved yet)"));
+        QAction* none = m_menuPresets->addAction(QStringLiteral("(no presets saved yet)"));
         none->setEnabled(false);
     }
 }
 
-QStringList TformMain::recentPresets() const
+QStringList PresetController::recentPresets() const
 {
     QFile file(recentPresetsFile());
     QStringList paths;
@@ -89,7 +85,7 @@ QStringList TformMain::recentPresets() const
     return paths;
 }
 
-void TformMain::rememberRecentPreset(const QString& fileName)
+void PresetController::rememberRecentPreset(const QString& fileName)
 {
     QStringList paths = recentPresets();
     const QString path = QFileInfo(fileName).absoluteFilePath();
@@ -106,15 +102,15 @@ void TformMain::rememberRecentPreset(const QString& fileName)
     refreshRecentPresets();
 }
 
-void TformMain::refreshRecentPresets()
+void PresetController::refreshRecentPresets()
 {
-    menuOpenRecent->clear();
+    m_menuOpenRecent->clear();
     int shown = 0;
     for (const QString& path : recentPresets()) {
         if (!QFileInfo(path).isFile())
             continue; // deleted or moved since
         ++shown;
-        QAction* item = menuOpenRecent->addAction(
+        QAction* item = m_menuOpenRecent->addAction(
             QStringLiteral("&%1 %2").arg(shown).arg(QFileInfo(path).fileName()));
         item->setData(path);
         item->setToolTip(QDir::toNativeSeparators(path));
@@ -122,12 +118,12 @@ void TformMain::refreshRecentPresets()
                        [this, path] { loadPresetFile(path); });
     }
     if (shown == 0) {
-        QAction* none = menuOpenRecent->addAction(QStringLiteral("(none yet)"));
+        QAction* none = m_menuOpenRecent->addAction(QStringLiteral("(none yet)"));
         none->setEnabled(false);
         return;
     }
-    menuOpenRecent->addSeparator();
-    QAction* clear = menuOpenRecent->addAction(QStringLiteral("&Clear Menu"));
+    m_menuOpenRecent->addSeparator();
+    QAction* clear = m_menuOpenRecent->addAction(QStringLiteral("&Clear Menu"));
     clear->setObjectName(QStringLiteral("menuClearRecent"));
     connect(clear, &QAction::triggered, this, [this] {
         QFile::remove(recentPresetsFile());

@@ -88,3 +88,18 @@ void placeWindowOnScreen(QWidget* window, QPoint framePosition, const QWidget* a
 }
 
 } // namespace gravoc
+
+namespace gravoc {
+
+void placeBelowOnce(QWidget* window, const QWidget* mainWindow)
+{
+    if (window->property("placed").toBool())
+        return;
+    placeWindowOnScreen(
+        window,
+        QPoint(mainWindow->frameGeometry().left(), mainWindow->frameGeometry().bottom() + 8),
+        mainWindow);
+    window->setProperty("placed", true);
+}
+
+} // namespace gravoc

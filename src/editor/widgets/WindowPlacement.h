@@ -17,3 +17,11 @@ namespace gravoc {
 void placeWindowOnScreen(QWidget* window, QPoint framePosition, const QWidget* anchor = nullptr);
 
 } // namespace gravoc
+
+namespace gravoc {
+
+// The first time a secondary window opens, it opens below `mainWindow` rather than over it;
+// afterwards it keeps wherever the user put it.
+void placeBelowOnce(QWidget* window, const QWidget* mainWindow);
+
+} // namespace gravoc

@@ -1,7 +1,9 @@
-// The main window's Look menu and the look remembered in style.txt.
+// The Look menu and the look remembered in style.txt.
 
+#include "preferences/LookController.h"
+
+#include "app/EditorContext.h"
 #include "app/ErrorHandler.h"
-#include "app/MainWindow.h"
 #include "base/DebugLog.h"
 #include "base/EditorError.h"
 #include "preferences/Looks.h"
@@ -25,7 +27,12 @@ QString lookFilePath(const QString& documentsFolder)
 
 } // namespace
 
-void TformMain::CreateLookMenuItems()
+LookController::LookController(EditorContext& context, QMenu* menuLook, QObject* parent)
+    : QObject(parent), m_context(context), m_menuLook(menuLook)
+{
+}
+
+void LookController::CreateLookMenuItems()
 {
     auto* lookGroup = new QActionGroup(this);
     lookGroup->setExclusive(true);
@@ -38,11 +45,11 @@ void TformMain::CreateLookMenuItems()
         connectGuarded(item, &QAction::triggered, this, m_context.prompts,
                        [this, item] { menuLookClickItem(item); });
         lookMenuItems[i] = item;
-        menuLook->addAction(item);
+        m_menuLook->addAction(item);
     }
 }
 
-bool TformMain::ApplyLook(const QString& resourceName)
+bool LookController::ApplyLook(const QString& resourceName)
 {
     const std::optional<QString> sheet = lookStyleSheet(resourceName);
     if (!sheet)
@@ -51,7 +58,7 @@ bool TformMain::ApplyLook(const QString& resourceName)
     return true;
 }
 
-void TformMain::menuLookClickItem(QAction* sender)
+void LookController::menuLookClickItem(QAction* sender)
 {
     int look = -1;
     for (int n = 0; n < int(lookMenuItems.size()); ++n) {
@@ -68,7 +75,7 @@ void TformMain::menuLookClickItem(QAction* sender)
                               .arg(QLatin1String(LookFileName), reason));
 }
 
-void TformMain::ApplySavedLook()
+void LookController::ApplySavedLook()
 {
     const QString path = lookFilePath(m_context.documentsFolder);
     if (!QFileInfo::exists(path)) {
@@ -92,7 +99,7 @@ void TformMain::ApplySavedLook()
         tickLook(*look);
 }
 
-void TformMain::tickLook(int look)
+void LookController::tickLook(int look)
 {
     if (look >= 0 && look < int(lookMenuItems.size()) && lookMenuItems[look])
         lookMenuItems[look]->setChecked(true);

@@ -1,4 +1,4 @@
-#include "app/EditHistory.h"
+#include "presets/EditHistory.h"
 
 #include <QElapsedTimer>
 #include <QScopedValueRollback>

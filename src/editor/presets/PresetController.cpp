@@ -1,21 +1,30 @@
-// The main window's preset commands and the editor's folders under the documents folder.
+// The preset commands and the editor's folders under the documents folder.
 
-#include "app/EditHistory.h"
-#include "app/MainWindow.h"
+#include "presets/PresetController.h"
+
+#include "app/EditorContext.h"
 #include "base/DebugLog.h"
 #include "base/EditorError.h"
+#include "base/PedalMessages.h"
 #include "base/Prompts.h"
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterMessages.h"
+#include "presets/EditHistory.h"
 #include "presets/PresetFiles.h"
-#include "base/PedalMessages.h"
 #include "procedures/PedalProcedures.h"
+#include "widgets/StatusLine.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
 
 namespace gravoc {
+
+PresetController::PresetController(EditorContext& context, const Controls& controls,
+                                   StatusLine& status, QObject* parent)
+    : QObject(parent), m_context(context), m_ui(controls), m_status(status)
+{
+}
 
 static_assert(std::tuple_size_v<PresetValues> == 15);
 
@@ -36,7 +45,7 @@ QString makePresetFolder(const QString& path)
 
 } // namespace
 
-void TformMain::CreateMakerFolder(const QString& maker)
+void PresetController::CreateMakerFolder(const QString& maker)
 {
     QString reason;
     const QString path = QDir(EditorFolders(m_context.documentsFolder).documents()).filePath(maker);
@@ -44,7 +53,7 @@ void TformMain::CreateMakerFolder(const QString& maker)
         m_context.prompts.showMessage(QStringLiteral("Error creating folder: ") + reason);
 }
 
-void TformMain::CreateProductFolder(const QString& maker, const QString& product)
+void PresetController::CreateProductFolder(const QString& maker, const QString& product)
 {
     QString reason;
     const QString path = QDir(EditorFolders(m_context.documentsFolder).documents())
@@ -53,23 +62,17 @@ void TformMain::CreateProductFolder(const QString& maker, const QString& product
         m_context.prompts.showMessage(QStringLiteral("Error creating subfolder: ") + reason);
 }
 
-QString TformMain::presetFolder() const
+QString PresetController::presetFolder() const
 {
     return EditorFolders(m_context.documentsFolder).preset();
 }
 
-void TformMain::EnablePresetCommands()
-{
-    menuSavePreset->setEnabled(true);
-    menuLoadPreset->setEnabled(true);
-}
-
-void TformMain::menuSavePresetClick()
+void PresetController::menuSavePresetClick()
 {
     SavePresetText(presetText(m_context.parameters));
 }
 
-void TformMain::SavePresetText(const QString& text)
+void PresetController::SavePresetText(const QString& text)
 {
     const QString folder = makePresetFolder(presetFolder());
     // The dialog adds the extension itself, so that its question about replacing a file is
@@ -92,7 +95,7 @@ void TformMain::SavePresetText(const QString& text)
     refreshPresetList();
 }
 
-QString TformMain::LoadPresetText()
+QString PresetController::LoadPresetText()
 {
     const QString folder = makePresetFolder(presetFolder());
     const QString chosen =
@@ -102,7 +105,7 @@ QString TformMain::LoadPresetText()
     return LoadPresetFileText(chosen);
 }
 
-QString TformMain::LoadPresetFileText(const QString& chosen)
+QString PresetController::LoadPresetFileText(const QString& chosen)
 {
     const QString fileName = QFileInfo(chosen).absoluteFilePath();
     const PresetFileRead read = readPresetFile(fileName);
@@ -127,18 +130,18 @@ QString TformMain::LoadPresetFileText(const QString& chosen)
     return presetLogEntry(lines);
 }
 
-void TformMain::menuLoadPresetClick()
+void PresetController::menuLoadPresetClick()
 {
     applyLoadedPreset(LoadPresetText());
 }
 
-void TformMain::loadPresetFile(const QString& fileName)
+void PresetController::loadPresetFile(const QString& fileName)
 {
     makePresetFolder(presetFolder());
     applyLoadedPreset(LoadPresetFileText(fileName));
 }
 
-void TformMain::applyLoadedPreset(const QString& text)
+void PresetController::applyLoadedPreset(const QString& text)
 {
     m_context.log.PrintToConsole(text);
     if (text.isEmpty())
@@ -149,18 +152,19 @@ void TformMain::applyLoadedPreset(const QString& text)
         return;
     const PresetValues before = currentValues(m_context.parameters);
     const int sent = ApplyPresetValues(*parse.values);
-    showStatus(sent < 0 ? QStringLiteral("Preset %1 loaded: not sent, see the debug console")
-                              .arg(m_lastPresetName)
-                        : QStringLiteral("Preset %1 loaded: %2 %3 sent")
-                              .arg(m_lastPresetName)
-                              .arg(sent)
-                              .arg(sent == 1 ? QStringLiteral("value") : QStringLiteral("values")));
-    if (editHistory)
-        editHistory->changed(-1, QStringLiteral("Load Preset %1").arg(m_lastPresetName), before,
-                             *parse.values);
+    m_status.show(sent < 0
+                      ? QStringLiteral("Preset %1 loaded: not sent, see the debug console")
+                            .arg(m_lastPresetName)
+                      : QStringLiteral("Preset %1 loaded: %2 %3 sent")
+                            .arg(m_lastPresetName)
+                            .arg(sent)
+                            .arg(sent == 1 ? QStringLiteral("value") : QStringLiteral("values")));
+    if (m_history)
+        m_history->changed(-1, QStringLiteral("Load Preset %1").arg(m_lastPresetName), before,
+                           *parse.values);
 }
 
-int TformMain::ApplyPresetValues(const std::array<std::uint32_t, 15>& values)
+int PresetController::ApplyPresetValues(const std::array<std::uint32_t, 15>& values)
 {
     ParameterSet& p = m_context.parameters;
     std::array<bool, ParameterCount> changed{};

@@ -1,8 +1,10 @@
 // The Info menu: the editor's own version, the one check of the maker's newest version, and the
 // support page.
 
+#include "preferences/VersionController.h"
+
+#include "app/EditorContext.h"
 #include "app/ErrorHandler.h"
-#include "app/MainWindow.h"
 #include "base/DebugLog.h"
 #include "base/EditorError.h"
 #include "base/Prompts.h"
@@ -15,7 +17,13 @@
 
 namespace gravoc {
 
-void TformMain::PrepareVersionCheck()
+VersionController::VersionController(EditorContext& context, const Controls& controls,
+                                     QObject* parent)
+    : QObject(parent), m_context(context), m_ui(controls)
+{
+}
+
+void VersionController::PrepareVersionCheck()
 {
     if (!NetHTTPRequest1) {
         NetHTTPRequest1 = new VersionCheck(this);
@@ -25,14 +33,14 @@ void TformMain::PrepareVersionCheck()
                     runGuarded(m_context.prompts, [this, &answer] { WebRequestCompleted(answer); });
                 });
     }
-    TimerCheckWebVersion->start();
+    m_ui.TimerCheckWebVersion->start();
     currentAppVersion = GetAppVersionText();
-    menuAppVersion->setText(menuAppVersion->text() + u' ' + currentAppVersion);
+    m_ui.menuAppVersion->setText(m_ui.menuAppVersion->text() + u' ' + currentAppVersion);
 }
 
-void TformMain::checkmostrecentversiononwebsite()
+void VersionController::checkmostrecentversiononwebsite()
 {
-    TimerCheckWebVersion->stop(); // the check never repeats
+    m_ui.TimerCheckWebVersion->stop(); // the check never repeats
     const MakerSite site = makerSite(m_context.webHost);
     if (!site.isSet()) {
         if (!site.refusal.isEmpty())
@@ -45,7 +53,7 @@ void TformMain::checkmostrecentversiononwebsite()
     NetHTTPRequest1->start(versionEndpointUrl(site));
 }
 
-void TformMain::WebRequestCompleted(const VersionAnswer& answer)
+void VersionController::WebRequestCompleted(const VersionAnswer& answer)
 {
     // A request that could not be made at all (no connection, unknown host, no answer within the
     // bound, an answer that broke off) leaves through the general error handler; the Info menu
@@ -67,17 +75,17 @@ void TformMain::WebRequestCompleted(const VersionAnswer& answer)
     }
     // What the endpoint said, in the Info menu (after an error status the item ends in its
     // blank, or in the version of an earlier answer).
-    menuNewAppVersion->setText(menuNewAppVersion->text() + u' ' + webAppVersion);
+    m_ui.menuNewAppVersion->setText(m_ui.menuNewAppVersion->text() + u' ' + webAppVersion);
     if (isNewerVersion(webAppVersion, currentAppVersion))
-        lblShowNewVersion->setText(QStringLiteral("New version available!"));
+        m_ui.lblShowNewVersion->setText(QStringLiteral("New version available!"));
 }
 
-void TformMain::menuInfoClick()
+void VersionController::menuInfoClick()
 {
     m_context.log.PrintToConsole(QStringLiteral("current app version: ") + currentAppVersion);
 }
 
-void TformMain::menuSupportClick()
+void VersionController::menuSupportClick()
 {
     const MakerSite site = makerSite(m_context.webHost);
     if (!site.isSet()) {

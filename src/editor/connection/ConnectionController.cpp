@@ -1,0 +1,232 @@
+// The pedal's connection: the procedures are the core's (PedalProcedures); these handlers read
+// the window, start them and show what they report.
+
+#include "connection/ConnectionController.h"
+
+#include "app/EditorContext.h"
+#include "app/ErrorHandler.h"
+#include "base/PedalMessages.h"
+#include "base/Prompts.h"
+#include "device/PedalWatch.h"
+#include "parameters/FXsettingsWindow.h"
+#include "procedures/PedalProcedures.h"
+#include "widgets/StatusLine.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+
+namespace gravoc {
+
+ConnectionController::ConnectionController(EditorContext& context, const Controls& controls,
+                                           StatusLine& status, QObject* parent)
+    : QObject(parent), m_context(context), m_ui(controls), m_status(status)
+{
+    pedalWatch = m_context.pedal().createWatch(this);
+    connect(&m_context.pedal(), &PedalProcedures::pedalDisconnected, this,
+            [this](const QString& reason, bool alreadyTold) {
+                runGuarded(m_context.prompts, [&] { pedalDisconnected(reason, alreadyTold); });
+            });
+    connect(pedalWatch, &PedalWatch::devicesChanged, this,
+            [this](const QList<FtDeviceEntry>& devices) {
+                runGuarded(m_context.prompts, [&] { attachedDevicesChanged(devices); });
+            });
+}
+
+void ConnectionController::startWatch()
+{
+    pedalWatch->start();
+}
+
+void ConnectionController::changeState(const CommandState& state)
+{
+    m_state = state;
+    emit stateChanged();
+}
+
+void ConnectionController::DetectDevicesAtStart()
+{
+    PedalProcedures& pedal = m_context.pedal();
+    pedal.findPedals(
+        PedalProcedures::Listing::Quiet, [this, &pedal](const PedalProcedures::FoundPedal& found) {
+            m_ui.menuSerialNumber->setText(m_ui.menuSerialNumber->text() + found.serialNumber);
+            pedal.choosePedal(found.serialNumber);
+            m_ui.lblDeviceName->setText(found.name());
+        });
+}
+
+void ConnectionController::ScanForDevices()
+{
+    PedalProcedures& pedal = m_context.pedal();
+    m_ui.lblDeviceName->setText(QStringLiteral("Device Name"));
+    // Each device found is named on the label, and told, as soon as it is read.
+    const auto shown = [this, &pedal](const PedalProcedures::FoundPedal& found) {
+        pedal.choosePedal(found.serialNumber);
+        const QString description = QString::fromLocal8Bit(found.description);
+        m_ui.lblDeviceName->setText(description);
+        m_context.prompts.showMessage(PedalMessages::foundClickConnect(description));
+    };
+    if (pedal.findPedals(PedalProcedures::Listing::Logged, shown).isEmpty()) {
+        m_context.prompts.showMessage(PedalMessages::noDeviceFound());
+        m_ui.lblDeviceName->setText(PedalMessages::noDeviceFound());
+    }
+}
+
+void ConnectionController::menuScanClick()
+{
+    ScanForDevices();
+}
+
+void ConnectionController::ConnectOnClick()
+{
+    PedalProcedures& pedal = m_context.pedal();
+    const ProcedureOutcome outcome = pedal.connectPedal([this, &pedal] {
+        m_ui.lblDeviceName->setText(m_ui.lblDeviceName->text() + QStringLiteral(" connected"));
+        CommandState opened = m_state;
+        opened.link = pedal.upgradeMode() ? PedalLink::SilentBootloader : PedalLink::Effect;
+        opened.pedalOpenedOnce = true;
+        changeState(opened);
+    });
+    // In upgrade mode the bootloader answered: its firmware can be upgraded, and the effect's
+    // commands have nothing to talk to.
+    if (pedal.upgradeMode() && outcome.done() && pedal.isConnected()) {
+        CommandState bootloader = m_state;
+        bootloader.link = PedalLink::Bootloader;
+        changeState(bootloader);
+    }
+}
+
+void ConnectionController::menuDisconnectClick()
+{
+    if (!m_context.pedal().disconnectPedal().done())
+        return;
+    m_ui.lblDeviceName->setText(m_ui.lblDeviceName->text().remove(QStringLiteral("connected")));
+    showDisconnected();
+    // The pedal is still there; the watch takes the devices it finds next as known.
+    pedalWatch->forgetKnownDevices();
+}
+
+void ConnectionController::showDisconnected()
+{
+    // The windows that talk to the pedal go with it, and what the labels said came from that
+    // pedal: a pedal connected next must not seem to say it.
+    emit wentOffLine();
+    m_status.clear();
+    m_ui.lblFirmwareVersion->setText(QLatin1String(FirmwareVersionDesignText));
+    CommandState offLine = m_state;
+    offLine.link = PedalLink::None;
+    offLine.informationRead = false;
+    changeState(offLine);
+}
+
+void ConnectionController::pedalDisconnected(const QString& reason, bool alreadyTold)
+{
+    Q_UNUSED(reason); // logged by the connection when the loss was noticed
+    m_context.pedal().releaseLostPedal();
+    showDisconnected();
+    m_ui.lblDeviceName->setText(PedalMessages::noDeviceFound());
+    // Whatever is attached at the watch's next look is news, the pedal above all.
+    pedalWatch->setKnownDevices({});
+    m_context.pedal().tellPedalLost(alreadyTold);
+}
+
+void ConnectionController::attachedDevicesChanged(const QList<FtDeviceEntry>& devices)
+{
+    if (m_context.pedal().isConnected())
+        return;
+    const std::optional<PedalProcedures::FoundPedal> pedal =
+        m_context.pedal().takeAttachedPedal(devices);
+    m_ui.lblDeviceName->setText(pedal ? pedal->name() : PedalMessages::noDeviceFound());
+}
+
+void ConnectionController::menuFirmwareUpgradeModeClick()
+{
+    PedalProcedures& pedal = m_context.pedal();
+    pedal.setUpgradeMode(!pedal.upgradeMode());
+    m_ui.menuFirmwareUpgradeMode->setChecked(pedal.upgradeMode());
+}
+
+void ConnectionController::chkFirmwareUpgradeModeChange()
+{
+    m_context.pedal().setUpgradeMode(m_ui.chkFirmwareUpgradeMode->isChecked());
+}
+
+void ConnectionController::firmwareUpgraded()
+{
+    m_ui.menuFirmwareUpgradeMode->setChecked(false);
+    m_context.pedal().setUpgradeMode(false);
+    CommandState upgraded = m_state;
+    if (m_context.pedal().isConnected())
+        upgraded.link = PedalLink::Upgraded;
+    changeState(upgraded);
+}
+
+void ConnectionController::btnRequestClick()
+{
+    DeviceInformation information;
+    if (!m_context.pedal().request(&information).done())
+        return;
+    m_ui.lblFirmwareVersion->setText(information.firmwareVersionText());
+    // The rest of the record: footswitch mode, assignments, parameter values.
+    if (m_formFXsettings)
+        m_formFXsettings->showDeviceInformation(information);
+    CommandState read = m_state;
+    read.informationRead = true;
+    read.valuesHeld = true;
+    changeState(read);
+}
+
+void ConnectionController::setBusy(bool busy)
+{
+    CommandState waiting = m_state;
+    waiting.busy = busy;
+    changeState(waiting);
+}
+
+void ConnectionController::effectChosen()
+{
+    CommandState chosen = m_state;
+    chosen.effectChosen = true;
+    changeState(chosen);
+}
+
+void ConnectionController::effectOpened()
+{
+    CommandState opened = m_state;
+    opened.valuesHeld = true;
+    changeState(opened);
+}
+
+void ConnectionController::BuildMidiChannelMenu()
+{
+    QStringList channels{QStringLiteral("OMNI")};
+    for (int i = 1; i <= 16; ++i)
+        channels.append(QString::number(i));
+    // The channel last sent carries the tick; none before the first.
+    auto* sentChannel = new QActionGroup(this);
+    sentChannel->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (const QString& text : channels) {
+        QAction* item = m_ui.menuMIDIchannel->addAction(text);
+        item->setCheckable(true);
+        sentChannel->addAction(item);
+        connectGuarded(item, &QAction::triggered, this, m_context.prompts,
+                       [this, item] { menuMIDIchannelsClickItem(item); });
+    }
+}
+
+void ConnectionController::menuMIDIchannelsClickItem(QAction* item)
+{
+    const QString t = item->text();
+    const ProcedureOutcome outcome =
+        m_context.pedal().setMidiChannel(t == QLatin1String("OMNI") ? 0 : int(t.toUInt()));
+    // The pedal cannot be asked for its channel: the tick is the last channel sent.
+    if (outcome.done())
+        m_midiChannelSent = item;
+    for (QAction* channel : m_ui.menuMIDIchannel->actions())
+        channel->setChecked(channel == m_midiChannelSent);
+    m_status.showOutcome(outcome, QStringLiteral("MIDI channel %1 sent").arg(t));
+}
+
+} // namespace gravoc

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "connection/EnabledCommands.h"
+#include "device/FtdiDriver.h"
+
+#include <QList>
+#include <QObject>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+
+namespace gravoc {
+
+struct EditorContext;
+class PedalWatch;
+class StatusLine;
+class TformFXsettings;
+
+// The pedal's connection as the main window drives it: discovery (at start-up, by Scan, and by
+// the watch while none is connected), Connect and Disconnect, the pedal's loss, upgrade mode, the
+// device-information request and the MIDI channel. It keeps the state the window's commands are
+// enabled from, and says when it changes.
+class ConnectionController : public QObject {
+    Q_OBJECT
+public:
+    // The main window's controls it drives.
+    struct Controls {
+        QLabel* lblDeviceName = nullptr;
+        QLabel* lblFirmwareVersion = nullptr;
+        QAction* menuSerialNumber = nullptr;
+        QAction* menuFirmwareUpgradeMode = nullptr;
+        QCheckBox* chkFirmwareUpgradeMode = nullptr;
+        QMenu* menuMIDIchannel = nullptr;
+    };
+    // What the firmware label says while no pedal has told it anything.
+    static constexpr const char* FirmwareVersionDesignText = "Firmware Version: ";
+
+    ConnectionController(EditorContext& context, const Controls& controls, StatusLine& status,
+                         QObject* parent = nullptr);
+
+    void setSettingsWindow(TformFXsettings* settings) { m_formFXsettings = settings; }
+
+    // The devices attached at start-up: the last one listed is the one Connect opens.
+    void DetectDevicesAtStart();
+    // Starts looking for the pedal every two seconds: for its loss while connected, for its
+    // return while not.
+    void startWatch();
+    // Looks for the pedal every two seconds.
+    PedalWatch* pedalWatch = nullptr;
+
+    // The "Connection" menu.
+    void menuScanClick();
+    void ConnectOnClick();
+    void menuDisconnectClick();
+    // Firmware Upgrade > "Upgrade Mode", and the hidden check box that sets the mode to its
+    // state.
+    void menuFirmwareUpgradeModeClick();
+    void chkFirmwareUpgradeModeChange();
+    // "Request": the pedal's device information, shown in the firmware label and the settings
+    // window.
+    void btnRequestClick();
+    // Settings > MIDI > Channel: OMNI and 1 to 16.
+    void BuildMidiChannelMenu();
+    void menuMIDIchannelsClickItem(QAction* item);
+
+    // What else changes the commands: a wait for the pedal, the effect list, and an upgrade that
+    // completed (the pedal runs its new firmware, in normal mode).
+    void setBusy(bool busy);
+    void effectChosen();
+    void effectOpened();
+    void firmwareUpgraded();
+
+    const CommandState& state() const { return m_state; }
+
+signals:
+    // The state the commands follow changed.
+    void stateChanged();
+    // The pedal went off line, by Disconnect or by its loss: what talks to it goes with it.
+    void wentOffLine();
+
+private:
+    void ScanForDevices();
+    // The window with no pedal connected: its commands and labels as designed.
+    void showDisconnected();
+    void pedalDisconnected(const QString& reason, bool alreadyTold);
+    void attachedDevicesChanged(const QList<FtDeviceEntry>& devices);
+    void changeState(const CommandState& state);
+
+    EditorContext& m_context;
+    Controls m_ui;
+    StatusLine& m_status;
+    TformFXsettings* m_formFXsettings = nullptr;
+    CommandState m_state;
+    // The MIDI channel item last sent; none before the first.
+    QAction* m_midiChannelSent = nullptr;
+};
+
+} // namespace gravoc

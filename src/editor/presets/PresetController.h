@@ -1,0 +1,87 @@
+#pragma once
+
+#include "presets/PresetFiles.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+class QAction;
+class QFileSystemWatcher;
+class QMenu;
+
+namespace gravoc {
+
+struct EditorContext;
+class EditHistory;
+class StatusLine;
+class TformFXsettings;
+
+// The main window's presets: File > "Save Preset" and "Load Preset", File > Presets (the preset
+// folder's files, followed as they come and go) and File > Open Recent (the presets last loaded
+// or saved), and the editor's folders under the documents folder.
+class PresetController : public QObject {
+    Q_OBJECT
+public:
+    struct Controls {
+        QAction* menuLoadPreset = nullptr;
+        QAction* menuSavePreset = nullptr;
+    };
+
+    PresetController(EditorContext& context, const Controls& controls, StatusLine& status,
+                     QObject* parent = nullptr);
+
+    void setSettingsWindow(TformFXsettings* settings) { m_formFXsettings = settings; }
+    void setHistory(EditHistory* history) { m_history = history; }
+
+    // The editor's folders under the documents folder, made at start-up; a failure is shown and
+    // start-up goes on.
+    void CreateMakerFolder(const QString& maker);
+    void CreateProductFolder(const QString& maker, const QString& product);
+    // documents/KORVA/Gravoc MK3/Preset, made before each preset dialog opens.
+    QString presetFolder() const;
+
+    // File > "Save Preset" and "Load Preset". A loaded preset is logged, then applied.
+    void menuSavePresetClick();
+    void SavePresetText(const QString& text);
+    void menuLoadPresetClick();
+    QString LoadPresetText();
+    // The checks and messages of Load Preset for a file already chosen.
+    QString LoadPresetFileText(const QString& fileName);
+    // A preset from the list or the recent ones: loaded and applied as Load Preset does.
+    void loadPresetFile(const QString& fileName);
+
+    // File > Presets and File > Open Recent, filled from now on.
+    void watchPresetFolder(QMenu* menuPresets, QMenu* menuOpenRecent);
+    void refreshPresetList();
+    void refreshRecentPresets();
+    QStringList recentPresets() const;
+    void rememberRecentPreset(const QString& fileName);
+    QString recentPresetsFile() const;
+
+    // Sets the fifteen values, shows them in the settings window and sends the changed live
+    // parameters to the pedal when it is connected and the effect's addresses are known.
+    // Returns how many values were sent, or -1 when live messages may not go out now.
+    int ApplyPresetValues(const std::array<std::uint32_t, 15>& values);
+
+    QFileSystemWatcher* presetWatcher = nullptr;
+
+private:
+    // Logs the loaded preset's text and applies its values as one step of the undo history.
+    void applyLoadedPreset(const QString& text);
+
+    EditorContext& m_context;
+    Controls m_ui;
+    QMenu* m_menuPresets = nullptr;
+    QMenu* m_menuOpenRecent = nullptr;
+    StatusLine& m_status;
+    TformFXsettings* m_formFXsettings = nullptr;
+    EditHistory* m_history = nullptr;
+    // The file name of the preset last loaded, for the history's step.
+    QString m_lastPresetName;
+};
+
+} // namespace gravoc
