@@ -20,6 +20,8 @@ enum ExitCode : int {
     ExitNoPedal = 2,     // no pedal, or it cannot be opened
     ExitPedalFailed = 3, // the pedal refused, did not answer within its bound, or went away
     ExitFileProblem = 4, // a file could not be read or written, or was refused
+    ExitNotStarted = 5,  // the firmware is written, but the pedal did not take Go to start it
+    // An upgrade interrupted by a signal ends with 128 + the signal's number (130 for Ctrl+C).
 };
 
 // The exit code of a procedure that ended so: Done 0; NoPedal 2; a file, an image or a backup

@@ -21,9 +21,10 @@ const char* const CommonOptions =
     "  --version              the program's version\n"
     "  -h, --help             this text\n";
 
-const char* const ExitCodes = "Exit codes: 0 done, 1 usage, 2 no pedal or it cannot be opened,\n"
-                              "3 the pedal refused, did not answer or was disconnected, 4 a file "
-                              "problem.\n";
+const char* const ExitCodes =
+    "Exit codes: 0 done, 1 usage, 2 no pedal or it cannot be opened,\n"
+    "3 the pedal refused, did not answer, reported other values or was disconnected,\n"
+    "4 a file problem, 5 firmware written but not started, 128 + N interrupted by signal N.\n";
 
 // Where the text of a row of the program's help starts; a usage too long to leave two spaces
 // before it stands on a line of its own.

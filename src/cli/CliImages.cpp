@@ -292,6 +292,10 @@ int runFirmware(CliSession& session, const Options& o, Streams s)
         return 128 + signal;
     }
     // Whatever the upgrade told the user has gone to standard error through the prompts.
+    if (upgrade.lastOutcome().result == FirmwareUpgrade::Result::NotStarted) {
+        session.finish(outcome);
+        return ExitNotStarted;
+    }
     if (!outcome.done())
         return session.finish(outcome);
     const int chunks = upgrade.protocol().chunkCount;

@@ -152,11 +152,14 @@ int runSet(CliSession& session, const Options& o, Streams s)
     if (const int code = checkEffectOption(o, names, s))
         return code;
 
-    if (const int code = session.connect(o.serialNumber, o.driver.extraPorts))
+    // The device information first: a pedal in normal mode must be there to take the messages,
+    // which it does not answer.
+    DeviceInformation information;
+    if (const int code = connectAndRequest(session, o, &information))
         return code;
     ParameterSet parameters;
     QString effect;
-    if (const int code = effectAddresses(session, o, names, std::nullopt, parameters, &effect, s))
+    if (const int code = effectAddresses(session, o, names, information, parameters, &effect, s))
         return code;
 
     QJsonArray sent;
@@ -173,6 +176,18 @@ int runSet(CliSession& session, const Options& o, Streams s)
         if (o.plain())
             s.out << name << ": " << playerValueText(v.index, v.value) << Qt::endl;
     }
+    // The pedal's own record says whether it took them.
+    if (const int code = confirmTaken(session, s, [&wanted](const DeviceBackup& now) {
+            QStringList differ;
+            for (const LiveValue& v : wanted) {
+                if (now.values[v.index] != v.value)
+                    differ.append(QStringLiteral("%1 (it reports %2)")
+                                      .arg(QString(ParameterSet::info(v.index).windowName),
+                                           playerValueText(v.index, now.values[v.index])));
+            }
+            return differ;
+        }))
+        return code;
     if (o.json)
         writeJson(s,
                   QJsonObject{{QStringLiteral("effect"), effect}, {QStringLiteral("sent"), sent}});

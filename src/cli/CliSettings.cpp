@@ -86,13 +86,14 @@ int runAssign(CliSession& session, const Options& o, Streams s)
     if (const int code = checkEffectOption(o, names, s))
         return code;
 
-    if (const int code = session.connect(o.serialNumber, o.driver.extraPorts))
+    DeviceInformation information;
+    if (const int code = connectAndRequest(session, o, &information))
         return code;
     // The targets are the addresses of the effect's header: like the window, nothing is
     // assigned before they are known.
     ParameterSet parameters;
     QString effect;
-    if (const int code = effectAddresses(session, o, names, std::nullopt, parameters, &effect, s))
+    if (const int code = effectAddresses(session, o, names, information, parameters, &effect, s))
         return code;
 
     // Control III's list offers only "Not Assigned", so it always goes out unassigned.
@@ -114,6 +115,19 @@ int runAssign(CliSession& session, const Options& o, Streams s)
         s.err << "gravoc: the pedal did not take the assignments" << Qt::endl;
         return session.finish(outcome);
     }
+    if (const int code = confirmTaken(session, s, [&](const DeviceBackup& now) {
+            QStringList differ;
+            for (int k = 0; k < 4; ++k) {
+                const std::optional<std::uint16_t> sent =
+                    flags[k] ? std::optional<std::uint16_t>(targets[k]) : std::nullopt;
+                if (now.assignments[k] != sent)
+                    differ.append(QStringLiteral("%1 (it reports %2)")
+                                      .arg(QLatin1String(DeviceInformation::ControlNames[k]),
+                                           assignmentText(parameters, true, now.assignments[k])));
+            }
+            return differ;
+        }))
+        return code;
 
     QJsonObject assignments;
     for (int k = 0; k < 4; ++k) {
@@ -140,7 +154,9 @@ int runFootswitch(CliSession& session, const Options& o, Streams s)
     const bool shortChangesPreset = *choiceOf(presses, o.named.value(ShortOption)) == presses[1];
     const bool longBypasses = *choiceOf(presses, o.named.value(LongOption)) == presses[0];
 
-    if (const int code = session.connect(o.serialNumber, o.driver.extraPorts))
+    // The device information first: a pedal in normal mode must be there to take the message.
+    DeviceInformation information;
+    if (const int code = connectAndRequest(session, o, &information))
         return code;
     const ProcedureOutcome outcome =
         session.procedures().setFootswitch(shortChangesPreset, longBypasses);
@@ -148,9 +164,19 @@ int runFootswitch(CliSession& session, const Options& o, Streams s)
         s.err << "gravoc: the pedal did not take the footswitch behaviour" << Qt::endl;
         return session.finish(outcome);
     }
-
     // The mode as the pedal reports it back: 2 x the short-press byte + the long-press byte.
-    const QJsonObject footswitch = footswitchJson(2 * int(shortChangesPreset) + int(longBypasses));
+    const int mode = 2 * int(shortChangesPreset) + int(longBypasses);
+    // The pedal is given its time to take the message before it is asked what it holds.
+    session.pacer().pause(PedalProcedures::SettingsMessagePauseMs);
+    if (const int code = confirmTaken(session, s, [mode](const DeviceBackup& now) {
+            return now.footswitchMode == mode
+                       ? QStringList()
+                       : QStringList{QStringLiteral("the footswitch mode (it reports %1)")
+                                         .arg(now.footswitchMode)};
+        }))
+        return code;
+
+    const QJsonObject footswitch = footswitchJson(mode);
     if (o.json)
         writeJson(s, QJsonObject{{QStringLiteral("footswitch"), footswitch}});
     else if (!o.quiet)
@@ -203,7 +229,9 @@ int runMidi(CliSession& session, const Options& o, Streams s)
     if (o.positional.size() != 1 || !channel)
         return usageError(s, o, QStringLiteral("midi takes one channel: omni or 1 to 16"));
 
-    if (const int code = session.connect(o.serialNumber, o.driver.extraPorts))
+    // The pedal cannot be asked for its channel; the device information says at least that a
+    // pedal in normal mode is there to take it.
+    if (const int code = connectAndRequest(session, o, nullptr))
         return code;
     const QString shown = *channel == 0 ? QStringLiteral("OMNI") : QString::number(*channel);
     const ProcedureOutcome outcome = session.procedures().setMidiChannel(*channel);
@@ -216,7 +244,7 @@ int runMidi(CliSession& session, const Options& o, Streams s)
             s, QJsonObject{{QStringLiteral("midiChannel"),
                             *channel == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(*channel)}});
     else if (!o.quiet)
-        s.out << "MIDI channel: " << shown << '\n';
+        s.out << "MIDI channel " << shown << " sent" << '\n';
     return ExitDone;
 }
 
@@ -239,7 +267,8 @@ int runNoteCut(CliSession& session, const Options& o, Streams s)
         checked[std::size_t(code)] = true;
     }
 
-    if (const int code = session.connect(o.serialNumber, o.driver.extraPorts))
+    // As for the MIDI channel: the pedal cannot be asked which notes it cuts.
+    if (const int code = connectAndRequest(session, o, nullptr))
         return code;
     const ProcedureOutcome outcome = session.procedures().setNoteCut(checked);
     if (!outcome.done()) {
@@ -258,7 +287,7 @@ int runNoteCut(CliSession& session, const Options& o, Streams s)
         QStringList list;
         for (const QJsonValue& v : cut)
             list.append(v.toString());
-        s.out << "Notes cut: "
+        s.out << "Notes to cut sent: "
               << (list.isEmpty() ? QStringLiteral("none") : list.join(QStringLiteral(", ")))
               << '\n';
     }

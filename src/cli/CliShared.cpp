@@ -82,6 +82,20 @@ int connectAndRequest(CliSession& session, const Options& o, DeviceInformation* 
     return session.request(information);
 }
 
+int confirmTaken(CliSession& session, Streams s,
+                 const std::function<QStringList(const DeviceBackup& now)>& differences)
+{
+    DeviceInformation now;
+    if (const int code = session.request(&now))
+        return code;
+    const QStringList differ = differences(now.fields);
+    if (differ.isEmpty())
+        return ExitDone;
+    s.err << "gravoc: the pedal does not report what was sent: "
+          << differ.join(QStringLiteral("; ")) << Qt::endl;
+    return ExitPedalFailed;
+}
+
 QString effectText(const QStringList& names, int number)
 {
     const QString name = findEffect(names, {}, number);

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace gravoc {
@@ -56,6 +57,12 @@ void writeJson(Streams s, const QJsonValue& value);
 // as info, store and backup begin: ExitDone with it in `information`, or the exit code after
 // saying what went wrong.
 int connectAndRequest(CliSession& session, const Options& o, DeviceInformation* information);
+
+// After a message whose result the device information holds: asks the pedal again and returns
+// ExitDone when `differences` finds nothing, else ExitPedalFailed after naming what the pedal
+// does not report.
+int confirmTaken(CliSession& session, Streams s,
+                 const std::function<QStringList(const DeviceBackup& now)>& differences);
 
 // The effects the program carries, by name as the effect list gives them.
 QStringList effectNames(EffectLibrary& effects);

@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,6 +44,10 @@ void toolkitMessage(QtMsgType type, const QMessageLogContext&, const QString& te
 int main(int argc, char* argv[])
 {
     qInstallMessageHandler(toolkitMessage);
+#ifndef Q_OS_WIN
+    // A file-size limit (ulimit -f) must fail a save with a message, not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("gravoc"));
     QCoreApplication::setOrganizationName(QStringLiteral("Gravoc"));

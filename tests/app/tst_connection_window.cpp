@@ -6,10 +6,12 @@
 #include "widgets/ArcDial.h"
 #include "widgets/WrapButton.h"
 
+#include "firmware/BootloaderProtocol.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+
 #include <QTest>
 #include <QTimer>
 
@@ -191,15 +193,32 @@ private slots:
                 pedal.send(bytes({answer}));
         }
         m.ui().menuConnect->trigger();
-        QCOMPARE(pedal.received(), bytes({0x7F}));
-        QCOMPARE(e.prompts.messages, QStringList{message});
-        QCOMPARE(deviceControls(m), controls);
-        if (answer >= 0) {
-            QCOMPARE(e.log.lastLine(),
-                     QStringLiteral("received Byte: ") + QString::number(answer, 16).toUpper());
+        // Without an acknowledgement the bootloader may be out of step: the invalid command 0xFF
+        // 0x00 goes out until it refuses one, within its bound. A pedal that never answers is
+        // told to be switched off and on into its bootloader, in one message.
+        const QByteArray received = pedal.received();
+        QCOMPARE(received.left(1), bytes({0x7F}));
+        if (answer == 0x79) {
+            QCOMPARE(received.size(), 1);
+            QCOMPARE(e.prompts.messages, QStringList{message});
         } else {
-            QVERIFY(e.pacer.clock >= 2000 && e.pacer.clock < 2100);
+            QVERIFY(received.size() > 1);
+            QCOMPARE(received.mid(1),
+                     QByteArray("\xFF\x00", 2).repeated((received.size() - 1) / 2));
+            QCOMPARE(e.prompts.messages.size(), 1);
+            QVERIFY2(e.prompts.messages.first().startsWith(message + QStringLiteral("\n\n")),
+                     qPrintable(e.prompts.messages.first()));
+            QVERIFY(e.prompts.messages.first().contains(
+                QStringLiteral("Switch the pedal off and on into its bootloader")));
+            QVERIFY(e.log.lines().contains(QStringLiteral("received Byte: ") +
+                                           QString::number(answer, 16).toUpper()) ||
+                    answer < 0);
+            // The synchronisation's bound for a silence, then the resynchronisation's.
+            const double waited = (answer < 0 ? 2000 : 0) + BootloaderProtocol::ResyncBoundMs;
+            QVERIFY2(e.pacer.clock >= waited && e.pacer.clock < waited + 2000,
+                     qPrintable(QString::number(e.pacer.clock)));
         }
+        QCOMPARE(deviceControls(m), controls);
     }
 
     void requestShowsTheFirmwareVersionAndEnablesTheSettingsButtons()

@@ -101,18 +101,22 @@ void TestCli::setSendsLiveParameters_data()
     // Addresses from the header of the carried effect: Dry 000B, Wave 0003, Low Pass 0098,
     // Attack 0097, Split 0107, Wave II Pitch 0089.
     QTest::newRow("level, asks for the effect")
-        << QStringList{"set", "Dry", "512"} << QStringList{"0200", "01000B00400000"}
+        << QStringList{"set", "Dry", "512"} << QStringList{"0200", "01000B00400000", "0200"}
         << "Dry: 512\n";
     QTest::newRow("names without regard to case or spaces")
         << QStringList{"set", "wave_ii_PITCH", "-12", "low pass", "24"}
-        << QStringList{"0200", "01008900200000", "01009800000018"}
+        << QStringList{"0200", "01008900200000", "01009800000018", "0200"}
         << "Wave II Pitch: -12\nLow Pass: 24\n";
     QTest::newRow("switches") << QStringList{"set", "Wave", "OFF", "split", "on"}
-                              << QStringList{"0200", "01000300600000", "01010700000001"}
+                              << QStringList{"0200", "01000300600000", "01010700000001", "0200"}
                               << "Wave: off\nSplit: on\n";
-    QTest::newRow("named effect: no request")
-        << QStringList{"set", "--effect", "gravoc mk3 0004", "Attack", "12", "Wave II Pitch", "+3"}
-        << QStringList{"0100970000000C", "01008900500000"} << "Attack: 12\nWave II Pitch: +3\n";
+    // A named effect gives the addresses, but the pedal is asked all the same: a pedal in normal
+    // mode must be there to take the values, and its record says afterwards that it took them.
+    QTest::newRow("named effect") << QStringList{"set",    "--effect", "gravoc mk3 0004",
+                                                 "Attack", "12",       "Wave II Pitch",
+                                                 "+3"}
+                                  << QStringList{"0200", "0100970000000C", "01008900500000", "0200"}
+                                  << "Attack: 12\nWave II Pitch: +3\n";
 }
 
 void TestCli::setSendsLiveParameters()
@@ -130,9 +134,9 @@ void TestCli::setSendsLiveParameters()
 void TestCli::exitCodes_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    // "present", "none", "silent", "write fails" (the driver fails the first write), "pulled at
-    // write" (the cable is pulled as the first write is made), "bootloader refuses" (its answer
-    // to the synchronisation is NACK) or "bootloader silent"
+    // "present", "none", "silent", "write fails" (the driver fails the message's write, the one
+    // after the device-information request), "pulled at write" (the cable is pulled as that write
+    // is made) or "bootloader silent"
     QTest::addColumn<QString>("pedal");
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("messages");
@@ -189,11 +193,11 @@ void TestCli::exitCodes_data()
         << "silent" << int(ExitPedalFailed) << QStringList{"0200"}
         << QStringLiteral("No answer from the pedal to the device-information request");
     QTest::newRow("midi, write fails")
-        << QStringList{"midi", "3"} << "write fails" << int(ExitPedalFailed) << none
+        << QStringList{"midi", "3"} << "write fails" << int(ExitPedalFailed) << QStringList{"0200"}
         << QStringLiteral("did not take the MIDI channel");
     QTest::newRow("note-cut, pulled at the write")
-        << QStringList{"note-cut", "A2"} << "pulled at write" << int(ExitPedalFailed) << none
-        << QStringLiteral("did not take the notes to cut");
+        << QStringList{"note-cut", "A2"} << "pulled at write" << int(ExitPedalFailed)
+        << QStringList{"0200"} << QStringLiteral("did not take the notes to cut");
     QTest::newRow("assign without --remote")
         << QStringList{"assign", "--control1", "Wave Clip", "--control2", "Wave Clip"} << "present"
         << int(ExitUsage) << none << QStringLiteral("assign needs --remote");
@@ -241,9 +245,6 @@ void TestCli::exitCodes_data()
     // The images and the files. "@" stands for a folder that holds bad.json (no JSON),
     // notapreset.txt (a line of text) and image.bin (an image whose name gives no version).
     const QStringList upgrade{"firmware", "upgrade"};
-    QTest::newRow("firmware, refusing bootloader")
-        << upgrade << "bootloader refuses" << int(ExitPedalFailed) << QStringList{"7F"}
-        << QStringLiteral("Connection to bootloader failed");
     QTest::newRow("firmware, silent bootloader")
         << upgrade << "bootloader silent" << int(ExitPedalFailed) << QStringList{"7F"}
         << QStringLiteral("No answer from the pedal to the bootloader synchronisation");
@@ -262,8 +263,8 @@ void TestCli::exitCodes_data()
         << QStringList{"list", "--port", "@"} << "present" << int(ExitNoPedal) << none
         << QStringLiteral(" is not a serial port");
     QTest::newRow("firmware, a version the marker cannot hold")
-        << upgrade + QStringList{"--firmware-version", "256"} << "present" << int(ExitUsage)
-        << none << QStringLiteral("--firmware-version takes a whole number 0 to 255");
+        << upgrade + QStringList{"--firmware-version", "256"} << "present" << int(ExitUsage) << none
+        << QStringLiteral("--firmware-version takes a whole number 0 to 255");
     QTest::newRow("firmware, no action")
         << QStringList{"firmware"} << "present" << int(ExitUsage) << none
         << QStringLiteral("firmware takes one action: upgrade");
@@ -324,15 +325,16 @@ void TestCli::exitCodes()
         f.driver.unplugDevice(SimulatedDriver::DefaultSerialNumber);
     if (pedal == QLatin1String("silent"))
         f.pedal->faults().noAnswer = true;
-    if (pedal == QLatin1String("bootloader refuses"))
-        f.pedal->bootloader().faults().nackAtFrame = 0;
     if (pedal == QLatin1String("bootloader silent"))
         f.pedal->bootloader().faults().silentFromFrame = 0;
-    if (pedal == QLatin1String("write fails"))
-        f.driver.failNext(SimulatedDriver::Call::Write, FT_IO_ERROR);
-    if (pedal == QLatin1String("pulled at write"))
-        f.driver.beforeCall = [&f](SimulatedDriver::Call call) {
-            if (call == SimulatedDriver::Call::Write)
+    int writes = 0;
+    if (pedal == QLatin1String("write fails") || pedal == QLatin1String("pulled at write"))
+        f.driver.beforeCall = [&f, &writes, pedal](SimulatedDriver::Call call) {
+            if (call != SimulatedDriver::Call::Write || ++writes != 2)
+                return;
+            if (pedal == QLatin1String("write fails"))
+                f.driver.failNext(SimulatedDriver::Call::Write, FT_IO_ERROR);
+            else
                 f.driver.unplugDevice(SimulatedDriver::DefaultSerialNumber);
         };
     const Run r = f.run(arguments);

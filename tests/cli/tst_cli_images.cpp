@@ -72,6 +72,8 @@ private slots:
     void upgradeWritesTheImage();
     void upgradeStopsBeforeGo_data();
     void upgradeStopsBeforeGo();
+    void aSynchronisationWithoutAckIsBroughtBackInStep_data();
+    void aSynchronisationWithoutAckIsBroughtBackInStep();
     void progress_data();
     void progress();
     void progressText_data();
@@ -149,8 +151,7 @@ void TestCliImages::upgradeWritesTheImage_data()
     QTest::addColumn<int>("version");
     QTest::newRow("default: the carried image") << "" << QStringList() << 2;
     QTest::newRow("carried, named in other case") << "FIRMWARE_2" << QStringList() << 2;
-    QTest::newRow("a file; its name gives the version")
-        << "FIRMWARE_3.bin" << QStringList() << 3;
+    QTest::newRow("a file; its name gives the version") << "FIRMWARE_3.bin" << QStringList() << 3;
     QTest::newRow("a version of two digits") << "FIRMWARE_12.bin" << QStringList() << 12;
     QTest::newRow("a name without a number, the version given")
         << "latest.bin" << QStringList{"--firmware-version", "40"} << 40;
@@ -200,17 +201,12 @@ void TestCliImages::upgradeStopsBeforeGo_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("frame");
     QTest::addColumn<QString>("said");
-    QTest::newRow("synchronisation refused") << "nack" << 0 << "Connection to bootloader failed";
-    QTest::newRow("synchronisation garbled") << "garbage" << 0 << "Connection to bootloader failed";
-    QTest::newRow("silent bootloader")
-        << "silent" << 0 << "No answer from the pedal to the bootloader synchronisation";
     QTest::newRow("erase refused") << "nack" << 2 << "stopped at the erase";
     QTest::newRow("middle chunk refused")
         << "nack" << 20 << "stopped at chunk 5 at address 0x08000500: the pedal refused the data";
     QTest::newRow("middle chunk silent") << "silent" << 20 << "stopped at chunk 5";
     QTest::newRow("middle chunk garbled") << "garbage" << 19 << "stopped at chunk 5";
     QTest::newRow("marker refused") << "nack" << 35 << "stopped at the version marker";
-    QTest::newRow("Go refused") << "nack" << 36 << "the pedal did not start it";
 }
 
 void TestCliImages::upgradeStopsBeforeGo()
@@ -235,6 +231,51 @@ void TestCliImages::upgradeStopsBeforeGo()
     QCOMPARE(frames.size(), frame + 1);
     QCOMPARE(frames.contains(boot::Go), frames.last() == boot::Go);
     QCOMPARE(f.pedal->bootloader().goCount(), 0);
+}
+
+void TestCliImages::aSynchronisationWithoutAckIsBroughtBackInStep_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("said");
+    // A bootloader that garbled its answer to the synchronisation byte took it: the invalid
+    // commands of the resynchronisation bring it in step, and the upgrade runs. One that refused
+    // the byte itself is not synchronised at all, and neither is a silent one.
+    QTest::newRow("synchronisation refused")
+        << "nack" << 0 << int(ExitPedalFailed)
+        << "Connection to bootloader failed The pedal's bootloader did not answer, not even to "
+           "the commands that bring it back in step. Switch the pedal off and on into its "
+           "bootloader, then run the command again.";
+    QTest::newRow("synchronisation garbled")
+        << "garbage" << 0 << int(ExitDone) << "Firmware Upgrade Complete";
+    QTest::newRow("silent bootloader")
+        << "silent" << 0 << int(ExitPedalFailed)
+        << "not even to the commands that bring it back in step. Switch the pedal off and on";
+    // Written whole, but not started: an exit code of its own.
+    QTest::newRow("Go refused") << "nack" << 36 << int(ExitNotStarted)
+                                << "the pedal did not start it";
+}
+
+void TestCliImages::aSynchronisationWithoutAckIsBroughtBackInStep()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, frame);
+    QFETCH(int, code);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QByteArray image = patternImage(10 * 256);
+    Fixture f;
+    BootloaderFaults& faults = f.pedal->bootloader().faults();
+    (fault == QLatin1String("nack")     ? faults.nackAtFrame
+     : fault == QLatin1String("silent") ? faults.silentFromFrame
+                                        : faults.garbageAtFrame) = frame;
+    const Run r = f.run({"firmware", "upgrade", "--image", imageFile(dir, image)});
+    QVERIFY2(r.code == code, qPrintable(r.err));
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    const bool written = code == ExitDone || code == ExitNotStarted;
+    QCOMPARE(f.pedal->bootloader().flash() == boot::flashWith(image, 3), written);
+    QCOMPARE(f.pedal->bootloader().goCount(), code == ExitDone ? 1 : 0);
 }
 
 void TestCliImages::progress_data()

@@ -28,64 +28,67 @@ void TestCliSettings::sendsTheWindowsMessage_data()
     QTest::addColumn<QString>("printed");
     // Assign: 04, flags of Control I, II, III and the remote, then four 16-bit targets. The
     // carried effect's header puts Input Level at 000A, Wave Clip at 0105, Wave II Level at 0091
-    // and Wave II Pitch at 0089; FFFF is not assigned, FFFE bypass, FFFD preset. Without
-    // --effect the addresses wait for the device information (0200).
+    // and Wave II Pitch at 0089; FFFF is not assigned, FFFE bypass, FFFD preset. Every command
+    // asks for the device information first (0200): a pedal in normal mode must be there to take
+    // a message it does not answer. Assign and footswitch ask again after, to check what it took.
     QTest::newRow("assign, asks for the effect")
         << QStringList{"assign",       "--control1", "Wave Clip", "--control2",
                        "Not Assigned", "--remote",   "preset"}
-        << QStringList{"0200", "04010000010105FFFFFFFFFFFD"}
+        << QStringList{"0200", "04010000010105FFFFFFFFFFFD", "0200"}
         << "Control I: Wave Clip\nControl II: not assigned\nControl III: not assigned\n"
            "Remote: preset\n";
     QTest::newRow("assign, named effect, names as the user writes them")
         << QStringList{"assign",        "--effect",    "Gravoc MK3 0004",
                        "--control1",    "input-level", "--control2",
                        "WAVE_II_PITCH", "--remote",    "Bypass"}
-        << QStringList{"0401010001000A0089FFFFFFFE"}
+        << QStringList{"0200", "0401010001000A0089FFFFFFFE", "0200"}
         << "Control I: Input Level\nControl II: Wave II Pitch\nControl III: not assigned\n"
            "Remote: bypass\n";
     QTest::newRow("assign, the remote not assigned")
         << QStringList{"assign",    "--control1", "wave ii level", "--control2",
                        "wave clip", "--remote",   "not assigned"}
-        << QStringList{"0200", "040101000000910105FFFFFFFF"}
+        << QStringList{"0200", "040101000000910105FFFFFFFF", "0200"}
         << "Control I: Wave II Level\nControl II: Wave Clip\nControl III: not assigned\n"
            "Remote: not assigned\n";
     // Footswitch: 08, the short press (01 changes the preset), the long press (01 bypasses).
     QTest::newRow("footswitch bypass, bypass")
         << QStringList{"footswitch", "--short", "bypass", "--long", "bypass"}
-        << QStringList{"080001"}
+        << QStringList{"0200", "080001", "0200"}
         << "Footswitch mode: 1 (short press: bypass, long press: bypass)\n";
     QTest::newRow("footswitch bypass, preset")
         << QStringList{"footswitch", "--long", "preset", "--short", "bypass"}
-        << QStringList{"080000"}
+        << QStringList{"0200", "080000", "0200"}
         << "Footswitch mode: 0 (short press: bypass, long press: preset)\n";
     QTest::newRow("footswitch preset, bypass")
         << QStringList{"footswitch", "--short", "PRESET", "--long", "bypass"}
-        << QStringList{"080101"}
+        << QStringList{"0200", "080101", "0200"}
         << "Footswitch mode: 3 (short press: preset, long press: bypass)\n";
     QTest::newRow("footswitch preset, preset")
         << QStringList{"footswitch", "--short", "preset", "--long", "preset"}
-        << QStringList{"080100"}
+        << QStringList{"0200", "080100", "0200"}
         << "Footswitch mode: 2 (short press: preset, long press: preset)\n";
     // MIDI: 07 and the channel, 00 for omni.
-    QTest::newRow("midi omni") << QStringList{"midi", "OMNI"} << QStringList{"0700"}
-                               << "MIDI channel: OMNI\n";
-    QTest::newRow("midi 1") << QStringList{"midi", "1"} << QStringList{"0701"}
-                            << "MIDI channel: 1\n";
-    QTest::newRow("midi 10") << QStringList{"midi", "10"} << QStringList{"070A"}
-                             << "MIDI channel: 10\n";
-    QTest::newRow("midi 16") << QStringList{"midi", "16"} << QStringList{"0710"}
-                             << "MIDI channel: 16\n";
+    QTest::newRow("midi omni") << QStringList{"midi", "OMNI"} << QStringList{"0200", "0700"}
+                               << "MIDI channel OMNI sent\n";
+    QTest::newRow("midi 1") << QStringList{"midi", "1"} << QStringList{"0200", "0701"}
+                            << "MIDI channel 1 sent\n";
+    QTest::newRow("midi 10") << QStringList{"midi", "10"} << QStringList{"0200", "070A"}
+                             << "MIDI channel 10 sent\n";
+    QTest::newRow("midi 16") << QStringList{"midi", "16"} << QStringList{"0200", "0710"}
+                             << "MIDI channel 16 sent\n";
     // Note cut: 09 and two note codes (A2 = 0 ... E3 = 7) in note order, FF for none.
     QTest::newRow("note-cut, none")
-        << QStringList{"note-cut"} << QStringList{"09FFFF"} << "Notes cut: none\n";
-    QTest::newRow("note-cut A2") << QStringList{"note-cut", "a2"} << QStringList{"0900FF"}
-                                 << "Notes cut: A2\n";
+        << QStringList{"note-cut"} << QStringList{"0200", "09FFFF"} << "Notes to cut sent: none\n";
+    QTest::newRow("note-cut A2") << QStringList{"note-cut", "a2"} << QStringList{"0200", "0900FF"}
+                                 << "Notes to cut sent: A2\n";
     QTest::newRow("note-cut, two in reverse order")
-        << QStringList{"note-cut", "E3", "A2"} << QStringList{"090007"} << "Notes cut: A2, E3\n";
-    QTest::newRow("note-cut, sharps") << QStringList{"note-cut", "c#3", "A#2"}
-                                      << QStringList{"090104"} << "Notes cut: A#2, C#3\n";
-    QTest::newRow("note-cut D#3") << QStringList{"note-cut", "D#3"} << QStringList{"0906FF"}
-                                  << "Notes cut: D#3\n";
+        << QStringList{"note-cut", "E3", "A2"} << QStringList{"0200", "090007"}
+        << "Notes to cut sent: A2, E3\n";
+    QTest::newRow("note-cut, sharps")
+        << QStringList{"note-cut", "c#3", "A#2"} << QStringList{"0200", "090104"}
+        << "Notes to cut sent: A#2, C#3\n";
+    QTest::newRow("note-cut D#3") << QStringList{"note-cut", "D#3"} << QStringList{"0200", "0906FF"}
+                                  << "Notes to cut sent: D#3\n";
 }
 
 void TestCliSettings::sendsTheWindowsMessage()

@@ -236,7 +236,6 @@ private slots:
         QTest::newRow("1") << 1 << false << true;
         QTest::newRow("2") << 2 << true << false;
         QTest::newRow("3") << 3 << true << true;
-        QTest::newRow("4 keeps the buttons") << 4 << true << true;
     }
     void requestShowsTheFootswitchMode()
     {
@@ -256,6 +255,24 @@ private slots:
         QCOMPARE(s.chkBypassShortPress->isChecked(), !shortChangesPreset);
         QCOMPARE(s.chkBypassLongPress->isChecked(), longBypasses);
         QCOMPARE(s.chkChangePresetLongPress->isChecked(), !longBypasses);
+    }
+
+    // A mode the pedal cannot report makes the record no record of the pedal's: it is refused
+    // and nothing changes.
+    void aFootswitchModeThePedalCannotReportChangesNothing()
+    {
+        Session t;
+        TformFXsettings& s = t.s();
+        s.chkChangePresetShortPress->setChecked(true);
+        s.chkBypassLongPress->setChecked(true);
+        const int before = s.footswitchMode;
+        t.pedal().state().footswitchMode = 4;
+        t.e.main().ui().btnRequest->click();
+        QCOMPARE(t.e.prompts.messages.size(), 1);
+        QVERIFY2(t.e.prompts.messages.first().contains(QStringLiteral("the footswitch mode")),
+                 qPrintable(t.e.prompts.messages.first()));
+        QCOMPARE(s.footswitchMode, before);
+        QVERIFY(s.chkChangePresetShortPress->isChecked() && s.chkBypassLongPress->isChecked());
     }
 
     void requestShowsTheAssignments_data()

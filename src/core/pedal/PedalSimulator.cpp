@@ -1,5 +1,7 @@
 #include "pedal/PedalSimulator.h"
 
+#include "device/PedalProtocol.h"
+
 #include "firmware/BootloaderProtocol.h"
 
 #include <QElapsedTimer>
@@ -147,23 +149,24 @@ void PedalSimulator::receive(const std::uint8_t* data, qsizetype count, double o
 
 qsizetype PedalSimulator::commandLength(std::uint8_t command)
 {
+    namespace P = PedalProtocol;
     switch (command) {
-    case 0x01:
-        return 7;
-    case 0x02:
-        return 2;
-    case 0x03:
-        return 17;
-    case 0x04:
-        return 13;
-    case 0x05:
-        return 2;
-    case 0x07:
-        return 2;
-    case 0x08:
-        return 3;
-    case 0x09:
-        return 3;
+    case P::LiveParameter:
+        return P::LiveParameterBytes;
+    case P::DeviceInformationRequest:
+        return P::DeviceInformationRequestBytes;
+    case P::StoreSettings:
+        return 17; // the type and four values of four bytes
+    case P::Assign:
+        return P::AssignBytes;
+    case P::RunningEffect:
+        return P::RunningEffectBytes;
+    case P::MidiChannel:
+        return P::MidiChannelBytes;
+    case P::Footswitch:
+        return P::FootswitchBytes;
+    case P::NoteCut:
+        return P::NoteCutBytes;
     default:
         return 0;
     }
@@ -226,39 +229,39 @@ void PedalSimulator::handle(const QByteArray& m)
         return;
     }
     switch (command) {
-    case 0x01:
+    case PedalProtocol::LiveParameter:
         m_state.valueByAddress[be16(m, 1)] = be32(m, 3);
         break;
-    case 0x02:
+    case PedalProtocol::DeviceInformationRequest:
         if (m.at(1) == 0) {
             const QByteArray answer =
                 m_faults.garbage.isEmpty() ? deviceInformationRecord() : m_faults.garbage;
             queueAnswer(std::exchange(m_faults.strayBefore, {}) + answer, m_faults.replyDelayMs);
         }
         break;
-    case 0x03:
+    case PedalProtocol::StoreSettings:
         for (int i = 0; i < 4; ++i) {
             m_state.storedValues[i] = be32(m, 1 + 4 * i);
             m_state.valueByAddress[m_state.parameterAddresses[11 + i]] = m_state.storedValues[i];
         }
         ++m_state.storeCount;
         break;
-    case 0x04:
+    case PedalProtocol::Assign:
         for (int i = 0; i < 4; ++i) {
             m_state.assignFlags[i] = std::uint8_t(m[1 + i]);
             m_state.assignAddresses[i] = be16(m, 5 + 2 * i);
         }
         break;
-    case 0x07:
+    case PedalProtocol::MidiChannel:
         m_state.midiChannel = std::uint8_t(m[1]);
         break;
-    case 0x08:
+    case PedalProtocol::Footswitch:
         m_state.footswitchMode = std::uint8_t(2 * std::uint8_t(m[1]) + std::uint8_t(m[2]));
         break;
-    case 0x09:
+    case PedalProtocol::NoteCut:
         m_state.notesToCut = {std::uint8_t(m[1]), std::uint8_t(m[2])};
         break;
-    default: // 0x05: the effect request; nothing to answer
+    default: // the running-effect request: nothing to answer
         break;
     }
 }
