@@ -147,19 +147,10 @@ int runSet(CliSession& session, const Options& o, Streams s)
             return usageError(s, o, why);
         wanted.append({*index, *value});
     }
-    EffectLibrary effects(session.prompts());
-    const QStringList names = effectNames(effects);
-    if (const int code = checkEffectOption(o, names, s))
-        return code;
-
-    // The device information first: a pedal in normal mode must be there to take the messages,
-    // which it does not answer.
     DeviceInformation information;
-    if (const int code = connectAndRequest(session, o, &information))
-        return code;
     ParameterSet parameters;
     QString effect;
-    if (const int code = effectAddresses(session, o, names, information, parameters, &effect, s))
+    if (const int code = connectToEffect(session, o, s, &information, parameters, &effect))
         return code;
 
     QJsonArray sent;

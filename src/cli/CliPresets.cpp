@@ -63,21 +63,14 @@ int loadPreset(CliSession& session, const Options& o, const QString& path, Strea
               << " is not a preset. " << parse.refusal << Qt::endl;
         return ExitFileProblem;
     }
-    EffectLibrary effects(session.prompts());
-    const QStringList names = effectNames(effects);
-    if (const int code = checkEffectOption(o, names, s))
-        return code;
-
     // Like the window's, the values are weighed against the pedal's: only a value that changes
     // goes out.
     DeviceInformation information;
-    if (const int code = connectAndRequest(session, o, &information))
-        return code;
-    const auto* held = &information.fields.values;
     ParameterSet parameters;
     QString effect;
-    if (const int code = effectAddresses(session, o, names, information, parameters, &effect, s))
+    if (const int code = connectToEffect(session, o, s, &information, parameters, &effect))
         return code;
+    const auto* held = &information.fields.values;
 
     // The parameters a control sends as it turns reach the pedal as if it had been turned; the
     // others are the pedal's own settings, which the editor never sends.

@@ -81,19 +81,12 @@ int runAssign(CliSession& session, const Options& o, Streams s)
     const QString control1 = *choiceOf(controls, o.named.value(Control1Option));
     const QString control2 = *choiceOf(controls, o.named.value(Control2Option));
     const QString remote = *choiceOf(remotes, o.named.value(RemoteOption));
-    EffectLibrary effects(session.prompts());
-    const QStringList names = effectNames(effects);
-    if (const int code = checkEffectOption(o, names, s))
-        return code;
-
-    DeviceInformation information;
-    if (const int code = connectAndRequest(session, o, &information))
-        return code;
     // The targets are the addresses of the effect's header: like the window, nothing is
     // assigned before they are known.
+    DeviceInformation information;
     ParameterSet parameters;
     QString effect;
-    if (const int code = effectAddresses(session, o, names, information, parameters, &effect, s))
+    if (const int code = connectToEffect(session, o, s, &information, parameters, &effect))
         return code;
 
     // Control III's list offers only "Not Assigned", so it always goes out unassigned.

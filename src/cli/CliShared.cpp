@@ -82,6 +82,18 @@ int connectAndRequest(CliSession& session, const Options& o, DeviceInformation* 
     return session.request(information);
 }
 
+int connectToEffect(CliSession& session, const Options& o, Streams s,
+                    DeviceInformation* information, ParameterSet& parameters, QString* effect)
+{
+    EffectLibrary effects(session.prompts());
+    const QStringList names = effectNames(effects);
+    if (const int code = checkEffectOption(o, names, s))
+        return code;
+    if (const int code = connectAndRequest(session, o, information))
+        return code;
+    return effectAddresses(session, o, names, *information, parameters, effect, s);
+}
+
 int confirmTaken(CliSession& session, Streams s,
                  const std::function<QStringList(const DeviceBackup& now)>& differences)
 {

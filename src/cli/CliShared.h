@@ -82,6 +82,13 @@ int checkEffectOption(const Options& o, const QStringList& names, Streams s);
 int effectAddresses(CliSession& session, const Options& o, const QStringList& names,
                     std::optional<DeviceInformation> information, ParameterSet& parameters,
                     QString* effect, Streams s);
+// How a command that sends to an effect's parameters begins: a --effect that names no effect the
+// program carries is a usage error; then the pedal is connected and asked for its device
+// information (a pedal in normal mode must be there to take messages it does not answer), and the
+// addresses of the effect named, else of the one the pedal reports, are read into `parameters`.
+// ExitDone, or the exit code after saying what went wrong.
+int connectToEffect(CliSession& session, const Options& o, Streams s,
+                    DeviceInformation* information, ParameterSet& parameters, QString* effect);
 // Takes the parameter addresses from the effect's algorithm header, as the settings window does
 // when it opens. False, after saying why, when the effect or its header cannot be read.
 bool readAddresses(CliSession& session, ParameterSet& parameters, const QString& effect, Streams s);

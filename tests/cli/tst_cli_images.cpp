@@ -50,6 +50,17 @@ QString imageFile(const QTemporaryDir& dir, const QByteArray& image,
     return f.fileName();
 }
 
+// Runs gravoc firmware upgrade of the image file with the bootloader's fault: "nack", "silent"
+// or "garbage" at frame `frame`.
+Run upgradeWithFault(Fixture& f, const QString& fault, int frame, const QString& imagePath)
+{
+    BootloaderFaults& faults = f.pedal->bootloader().faults();
+    (fault == QLatin1String("nack")     ? faults.nackAtFrame
+     : fault == QLatin1String("silent") ? faults.silentFromFrame
+                                        : faults.garbageAtFrame) = frame;
+    return f.run({"firmware", "upgrade", "--image", imagePath});
+}
+
 // The flash after an upgrade that wrote the image and the version marker.
 // The firmware image the program carries.
 QByteArray heldFirmware()
@@ -217,11 +228,7 @@ void TestCliImages::upgradeStopsBeforeGo()
     QTemporaryDir dir;
     const QByteArray image = patternImage(10 * 256);
     Fixture f;
-    BootloaderFaults& faults = f.pedal->bootloader().faults();
-    (fault == QLatin1String("nack")     ? faults.nackAtFrame
-     : fault == QLatin1String("silent") ? faults.silentFromFrame
-                                        : faults.garbageAtFrame) = frame;
-    const Run r = f.run({"firmware", "upgrade", "--image", imageFile(dir, image)});
+    const Run r = upgradeWithFault(f, fault, frame, imageFile(dir, image));
     QCOMPARE(r.code, int(ExitPedalFailed));
     QVERIFY2(r.err.contains(said), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
@@ -266,11 +273,7 @@ void TestCliImages::aSynchronisationWithoutAckIsBroughtBackInStep()
     QTemporaryDir dir;
     const QByteArray image = patternImage(10 * 256);
     Fixture f;
-    BootloaderFaults& faults = f.pedal->bootloader().faults();
-    (fault == QLatin1String("nack")     ? faults.nackAtFrame
-     : fault == QLatin1String("silent") ? faults.silentFromFrame
-                                        : faults.garbageAtFrame) = frame;
-    const Run r = f.run({"firmware", "upgrade", "--image", imageFile(dir, image)});
+    const Run r = upgradeWithFault(f, fault, frame, imageFile(dir, image));
     QVERIFY2(r.code == code, qPrintable(r.err));
     QVERIFY2(r.err.contains(said), qPrintable(r.err));
     const bool written = code == ExitDone || code == ExitNotStarted;

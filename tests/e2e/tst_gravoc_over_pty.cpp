@@ -86,6 +86,20 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// An image file FIRMWARE_3.bin of that many chunks in `dir`, its bytes a pattern that `seed`
+// varies; the image.
+QByteArray writeImageFile(const QTemporaryDir& dir, int chunks, int seed, QString* path)
+{
+    *path = dir.filePath(QStringLiteral("FIRMWARE_3.bin"));
+    QByteArray image(chunks * 256, Qt::Uninitialized);
+    for (qsizetype i = 0; i < image.size(); ++i)
+        image[i] = char(i * seed + 1);
+    QFile file(*path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size())
+        return {};
+    return image;
+}
+
 QByteArray heldFirmware()
 {
     registerEmbeddedResources();
@@ -178,13 +192,9 @@ private slots:
     void aRefusedMiddleChunkEndsWithoutGo()
     {
         QTemporaryDir dir;
-        const QString imagePath = dir.filePath(QStringLiteral("FIRMWARE_3.bin"));
-        QByteArray image(10 * 256, Qt::Uninitialized);
-        for (qsizetype i = 0; i < image.size(); ++i)
-            image[i] = char(i * 7 + 3);
-        QFile file(imagePath);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(image) == image.size());
-        file.close();
+        QString imagePath;
+        const QByteArray image = writeImageFile(dir, 10, 7, &imagePath);
+        QVERIFY(!image.isEmpty());
 
         // Frames from 0: the synchronisation, the erase's two, three per chunk: the data of
         // chunk 5 (of 0 to 9) is frame 20.
@@ -236,13 +246,9 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, said);
         QTemporaryDir dir;
-        const QString imagePath = dir.filePath(QStringLiteral("FIRMWARE_3.bin"));
-        QByteArray image(12 * 256, Qt::Uninitialized);
-        for (qsizetype i = 0; i < image.size(); ++i)
-            image[i] = char(i * 5 + 1);
-        QFile file(imagePath);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(image) == image.size());
-        file.close();
+        QString imagePath;
+        const QByteArray image = writeImageFile(dir, 12, 5, &imagePath);
+        QVERIFY(!image.isEmpty());
 
         test::PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
                                     dir.filePath(QStringLiteral("pedal.log")));
