@@ -1,6 +1,7 @@
 // gravoc preset save/load and backup/restore against the simulated pedal: the files written, the
 // exact bytes sent (worked out by hand from the pedal's protocol), and what the pedal holds after.
 
+#include "TestFiles.h"
 #include "CliFixture.h"
 
 #include <QFile>
@@ -12,6 +13,8 @@
 
 using namespace gravoc;
 using namespace gravoc::cli;
+
+using namespace gravoc::test;
 
 namespace {
 
@@ -26,18 +29,6 @@ enum Address : std::uint16_t {
     WaveClip = 0x0105,
     Wave2Pitch = 0x0089,
 };
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 QJsonObject jsonObject(const QString& text)
 {

@@ -2,6 +2,7 @@
 // earlier file as it was and says why, a target that is not a regular file is never replaced,
 // and a symbolic link is written through.
 
+#include "TestFiles.h"
 #include "presets/PresetFiles.h"
 
 #include <QDir>
@@ -24,21 +25,11 @@
 
 using namespace gravoc;
 
+using namespace gravoc::test;
+
 namespace {
 
 const QByteArray Earlier("earlier content\n");
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // Every name in the folder, hidden ones too: a failed save leaves no temporary file behind.
 QStringList namesIn(const QString& folder)
