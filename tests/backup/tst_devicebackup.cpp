@@ -224,6 +224,48 @@ private slots:
         QVERIFY2(parsed.refusal.contains(refusal), qPrintable(parsed.refusal));
     }
 
+    // QJsonDocument keeps the last of two members of one name without a word; the reader refuses
+    // them, at any level, naming the member. The rows change the written file's text.
+    void refusesAMemberHeldTwice_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("format at the top")
+            << QByteArray("{") << QByteArray("{\"format\": \"Presets\",")
+            << "The member \"format\" appears twice in the backup.";
+        QTest::newRow("the remote in the assignments")
+            << QByteArray("\"Remote\": \"FFFD\"")
+            << QByteArray("\"Remote\": \"FFFD\", \"Remote\": null")
+            << "The member \"Remote\" appears twice in \"assignments\".";
+        QTest::newRow("a value in a parameter")
+            << QByteArray("\"value\": \"0000200")
+            << QByteArray("\"value\": \"00000000\", \"value\": \"0000200")
+            << "The member \"value\" appears twice in entry 2 of \"parameters\".";
+        QTest::newRow("a name spelled with an escape")
+            << QByteArray("{") << QByteArray("{\"\\u0066ormat\": \"x\",")
+            << "The member \"format\" appears twice in the backup.";
+        QTest::newRow("inside a member of its own")
+            << QByteArray("{") << QByteArray("{\"comment\": [{\"a\": 1, \"b\": [], \"a\": 2}],")
+            << "The member \"a\" appears twice in entry 1 of \"comment\".";
+        QTest::newRow("behind a byte-order mark")
+            << QByteArray("{") << QByteArray("\xEF\xBB\xBF{\"version\": 1,")
+            << "The member \"version\" appears twice in the backup.";
+    }
+    void refusesAMemberHeldTwice()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, refusal);
+        QByteArray json = deviceBackupJson(expectedBackup());
+        QVERIFY(json.contains(from));
+        json.replace(json.indexOf(from), from.size(), to);
+        QCOMPARE(QJsonDocument::fromJson(json).isObject(), true); // JSON itself takes it
+        const DeviceBackupResult parsed = parseDeviceBackup(json);
+        QVERIFY(!parsed.backup);
+        QCOMPARE(parsed.refusal, refusal);
+    }
+
     void readsOnlyABackupFile_data()
     {
         QTest::addColumn<QString>("name");

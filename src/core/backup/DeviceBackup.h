@@ -62,7 +62,8 @@ QByteArray deviceBackupJson(const DeviceBackup& backup);
 
 // Reads a backup from its JSON text, strictly: every member above present with its type and
 // nothing else, the hex of its width, numbers whole and in range, the fifteen parameters named
-// in their order, and every value one its parameter can hold. Anything else is refused whole.
+// in their order, and every value one its parameter can hold. An object that holds a member
+// twice, at any level, is refused, naming the member. Anything else is refused whole.
 DeviceBackupResult parseDeviceBackup(const QByteArray& json);
 
 // Reads and parses a backup file. Only a regular file (or a link to one) of at most
