@@ -284,6 +284,41 @@ private slots:
         // A record too short is no device information.
         QVERIFY(!DeviceInformation::fromRecord(info.record.left(76)));
     }
+
+    // A value outside the model, kept by a backup, goes back to the pedal as it was.
+    void aRestoreSendsAValueOutsideTheModelAsItWas()
+    {
+        Fixture f;
+        // The addresses of the pedal's effect, as its algorithm header gives them.
+        QString header(6, QLatin1Char('0'));
+        for (int group = 0; group < 17; ++group) {
+            std::uint16_t address = 0xFFFF;
+            for (int n = 0; n < ParameterCount; ++n)
+                if (ParameterSet::info(n).headerGroup == group)
+                    address = f.sim.state().parameterAddresses[std::size_t(n)];
+            header += QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')).toUpper();
+        }
+        QVERIFY(f.parameters.RefreshParameterAddresses({header}, f.log));
+        f.connect(false);
+        DeviceInformation held;
+        QVERIFY(f.pedal.request(&held).done());
+        DeviceBackup backup = held.fields;
+        backup.values[4] = 0x00008000; // Wave, neither on nor off
+        backup.values[0] = 0x00800000; // Dry, beyond the top level
+        QCOMPARE(unusualValues(backup).size(), 2);
+
+        PedalProcedures::RestoreReport report;
+        const ProcedureOutcome outcome = f.pedal.restoreSettings(
+            backup, f.parameters, [](int n) { return QString::number(n); }, &report);
+        QVERIFY2(outcome.done(), qPrintable(outcome.message));
+        QCOMPARE(report.plan.values, (QList<int>{0, 4}));
+        const PedalState& state = f.sim.state();
+        QCOMPARE(state.valueByAddress.at(state.parameterAddresses[0]), 0x00800000u);
+        QCOMPARE(state.valueByAddress.at(state.parameterAddresses[4]), 0x00008000u);
+        DeviceInformation after;
+        QVERIFY(f.pedal.request(&after).done());
+        QVERIFY(after.fields == backup);
+    }
 };
 
 QTEST_MAIN(TestProcedures)

@@ -263,8 +263,6 @@ DeviceBackup backupOfJson(const QJsonObject& root)
                               .arg(where, entry.value(NameKey).toString().left(40))};
         backup.values[n] = hexMember(entry, ValueKey, ValueDigits, where);
     }
-    if (const QString why = deviceBackupRefusal(backup); !why.isEmpty())
-        throw Refusal{why};
     return backup;
 }
 
@@ -277,22 +275,31 @@ QString deviceBackupRefusal(const DeviceBackup& backup)
                               "message sets.")
             .arg(backup.footswitchMode)
             .arg(TopFootswitchMode);
-    for (int n = 0; n < ParameterCount; ++n) {
-        // A value its parameter cannot take would reach the pedal as it is.
-        if (!isPossibleValue(n, backup.values[n]))
-            return QStringLiteral("%1 holds %2: %3")
-                .arg(QString(ParameterSet::info(n).windowName),
-                     hexNumber(backup.values[n], ValueDigits), possibleValuesText(n));
-    }
     return {};
+}
+
+QStringList unusualValues(const DeviceBackup& backup)
+{
+    // A value outside the model is still the pedal's (a firmware may use values this editor does
+    // not know): it is kept, and a restore sends it back as it is, but the user hears of it.
+    QStringList unusual;
+    for (int n = 0; n < ParameterCount; ++n) {
+        if (!isPossibleValue(n, backup.values[n]))
+            unusual.append(QStringLiteral("%1 holds %2, which is none of its values")
+                               .arg(QString(ParameterSet::info(n).windowName),
+                                    hexNumber(backup.values[n], ValueDigits)));
+    }
+    return unusual;
 }
 
 DeviceBackupResult deviceBackupOf(const DeviceInformation& information)
 {
     DeviceBackupResult result;
     result.refusal = deviceBackupRefusal(information.fields);
-    if (result.refusal.isEmpty())
+    if (result.refusal.isEmpty()) {
         result.backup = information.fields;
+        result.unusual = unusualValues(information.fields);
+    }
     return result;
 }
 
@@ -336,6 +343,7 @@ DeviceBackupResult parseDeviceBackup(const QByteArray& json)
     try {
         DuplicateMemberScan(json).run();
         result.backup = backupOfJson(document.object());
+        result.unusual = unusualValues(*result.backup);
     } catch (const Refusal& refusal) {
         result.refusal = refusal.text;
     }
