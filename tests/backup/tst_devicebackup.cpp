@@ -1,5 +1,6 @@
 #include "backup/DeviceBackup.h"
 #include "device/DeviceInformation.h"
+#include "device/HexText.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -19,14 +20,12 @@ const std::array<std::uint32_t, 15> RecordValues = {
     0x00258000, 0x00002000, 0, 0x007FE000, 0x00600000, 24,       16,      12,
     0x00800000, 1,          3, 0x00400000, 0,          0x200000, 0x455558};
 
-QByteArray record(int mode = 3, std::uint32_t firstValue = RecordValues[0])
+QByteArray record(int mode = 3, const std::array<std::uint32_t, 15>& values = RecordValues)
 {
     QByteArray r;
     for (int b :
          {0x1A, 0x00, 0x04, 0x04, mode, 1, 0, 0, 1, 0x01, 0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFD})
         r.append(char(b));
-    std::array<std::uint32_t, 15> values = RecordValues;
-    values[0] = firstValue;
     for (std::uint32_t v : values)
         for (int shift : {24, 16, 8, 0})
             r.append(char(v >> shift & 0xFF));
@@ -106,22 +105,74 @@ private slots:
         QVERIFY(*parsed.backup == expectedBackup());
     }
 
-    // A backup is written only when it can be written back.
-    void refusesARecordItCouldNotRestore_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("refusal");
-        QTest::newRow("footswitch mode 4") << record(4) << "footswitch mode 4";
-        QTest::newRow("a level beyond 1023")
-            << record(3, 0x00800000) << "Dry holds 00800000: Dry takes";
-    }
+    // A footswitch mode that no footswitch message sets could not be written back.
     void refusesARecordItCouldNotRestore()
     {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, refusal);
-        const DeviceBackupResult taken = deviceBackupOf(*DeviceInformation::fromRecord(bytes));
+        const DeviceBackupResult taken = deviceBackupOf(*DeviceInformation::fromRecord(record(4)));
         QVERIFY(!taken.backup);
-        QVERIFY2(taken.refusal.contains(refusal), qPrintable(taken.refusal));
+        QCOMPARE(taken.refusal, QStringLiteral("The footswitch mode 4 is none of 0 to 3, which the "
+                                               "footswitch message sets."));
+    }
+
+    // A value that is none of its parameter's values is kept as the pedal holds it, in the backup
+    // and in its file, and both say so in the same words.
+    void keepsAValueOutsideTheModelAndSaysSo_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<quint32>("value");
+        QTest::addColumn<QString>("unusual");
+        QTest::newRow("a level beyond 1023")
+            << 0 << 0x00800000u << "Dry holds 00800000, which is none of its values";
+        QTest::newRow("Wave neither on nor off")
+            << 4 << 0x00008000u << "Wave holds 00008000, which is none of its values";
+        QTest::newRow("Wave one above on")
+            << 4 << 0x00400001u << "Wave holds 00400001, which is none of its values";
+        QTest::newRow("Low Pass 25")
+            << 5 << 0x00000019u << "Low Pass holds 00000019, which is none of its values";
+        QTest::newRow("Split 2") << 9 << 0x00000002u
+                                 << "Split holds 00000002, which is none of its values";
+        QTest::newRow("pitch between rows")
+            << 14 << 0x00455559u << "Wave II Pitch holds 00455559, which is none of its values";
+        QTest::newRow("every bit set")
+            << 11 << 0xFFFFFFFFu << "Input Level holds FFFFFFFF, which is none of its values";
+        QTest::newRow("a value of the model") << 4 << 0x00600000u << "";
+    }
+    void keepsAValueOutsideTheModelAndSaysSo()
+    {
+        QFETCH(int, index);
+        QFETCH(quint32, value);
+        QFETCH(QString, unusual);
+        const QStringList said = unusual.isEmpty() ? QStringList{} : QStringList{unusual};
+        std::array<std::uint32_t, 15> values = RecordValues;
+        values[std::size_t(index)] = value;
+        DeviceBackup expected = expectedBackup();
+        expected.values = values;
+
+        const DeviceBackupResult taken =
+            deviceBackupOf(*DeviceInformation::fromRecord(record(3, values)));
+        QVERIFY2(taken.backup, qPrintable(taken.refusal));
+        QVERIFY(*taken.backup == expected);
+        QCOMPARE(taken.unusual, said);
+
+        const QByteArray json = deviceBackupJson(*taken.backup);
+        QVERIFY(json.contains(hexNumber(value, 8).toLatin1()));
+        const DeviceBackupResult read = parseDeviceBackup(json);
+        QVERIFY2(read.backup, qPrintable(read.refusal));
+        QVERIFY(*read.backup == expected);
+        QCOMPARE(read.unusual, said);
+    }
+
+    // Every value that is off the model is told, in parameter order.
+    void listsEveryValueOutsideTheModel()
+    {
+        DeviceBackup backup = expectedBackup();
+        backup.values[9] = 7;
+        backup.values[4] = 0x00008000;
+        const DeviceBackupResult read = parseDeviceBackup(deviceBackupJson(backup));
+        QVERIFY2(read.backup, qPrintable(read.refusal));
+        QCOMPARE(read.unusual, (QStringList{"Wave holds 00008000, which is none of its values",
+                                            "Split holds 00000007, which is none of its values"}));
+        QVERIFY(parseDeviceBackup(deviceBackupJson(expectedBackup())).unusual.isEmpty());
     }
 
     void refusesAFileThatIsNoBackup_data()
@@ -198,15 +249,12 @@ private slots:
         QTest::newRow("value as a number") << "parameters/0/value"
                                            << "4194304"
                                            << "not a text";
-        QTest::newRow("Low Pass 25") << "parameters/5/value"
-                                     << "\"00000019\""
-                                     << "Low Pass takes 0 to 24";
-        QTest::newRow("Wave neither on nor off") << "parameters/4/value"
-                                                 << "\"00400001\""
-                                                 << "Wave holds 00400001";
-        QTest::newRow("pitch between rows") << "parameters/14/value"
-                                            << "\"00455559\""
-                                            << "Wave II Pitch holds";
+        QTest::newRow("nine digits") << "parameters/4/value"
+                                     << "\"000400000\""
+                                     << "8 hex digits";
+        QTest::newRow("a value not hex") << "parameters/14/value"
+                                         << "\"0045555G\""
+                                         << "8 hex digits";
     }
     void refusesAFileThatIsNoBackup()
     {
@@ -222,6 +270,48 @@ private slots:
         const DeviceBackupResult parsed = parseDeviceBackup(QJsonDocument(changed).toJson());
         QVERIFY(!parsed.backup);
         QVERIFY2(parsed.refusal.contains(refusal), qPrintable(parsed.refusal));
+    }
+
+    // QJsonDocument keeps the last of two members of one name without a word; the reader refuses
+    // them, at any level, naming the member. The rows change the written file's text.
+    void refusesAMemberHeldTwice_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("format at the top")
+            << QByteArray("{") << QByteArray("{\"format\": \"Presets\",")
+            << "The member \"format\" appears twice in the backup.";
+        QTest::newRow("the remote in the assignments")
+            << QByteArray("\"Remote\": \"FFFD\"")
+            << QByteArray("\"Remote\": \"FFFD\", \"Remote\": null")
+            << "The member \"Remote\" appears twice in \"assignments\".";
+        QTest::newRow("a value in a parameter")
+            << QByteArray("\"value\": \"0000200")
+            << QByteArray("\"value\": \"00000000\", \"value\": \"0000200")
+            << "The member \"value\" appears twice in entry 2 of \"parameters\".";
+        QTest::newRow("a name spelled with an escape")
+            << QByteArray("{") << QByteArray("{\"\\u0066ormat\": \"x\",")
+            << "The member \"format\" appears twice in the backup.";
+        QTest::newRow("inside a member of its own")
+            << QByteArray("{") << QByteArray("{\"comment\": [{\"a\": 1, \"b\": [], \"a\": 2}],")
+            << "The member \"a\" appears twice in entry 1 of \"comment\".";
+        QTest::newRow("behind a byte-order mark")
+            << QByteArray("{") << QByteArray("\xEF\xBB\xBF{\"version\": 1,")
+            << "The member \"version\" appears twice in the backup.";
+    }
+    void refusesAMemberHeldTwice()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, refusal);
+        QByteArray json = deviceBackupJson(expectedBackup());
+        QVERIFY(json.contains(from));
+        json.replace(json.indexOf(from), from.size(), to);
+        QCOMPARE(QJsonDocument::fromJson(json).isObject(), true); // JSON itself takes it
+        const DeviceBackupResult parsed = parseDeviceBackup(json);
+        QVERIFY(!parsed.backup);
+        QCOMPARE(parsed.refusal, refusal);
     }
 
     void readsOnlyABackupFile_data()

@@ -5,13 +5,21 @@
 #include "preferences/VersionCheck.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
 
 using namespace gravoc;
 using test::EditorFixture;
@@ -95,6 +103,79 @@ private:
     Framing m_framing;
     QByteArray m_pending;
 };
+
+// A loopback server whose answer never ends: a chunked body of ChunkBytes chunks, sent whenever
+// the line takes them, until the client closes the connection. So that the test ends by itself
+// whatever the client does, the server stops after MaxBytes or MaxMs.
+class EndlessChunkedServer : public QObject {
+public:
+    static constexpr qint64 ChunkBytes = 16 * 1024;
+    static constexpr qint64 MaxBytes = qint64(512) * 1024 * 1024;
+    static constexpr int MaxMs = 8000;
+
+    EndlessChunkedServer()
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                    m_request += socket->readAll();
+                    if (m_socket || !m_request.contains("\r\n\r\n"))
+                        return;
+                    m_socket = socket;
+                    m_clock.start();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                                  "Transfer-Encoding: chunked\r\n\r\n");
+                    feed();
+                });
+                connect(socket, &QTcpSocket::bytesWritten, this, [this] { feed(); });
+                connect(socket, &QTcpSocket::disconnected, this, [this] { closedByClient = true; });
+            }
+        });
+    }
+    QUrl endpoint() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/download/gravoc-editor-version.php")
+                        .arg(m_server.serverPort()));
+    }
+    qint64 sent = 0;
+    bool closedByClient = false;
+
+private:
+    void feed()
+    {
+        static const QByteArray chunk =
+            QByteArray::number(ChunkBytes, 16) + "\r\n" + QByteArray(ChunkBytes, '9') + "\r\n";
+        if (!m_socket || closedByClient)
+            return;
+        if (sent >= MaxBytes || m_clock.elapsed() > MaxMs) {
+            m_socket->abort();
+            return;
+        }
+        while (m_socket->bytesToWrite() < 4 * chunk.size() && sent < MaxBytes) {
+            m_socket->write(chunk);
+            sent += chunk.size();
+        }
+    }
+
+    QTcpServer m_server;
+    QByteArray m_request;
+    QPointer<QTcpSocket> m_socket;
+    QElapsedTimer m_clock;
+};
+
+// The memory the process holds, in bytes; -1 where the system does not say.
+qint64 residentBytes()
+{
+#ifndef Q_OS_LINUX
+    return -1;
+#endif
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> pages = statm.readAll().split(' ');
+    return pages.size() > 1 ? pages[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+}
 
 // Records the addresses handed to the desktop to open.
 class UrlRecorder : public QObject {
@@ -218,7 +299,8 @@ private slots:
     {
         EditorFixture e;
         TformMain& m = e.main();
-        QCOMPARE(m.versionCheck().currentAppVersion, majorMinorVersion(QStringLiteral(GRAVOC_VERSION)));
+        QCOMPARE(m.versionCheck().currentAppVersion,
+                 majorMinorVersion(QStringLiteral(GRAVOC_VERSION)));
         QVERIFY(!m.versionCheck().currentAppVersion.isEmpty());
         QCOMPARE(m.ui().menuAppVersion->text(),
                  QStringLiteral("Editor Version:  ") + m.versionCheck().currentAppVersion);
@@ -330,6 +412,44 @@ private slots:
         QCOMPARE(e.log.lines(), log);
     }
 
+    // A chunked answer that never ends is given up at the bound like any other, at once: the
+    // reply is handed no more than the bound and one read buffer, the transfer is ended, and
+    // nothing of it stays held. (Unbounded, the network layer piled up hundreds of megabytes on
+    // the way before the first read, in some runs and not others: hence a few rounds.)
+    void anEndlessChunkedAnswerIsGivenUpAtTheBound()
+    {
+        const qint64 residentBefore = residentBytes();
+        for (int round = 0; round < 3; ++round) {
+            EndlessChunkedServer server;
+            VersionCheck check;
+            check.setTimeoutMs(EndlessChunkedServer::MaxMs + 2000);
+            QSignalSpy done(&check, &VersionCheck::completed);
+            QElapsedTimer clock;
+            clock.start();
+            check.start(server.endpoint());
+            QPointer<QNetworkReply> reply = check.findChild<QNetworkReply*>();
+            QVERIFY(reply);
+            qint64 received = 0;
+            connect(reply, &QNetworkReply::downloadProgress, this,
+                    [&received](qint64 bytes, qint64) { received = std::max(received, bytes); });
+            QVERIFY(done.wait(EndlessChunkedServer::MaxMs + 4000));
+            const VersionAnswer answer = done.first().first().value<VersionAnswer>();
+            QVERIFY(answer.tooLarge);
+            QVERIFY(answer.body.isEmpty());
+            QCOMPARE(answer.statusCode, 200);
+            QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(received <= VersionCheck::MaxAnswerBytes + VersionCheck::ReadBufferBytes,
+                     qPrintable(QString::number(received)));
+            // The client closed the connection, and the reply is gone.
+            QTRY_VERIFY_WITH_TIMEOUT(server.closedByClient, 2000);
+            QTRY_VERIFY(reply.isNull());
+        }
+        if (residentBefore >= 0) {
+            const qint64 grown = residentBytes() - residentBefore;
+            QVERIFY2(grown < 64 * 1024 * 1024, qPrintable(QString::number(grown)));
+        }
+    }
+
     // A request that cannot be made: the error is shown, the Info item keeps its text.
     void failures_data()
     {
@@ -348,7 +468,8 @@ private slots:
         e.context.webHost = server->host();
         if (!silent)
             server.reset(); // the port is closed: the connection is refused
-        e.main().versionCheck().NetHTTPRequest1->setTimeoutMs(300); // the bound, shortened for the test
+        e.main().versionCheck().NetHTTPRequest1->setTimeoutMs(
+            300); // the bound, shortened for the test
         QVERIFY(runCheck(e));
         QCOMPARE(e.prompts.messages.size(), 1);
         QVERIFY2(e.prompts.messages[0].contains(says), qPrintable(e.prompts.messages[0]));
@@ -379,8 +500,8 @@ private slots:
     {
         EditorFixture e;
         emit e.main().ui().menuInfo->aboutToShow();
-        QCOMPARE(e.log.lines(),
-                 QStringList{QStringLiteral("current app version: ") + e.main().versionCheck().currentAppVersion});
+        QCOMPARE(e.log.lines(), QStringList{QStringLiteral("current app version: ") +
+                                            e.main().versionCheck().currentAppVersion});
     }
 
     void supportOpensThePage_data()

@@ -1,11 +1,12 @@
 #include "ManualPacer.h"
 #include "RecordingPrompts.h"
 #include "base/DebugLog.h"
+#include "base/PedalMessages.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/SimulatedDriver.h"
 #include "parameters/ParameterModel.h"
-#include "base/PedalMessages.h"
+#include "pedal/PedalSimulator.h"
 #include "procedures/PedalProcedures.h"
 
 #include <QTest>
@@ -283,6 +284,84 @@ private slots:
         QCOMPARE(info.record.size(), DeviceInformation::FieldCount);
         // A record too short is no device information.
         QVERIFY(!DeviceInformation::fromRecord(info.record.left(76)));
+    }
+
+    // A pedal in its bootloader answers the device-information request, as every byte pair, with
+    // its NACK: it is told as such, not as a record with a wrong first byte.
+    void aPedalAnsweringAsItsBootloaderIsToldSo_data()
+    {
+        QTest::addColumn<bool>("inBootloader"); // the simulated pedal, synchronised
+        QTest::addColumn<QByteArray>("answer"); // otherwise, the pedal's answer
+        QTest::addColumn<QString>("message");
+        const QString bootloader =
+            QStringLiteral("The pedal answers as its bootloader: it is in upgrade mode. Switch it "
+                           "off and on to start its firmware, or upgrade it.");
+        QTest::newRow("the simulated bootloader") << true << QByteArray() << bootloader;
+        QTest::newRow("one NACK") << false << QByteArray("\x1F") << bootloader;
+        QTest::newRow("three NACKs") << false << QByteArray("\x1F\x1F\x1F") << bootloader;
+        QTest::newRow("a NACK, then digits")
+            << false << QByteArray("\x1F") + "12\r\n"
+            << QStringLiteral("The pedal's device information was incomplete: byte 1 of the "
+                              "answer (1F) is neither a digit, CR nor LF. Nothing was changed.");
+    }
+    void aPedalAnsweringAsItsBootloaderIsToldSo()
+    {
+        QFETCH(bool, inBootloader);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, message);
+        Fixture f;
+        f.connect(false);
+        if (inBootloader) {
+            f.sim.receive(QByteArray(1, char(0x7F))); // what an upgrade's connect sends first
+            QVERIFY(f.sim.state().bootloader);
+        } else {
+            f.sim.faults().garbage = answer;
+        }
+        DeviceInformation information;
+        const ProcedureOutcome outcome = f.pedal.request(&information);
+        QCOMPARE(kindName(outcome.kind), kindName(Kind::Refused));
+        QCOMPARE(outcome.message, message);
+        QVERIFY(outcome.told);
+        QCOMPARE(f.prompts.messages, QStringList{message});
+        QCOMPARE(f.connection.lastRecordCheck().bootloader,
+                 message.startsWith("The pedal answers"));
+        if (inBootloader) // it took the request for a command and refused it
+            QCOMPARE(f.sim.bootloader().frames().last(), QByteArray::fromHex("0200"));
+    }
+
+    // A value outside the model, kept by a backup, goes back to the pedal as it was.
+    void aRestoreSendsAValueOutsideTheModelAsItWas()
+    {
+        Fixture f;
+        // The addresses of the pedal's effect, as its algorithm header gives them.
+        QString header(6, QLatin1Char('0'));
+        for (int group = 0; group < 17; ++group) {
+            std::uint16_t address = 0xFFFF;
+            for (int n = 0; n < ParameterCount; ++n)
+                if (ParameterSet::info(n).headerGroup == group)
+                    address = f.sim.state().parameterAddresses[std::size_t(n)];
+            header += QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')).toUpper();
+        }
+        QVERIFY(f.parameters.RefreshParameterAddresses({header}, f.log));
+        f.connect(false);
+        DeviceInformation held;
+        QVERIFY(f.pedal.request(&held).done());
+        DeviceBackup backup = held.fields;
+        backup.values[4] = 0x00008000; // Wave, neither on nor off
+        backup.values[0] = 0x00800000; // Dry, beyond the top level
+        QCOMPARE(unusualValues(backup).size(), 2);
+
+        PedalProcedures::RestoreReport report;
+        const ProcedureOutcome outcome = f.pedal.restoreSettings(
+            backup, f.parameters, [](int n) { return QString::number(n); }, &report);
+        QVERIFY2(outcome.done(), qPrintable(outcome.message));
+        QCOMPARE(report.plan.values, (QList<int>{0, 4}));
+        const PedalState& state = f.sim.state();
+        QCOMPARE(state.valueByAddress.at(state.parameterAddresses[0]), 0x00800000u);
+        QCOMPARE(state.valueByAddress.at(state.parameterAddresses[4]), 0x00008000u);
+        DeviceInformation after;
+        QVERIFY(f.pedal.request(&after).done());
+        QVERIFY(after.fields == backup);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <cmath>
 
@@ -110,6 +111,109 @@ std::optional<std::uint16_t> assignmentMember(const QJsonObject& assignments, co
     return std::uint16_t(hexMember(assignments, key, AddressDigits, where));
 }
 
+// Reads the JSON text again for what QJsonDocument lets pass without a word: an object that
+// holds a member name twice, of which it keeps the last. The text has been read as JSON already,
+// so the scan only needs to find its way through it. Names are compared as JSON reads them, with
+// their escapes undone ("\u0066ormat" is "format").
+class DuplicateMemberScan {
+public:
+    explicit DuplicateMemberScan(const QByteArray& json) : m_json(json) {}
+
+    // Throws the refusal that names the first member held twice.
+    void run()
+    {
+        if (m_json.startsWith("\xEF\xBB\xBF")) // a byte-order mark, which JSON readers pass over
+            m_i = 3;
+        value(QStringLiteral("the backup"));
+    }
+
+private:
+    void value(const QString& where)
+    {
+        skipBlanks();
+        if (at() == '{')
+            object(where);
+        else if (at() == '[')
+            array(where);
+        else if (at() == '"')
+            text();
+        else
+            while (more() && !QByteArrayView(",]} \t\r\n").contains(at()))
+                ++m_i; // a number, true, false or null
+    }
+
+    void object(const QString& where)
+    {
+        ++m_i; // {
+        QSet<QString> names;
+        for (skipBlanks(); more() && at() != '}'; skipBlanks()) {
+            if (at() == ',') {
+                ++m_i;
+                skipBlanks();
+            }
+            const QString name = text();
+            if (names.contains(name))
+                throw Refusal{QStringLiteral("The member \"%1\" appears twice in %2.")
+                                  .arg(name.left(40), where)};
+            names.insert(name);
+            skipBlanks();
+            ++m_i; // :
+            value(QStringLiteral("\"%1\"").arg(name.left(40)));
+        }
+        ++m_i; // }
+    }
+
+    void array(const QString& where)
+    {
+        ++m_i; // [
+        int entry = 0;
+        for (skipBlanks(); more() && at() != ']'; skipBlanks()) {
+            if (at() == ',')
+                ++m_i;
+            value(QStringLiteral("entry %1 of %2").arg(++entry).arg(where));
+        }
+        ++m_i; // ]
+    }
+
+    // A string, its escapes undone.
+    QString text()
+    {
+        QString result;
+        ++m_i; // "
+        qsizetype run = m_i;
+        for (; more() && at() != '"'; ++m_i) {
+            if (at() != '\\')
+                continue;
+            result += QString::fromUtf8(m_json.mid(run, m_i - run));
+            ++m_i;
+            const char escaped = at();
+            if (escaped == 'u') {
+                result += QChar(char16_t(m_json.mid(m_i + 1, 4).toUShort(nullptr, 16)));
+                m_i += 4;
+            } else {
+                static const QByteArrayView from("bfnrt"), to("\b\f\n\r\t");
+                const qsizetype k = from.indexOf(escaped);
+                result += QLatin1Char(k < 0 ? escaped : to.at(k));
+            }
+            run = m_i + 1;
+        }
+        result += QString::fromUtf8(m_json.mid(run, m_i - run));
+        ++m_i; // "
+        return result;
+    }
+
+    bool more() const { return m_i < m_json.size(); }
+    char at() const { return more() ? m_json.at(m_i) : '\0'; }
+    void skipBlanks()
+    {
+        while (at() == ' ' || at() == '\t' || at() == '\r' || at() == '\n')
+            ++m_i;
+    }
+
+    const QByteArray& m_json;
+    qsizetype m_i = 0;
+};
+
 DeviceBackup backupOfJson(const QJsonObject& root)
 {
     const QString top = QStringLiteral("The backup");
@@ -159,8 +263,6 @@ DeviceBackup backupOfJson(const QJsonObject& root)
                               .arg(where, entry.value(NameKey).toString().left(40))};
         backup.values[n] = hexMember(entry, ValueKey, ValueDigits, where);
     }
-    if (const QString why = deviceBackupRefusal(backup); !why.isEmpty())
-        throw Refusal{why};
     return backup;
 }
 
@@ -173,22 +275,31 @@ QString deviceBackupRefusal(const DeviceBackup& backup)
                               "message sets.")
             .arg(backup.footswitchMode)
             .arg(TopFootswitchMode);
-    for (int n = 0; n < ParameterCount; ++n) {
-        // A value its parameter cannot take would reach the pedal as it is.
-        if (!isPossibleValue(n, backup.values[n]))
-            return QStringLiteral("%1 holds %2: %3")
-                .arg(QString(ParameterSet::info(n).windowName),
-                     hexNumber(backup.values[n], ValueDigits), possibleValuesText(n));
-    }
     return {};
+}
+
+QStringList unusualValues(const DeviceBackup& backup)
+{
+    // A value outside the model is still the pedal's (a firmware may use values this editor does
+    // not know): it is kept, and a restore sends it back as it is, but the user hears of it.
+    QStringList unusual;
+    for (int n = 0; n < ParameterCount; ++n) {
+        if (!isPossibleValue(n, backup.values[n]))
+            unusual.append(QStringLiteral("%1 holds %2, which is none of its values")
+                               .arg(QString(ParameterSet::info(n).windowName),
+                                    hexNumber(backup.values[n], ValueDigits)));
+    }
+    return unusual;
 }
 
 DeviceBackupResult deviceBackupOf(const DeviceInformation& information)
 {
     DeviceBackupResult result;
     result.refusal = deviceBackupRefusal(information.fields);
-    if (result.refusal.isEmpty())
+    if (result.refusal.isEmpty()) {
         result.backup = information.fields;
+        result.unusual = unusualValues(information.fields);
+    }
     return result;
 }
 
@@ -230,7 +341,9 @@ DeviceBackupResult parseDeviceBackup(const QByteArray& json)
         return result;
     }
     try {
+        DuplicateMemberScan(json).run();
         result.backup = backupOfJson(document.object());
+        result.unusual = unusualValues(*result.backup);
     } catch (const Refusal& refusal) {
         result.refusal = refusal.text;
     }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -39,16 +40,23 @@ inline constexpr qint64 MaxDeviceBackupFileBytes = 64 * 1024;
 struct DeviceBackupResult {
     std::optional<DeviceBackup> backup;
     QString refusal;
+    // The backup's values that are none of their parameter's values (isPossibleValue), in
+    // parameter order and in the player's words: "Wave holds 00008000, which is none of its
+    // values". They are kept as the pedal held them, and a restore sends them back as they are.
+    QStringList unusual;
 };
 
-// The backup of what the pedal reported. Refused when it holds what a restore could not send
-// back: a footswitch mode other than 0 to 3, or a value its parameter cannot hold
-// (isPossibleValue). So every backup that is written can be restored.
+// The backup of what the pedal reported, every value as the pedal holds it; the values outside
+// the model are listed in `unusual`. Refused only for a footswitch mode other than 0 to 3, which
+// no footswitch message could set again.
 DeviceBackupResult deviceBackupOf(const DeviceInformation& information);
 
-// Checks a backup as a file's is checked (the footswitch mode and the values); empty when it may
-// be written back.
+// Checks a backup as a file's is checked (the footswitch mode); empty when it may be written back.
 QString deviceBackupRefusal(const DeviceBackup& backup);
+
+// The backup's values that are none of their parameter's values, as DeviceBackupResult::unusual
+// says them.
+QStringList unusualValues(const DeviceBackup& backup);
 
 // The backup as a JSON document, indented, in UTF-8:
 //   {"format": "Gravoc MK3 settings backup", "version": 1,
@@ -62,7 +70,9 @@ QByteArray deviceBackupJson(const DeviceBackup& backup);
 
 // Reads a backup from its JSON text, strictly: every member above present with its type and
 // nothing else, the hex of its width, numbers whole and in range, the fifteen parameters named
-// in their order, and every value one its parameter can hold. Anything else is refused whole.
+// in their order, each value 8 hex digits. An object that holds a member twice, at any level, is
+// refused, naming the member. Anything else is refused whole. A value that is none of its
+// parameter's values is taken as it is and listed in `unusual`, as for a backup of the pedal.
 DeviceBackupResult parseDeviceBackup(const QByteArray& json);
 
 // Reads and parses a backup file. Only a regular file (or a link to one) of at most

@@ -92,6 +92,12 @@ QString PedalMessages::incompleteDeviceInformation(const QString& refusal)
         .arg(refusal);
 }
 
+QString PedalMessages::answersAsBootloader()
+{
+    return QStringLiteral("The pedal answers as its bootloader: it is in upgrade mode. Switch it "
+                          "off and on to start its firmware, or upgrade it.");
+}
+
 QString PedalMessages::busyClickIgnored()
 {
     return QStringLiteral("Busy: still waiting for the pedal, the click was ignored");

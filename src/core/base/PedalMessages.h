@@ -35,6 +35,8 @@ public:
     static QString deviceInformationRequest();
     static QString algorithmUpload();
     static QString incompleteDeviceInformation(const QString& refusal);
+    // The pedal answered the device-information request with its bootloader's NACK alone.
+    static QString answersAsBootloader();
     static QString busyClickIgnored();
 
     // Live parameters and the effect settings.

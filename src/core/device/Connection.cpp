@@ -8,6 +8,7 @@
 #include "device/HexText.h"
 #include "device/Pacer.h"
 #include "device/PedalProtocol.h"
+#include "firmware/BootloaderProtocol.h"
 
 #include <algorithm>
 #include <utility>
@@ -221,6 +222,11 @@ WaitOutcome Connection::ReceiveAndParseReply()
     return WaitOutcome::Received;
 }
 
+QString Connection::RecordCheck::message() const
+{
+    return bootloader ? refusal : PedalMessages::incompleteDeviceInformation(refusal);
+}
+
 Connection::RecordCheck Connection::ParseReplyValues(std::uint32_t length)
 {
     QByteArray values;
@@ -262,6 +268,15 @@ Connection::RecordCheck Connection::decodeRecord(std::uint32_t length, QByteArra
     const std::uint8_t* bytes = m_link.RxBuffer();
     length = std::min<std::uint32_t>(length, DeviceLink::BufferSize);
     RecordCheck check;
+    // A pedal in its bootloader (after an upgrade that did not end, or one started with its boot
+    // pin held) takes the request for a command it does not know and answers NACK.
+    check.bootloader = length > 0 && std::all_of(bytes, bytes + length, [](std::uint8_t b) {
+                           return b == BootloaderProtocol::Nack;
+                       });
+    if (check.bootloader) {
+        check.refusal = PedalMessages::answersAsBootloader();
+        length = 0;
+    }
     QByteArray values;
     QByteArray digits; // of the field under way
     for (std::uint32_t i = 0; i < length && check.refusal.isEmpty(); ++i) {
@@ -403,8 +418,7 @@ WaitOutcome Connection::requestDeviceInformation()
             // when two answers agree.
             m_recordIncomplete = true;
             m_confirmNext = true;
-            const QString text =
-                PedalMessages::incompleteDeviceInformation(m_lastRecordCheck.refusal);
+            const QString text = m_lastRecordCheck.message();
             m_log.PrintToConsole(text);
             m_prompts.showMessage(text);
             return outcome;

@@ -96,7 +96,12 @@ public:
     struct RecordCheck {
         int fields = 0;  // fields ended by CR
         QString refusal; // why the answer is not one record; empty when it was taken
+        // The answer was the bootloader's NACK and nothing else (one or more 0x1F bytes): the
+        // pedal is in its bootloader, which answers every byte pair so.
+        bool bootloader = false;
         bool taken() const { return refusal.isEmpty(); }
+        // What the user is told of a refused answer.
+        QString message() const;
     };
     // Waits for an answer, reads it and decodes it (ParseReplyValues). What the decoding found is
     // in lastRecordCheck().
@@ -106,7 +111,8 @@ public:
     // each of 1 to 3 decimal digits for a number from 0 to 255 and ended by CR, with an LF
     // allowed between fields, and nothing else, and one the pedal can send (a footswitch mode
     // of 0 to 3, assignment flags of 0 or 1). Anything else leaves ReplyValues as it was, and
-    // the result says why it was refused.
+    // the result says why it was refused; an answer of the bootloader's NACK alone says that the
+    // pedal answers as its bootloader.
     RecordCheck ParseReplyValues(std::uint32_t length);
     const RecordCheck& lastRecordCheck() const { return m_lastRecordCheck; }
 

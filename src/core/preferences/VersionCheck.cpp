@@ -135,6 +135,10 @@ void VersionCheck::start(const QUrl& endpoint)
     // The body as sent: a compressed one could grow far beyond its transfer once unpacked.
     request.setRawHeader("Accept-Encoding", "identity");
     m_reply = m_network->get(request);
+    // Bounded from the start, whatever the framing: the network layer hands on at most this much
+    // before it is read, and reads no more from the line until then. Without it, a chunked answer
+    // that never ends piles up between the network thread and this one before the first read.
+    m_reply->setReadBufferSize(ReadBufferBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
         if (m_reply.isNull())
             return;
@@ -170,9 +174,11 @@ void VersionCheck::giveUpTooLarge()
 {
     m_tooLarge = true;
     m_body.clear();
-    // The reply is dropped rather than aborted (an abort after an error status makes the
-    // network layer warn); until it is deleted, a read buffer of one byte holds the transfer.
-    m_reply->setReadBufferSize(1);
+    // The transfer ends here: the reply is aborted, which closes the connection and lets go of
+    // what the network layer held of it. The abort waits for the event loop, as one from inside
+    // the reply's own signals leaves the network layer in a state it warns about; until then the
+    // read buffer holds back the transfer.
+    QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
     finish();
 }
 

@@ -64,6 +64,10 @@ public:
     static constexpr int DefaultTimeoutMs = 5000;
     // A version is a few bytes; with blanks and a line break around it, well under this.
     static constexpr qint64 MaxAnswerBytes = 64;
+    // The reply's read buffer: what the network layer hands on before it is read, and so the
+    // most that is ever held of an answer, whatever its framing (a chunked answer announces no
+    // length).
+    static constexpr qint64 ReadBufferBytes = 4096;
 
     explicit VersionCheck(QObject* parent = nullptr);
     ~VersionCheck() override;

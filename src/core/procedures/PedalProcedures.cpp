@@ -277,10 +277,9 @@ ProcedureOutcome PedalProcedures::readDeviceInformation(DeviceInformation* infor
     if (outcome != WaitOutcome::Received)
         return waitEnded(outcome, PedalMessages::deviceInformationRequest());
     const Connection::RecordCheck& check = m_connection.lastRecordCheck();
+    // A pedal in its bootloader is refused in its own words (check.bootloader tells it apart).
     if (!check.taken())
-        return ProcedureOutcome::of(ProcedureOutcome::Kind::Refused,
-                                    PedalMessages::incompleteDeviceInformation(check.refusal),
-                                    true);
+        return ProcedureOutcome::of(ProcedureOutcome::Kind::Refused, check.message(), true);
     if (information)
         *information = DeviceInformation::fromRecord(m_connection.ReplyValues()).value();
     return ProcedureOutcome::of(ProcedureOutcome::Kind::Done);
