@@ -30,6 +30,9 @@ int runBackup(CliSession& session, const Options& o, Streams s)
         s.err << "gravoc: " << taken.refusal << " No backup was written." << Qt::endl;
         return ExitPedalFailed;
     }
+    // What the pedal holds is kept as it is, even a value none of its parameter's.
+    for (const QString& unusual : taken.unusual)
+        s.err << "gravoc: kept as the pedal holds it: " << unusual << Qt::endl;
     const QByteArray json = deviceBackupJson(*taken.backup);
     QString reason;
     if (!writeWholeFile(fileName, json, &reason)) {
@@ -64,6 +67,8 @@ int runRestore(CliSession& session, const Options& o, Streams s)
         return ExitFileProblem;
     }
     const DeviceBackup& backup = *read.backup;
+    for (const QString& unusual : read.unusual)
+        s.err << "gravoc: restored as the backup holds it: " << unusual << Qt::endl;
     EffectLibrary effects(session.prompts());
     const QStringList names = effectNames(effects);
     const QString effect = findEffect(names, {}, backup.effectNumber);
