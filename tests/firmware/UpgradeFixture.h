@@ -73,10 +73,17 @@ struct UpgradeFixture : BootloaderFixture {
     int goFrames() const { return int(bootloader.frames().count(QByteArray("\x21\xDE", 2))); }
 };
 
-// The frames the simulator counts for the marker and Go of an upgrade of chunkCount chunks.
-inline int goCommandFrame(int chunkCount)
+// The frames the simulator counts for the check and Go of an upgrade of chunkCount chunks: the
+// check reads each chunk's block and then the marker's, three frames a block (the command, the
+// address, the count).
+inline int readCommandFrame(int chunkCount, int block)
 {
-    return BootloaderFixture::markerRecordFrame(chunkCount) + 1;
+    return BootloaderFixture::markerRecordFrame(chunkCount) + 1 + 3 * block;
+}
+inline int goCommandFrame(int chunkCount, bool checked = true)
+{
+    return BootloaderFixture::markerRecordFrame(chunkCount) + 1 +
+           (checked ? 3 * (chunkCount + 1) : 0);
 }
 inline int goAddressFrame(int chunkCount)
 {

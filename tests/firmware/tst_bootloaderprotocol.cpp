@@ -131,6 +131,7 @@ private slots:
 
         // On the wire: per chunk the write command, the address frame, N, the data and the
         // checksum, each byte alone.
+        f.bootloader.faults().eraseMs = 0; // its ACK is dropped at once, none comes later
         f.bootloader.receive(bytes({0x43, 0xBC, 0xFF, 0x00}));
         f.bootloader.discardOutput();
         const qsizetype before = f.bootloader.received().size();
@@ -234,6 +235,7 @@ private slots:
         const QByteArray image = testImage(256);
         f.protocol.setImage(image);
         f.protocol.SplitFirmwareImage();
+        f.bootloader.faults().eraseMs = 0; // its ACK is dropped at once, none comes later
         f.bootloader.receive(bytes({0x43, 0xBC, 0xFF, 0x00}));
         f.bootloader.discardOutput();
         QVERIFY(f.protocol.WriteAllChunks());
@@ -277,6 +279,7 @@ private slots:
         f.pacer.overshootMs = overshootMs;
         f.protocol.setImage(testImage(size));
         f.protocol.SplitFirmwareImage();
+        f.bootloader.faults().eraseMs = 0; // its ACK is dropped at once, none comes later
         f.bootloader.receive(bytes({0x43, 0xBC, 0xFF, 0x00}));
         f.bootloader.discardOutput();
         QVERIFY(f.protocol.WriteAllChunks());
@@ -350,6 +353,7 @@ private slots:
         ProtocolFixture f;
         f.protocol.setImage(testImage(1024));
         f.protocol.SplitFirmwareImage();
+        f.bootloader.faults().eraseMs = 0; // its ACK is dropped at once, none comes later
         f.bootloader.receive(bytes({0x43, 0xBC, 0xFF, 0x00}));
         f.bootloader.discardOutput();
         f.bootloader.faults().nackAtFrame = BootloaderFixture::addressFrame(1);

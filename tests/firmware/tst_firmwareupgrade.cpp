@@ -87,7 +87,7 @@ private slots:
         f.upgrade.LoadFirmwareImage();
         const FirmwareUpgrade::Outcome outcome = f.upgrade.run();
 
-        QCOMPARE(outcome.result, FirmwareUpgrade::Result::Completed);
+        QVERIFY2(outcome.result == FirmwareUpgrade::Result::Completed, qPrintable(outcome.message));
         QCOMPARE(f.bootloader.writes().size(), HeldChunks + 1);
         QCOMPARE(f.bootloader.writes().at(HeldChunks - 1).address, quint32(0x0800CD00));
         QCOMPARE(f.bootloader.writes().at(HeldChunks - 1).length, 16);
@@ -115,7 +115,9 @@ private slots:
         QCOMPARE(f.steps, (QList<QPair<BootloaderStep, bool>>{{BootloaderStep::Erase, true},
                                                               {BootloaderStep::Chunk, true},
                                                               {BootloaderStep::VersionMarker, true},
+                                                              {BootloaderStep::Verify, true},
                                                               {BootloaderStep::Go, true}}));
+        QVERIFY(outcome.checked);
         QVERIFY(!f.upgrade.isRunning());
         QVERIFY(!f.connection.isBusy());
         QVERIFY(std::all_of(f.driver.writeSizes.cbegin(), f.driver.writeSizes.cend(),
@@ -132,6 +134,7 @@ private slots:
         });
         f.upgrade.setImage(QByteArray(1, char(0xA5)));
         f.upgrade.firmwareVersionNumber = 2;
+        f.upgrade.verify = false; // the lines of the writing and Go alone
         QCOMPARE(f.upgrade.run().result, FirmwareUpgrade::Result::Completed);
 
         const QStringList ack{"L num of bytes received: 1", "C received: 79", "C ACK"};

@@ -246,6 +246,12 @@ QString PedalMessages::firmwareStopped(const QString& where, FrontEnd frontEnd)
                 : QStringLiteral("and gravoc firmware upgrade can be run again."));
 }
 
+QString PedalMessages::firmwareNotChecked()
+{
+    return QStringLiteral("written; the pedal does not let its flash be read back, so it was not "
+                          "checked");
+}
+
 QString PedalMessages::firmwareNotStarted(const QString& where, bool unknown, FrontEnd frontEnd)
 {
     const QString what = unknown

@@ -77,6 +77,8 @@ public:
                                             FrontEnd frontEnd = FrontEnd::Editor);
     static QString firmwareResyncFailed(const QString& where, FrontEnd frontEnd = FrontEnd::Editor);
     static QString firmwareStopped(const QString& where, FrontEnd frontEnd = FrontEnd::Editor);
+    // The pedal refused to let its flash be read back after the upgrade wrote it.
+    static QString firmwareNotChecked();
     // Go was not acknowledged; `unknown`: the pedal may have started the firmware all the same.
     static QString firmwareNotStarted(const QString& where, bool unknown,
                                       FrontEnd frontEnd = FrontEnd::Editor);

@@ -44,6 +44,10 @@ QString ackOutcomeName(AckOutcome outcome)
         return QStringLiteral("cancelled");
     case AckOutcome::Disconnected:
         return QStringLiteral("disconnected");
+    case AckOutcome::OutOfTurn:
+        return QStringLiteral("out of turn");
+    case AckOutcome::Differs:
+        return QStringLiteral("differs");
     }
     return {};
 }
@@ -60,6 +64,12 @@ QString BootloaderFailure::description() const
         break;
     case BootloaderStep::VersionMarker:
         where = QStringLiteral("the version marker at address %1").arg(addressText(address));
+        break;
+    case BootloaderStep::Verify:
+        where = outcome == AckOutcome::Differs
+                    ? QStringLiteral("the check of the flash")
+                    : QStringLiteral("the check of the flash, reading at address %1")
+                          .arg(addressText(address));
         break;
     case BootloaderStep::Go:
         where = QStringLiteral("the Go command");
@@ -102,6 +112,18 @@ QString BootloaderFailure::description() const
         break;
     case AckOutcome::Disconnected:
         what = QStringLiteral("the pedal was disconnected");
+        break;
+    case AckOutcome::OutOfTurn:
+        what = beforeFrame ? QStringLiteral("the pedal answered out of turn (%1 came before %2 "
+                                            "was sent, when no answer was due)")
+                                 .arg(reply, frame)
+                           : QStringLiteral("the pedal answered out of turn (%1 came where one "
+                                            "answer to %2 was due)")
+                                 .arg(reply, frame);
+        break;
+    case AckOutcome::Differs:
+        what = QStringLiteral("the flash at address %1 holds %2 where %3 was written")
+                   .arg(addressText(address), hexNumber(found, 2), hexNumber(expected, 2));
         break;
     }
     return where + QStringLiteral(": ") + what;
@@ -162,7 +184,10 @@ void BootloaderProtocol::setStep(BootloaderStep step, int chunk)
 void BootloaderProtocol::failBetweenSteps(BootloaderStep step)
 {
     setStep(step);
-    m_failure = {step, QString(), -1, bootAddress, AckOutcome::Cancelled, QString(), 0};
+    m_failure = {};
+    m_failure.step = step;
+    m_failure.address = bootAddress;
+    m_failure.outcome = AckOutcome::Cancelled;
 }
 
 void BootloaderProtocol::fail(const QString& frame, AckOutcome outcome, const QString& reply,
@@ -171,7 +196,41 @@ void BootloaderProtocol::fail(const QString& frame, AckOutcome outcome, const QS
     // A write or a queue query that failed because the cable was pulled says so.
     if (outcome != AckOutcome::Cancelled && m_connection.pedalLost())
         outcome = AckOutcome::Disconnected;
-    m_failure = {m_step, frame, m_chunk, bootAddress, outcome, reply, boundMs};
+    m_failure = {};
+    m_failure.step = m_step;
+    m_failure.frame = frame;
+    m_failure.chunk = m_chunk;
+    m_failure.address = bootAddress;
+    m_failure.outcome = outcome;
+    m_failure.reply = reply;
+    m_failure.boundMs = boundMs;
+}
+
+QString BootloaderProtocol::spacedHex(const std::uint8_t* bytes, qint64 count)
+{
+    QStringList parts;
+    for (qint64 i = 0; i < count; ++i)
+        parts.append(hexNumber(bytes[i], 2));
+    return parts.join(QLatin1Char(' '));
+}
+
+bool BootloaderProtocol::lineQuiet(const QString& frame)
+{
+    if (!outOfTurnGuard)
+        return true;
+    if (m_link.GetRxQueueCount() != 0) {
+        fail(frame, AckOutcome::QueueFailed);
+        return false;
+    }
+    if (m_link.rxQueueCount() == 0)
+        return true;
+    // What came unasked is read, so that the log and the message can say what it was.
+    const std::uint32_t n = m_link.ReadFromDevice(m_link.rxQueueCount());
+    const QString bytes = spacedHex(m_link.RxBuffer(), std::min<std::uint32_t>(n, 16));
+    m_log.AppendDirect(QStringLiteral("received out of turn: ") + bytes);
+    fail(frame, AckOutcome::OutOfTurn, bytes);
+    m_failure.beforeFrame = true;
+    return false;
 }
 
 bool BootloaderProtocol::sendByte(std::uint8_t byte, const QString& frame)
@@ -183,8 +242,25 @@ bool BootloaderProtocol::sendByte(std::uint8_t byte, const QString& frame)
     return false;
 }
 
+bool BootloaderProtocol::sendWhole(const QByteArray& bytes, const QString& frame)
+{
+    std::copy(bytes.cbegin(), bytes.cend(), reinterpret_cast<char*>(m_link.TxBuffer()));
+    if (m_link.WriteToDevice(std::uint32_t(bytes.size())) == std::uint32_t(bytes.size()))
+        return true;
+    fail(frame, AckOutcome::WriteFailed);
+    return false;
+}
+
+void BootloaderProtocol::pauseBeforeAck(int ms)
+{
+    if (!fast)
+        m_pacer.pause(ms);
+}
+
 bool BootloaderProtocol::sendPaced(const QByteArray& bytes, const QString& frame)
 {
+    if (fast)
+        return sendWhole(bytes, frame);
     for (const char b : bytes) {
         if (!sendByte(std::uint8_t(b), frame))
             return false;
@@ -238,6 +314,8 @@ BootloaderProtocol::AckReply BootloaderProtocol::ReadAck(int boundMs)
         reply.outcome = AckOutcome::Disconnected;
         return reply;
     }
+    reply.count = total;
+    reply.bytes = spacedHex(m_link.RxBuffer(), std::min<qint64>(total, 16));
     m_log.PrintToConsole(QStringLiteral("num of bytes received: %1").arg(total));
     m_link.PurgeRx();
 
@@ -258,6 +336,12 @@ BootloaderProtocol::AckReply BootloaderProtocol::ReadAck(int boundMs)
 bool BootloaderProtocol::expectAck(const QString& frame, int boundMs)
 {
     const AckReply reply = ReadAck(boundMs);
+    // One answer is due: a second byte with it came out of turn, and either of the two may be
+    // the answer (a stray ACK in front of a refusal).
+    if (outOfTurnGuard && reply.count > 1) {
+        fail(frame, AckOutcome::OutOfTurn, reply.bytes);
+        return false;
+    }
     if (reply.outcome == AckOutcome::Ack)
         return true;
     fail(frame, reply.outcome, reply.text, boundMs);
@@ -303,9 +387,10 @@ bool BootloaderProtocol::commandWithAddress(const std::uint8_t (&command)[2],
                                             const QString& commandWhat, const QString& addressWhat,
                                             int pauseMs)
 {
-    if (!sendPaced(QByteArray(reinterpret_cast<const char*>(command), 2), commandWhat))
+    if (!lineQuiet(commandWhat) ||
+        !sendPaced(QByteArray(reinterpret_cast<const char*>(command), 2), commandWhat))
         return false;
-    m_pacer.pause(pauseMs);
+    pauseBeforeAck(pauseMs);
     if (!expectAck(commandWhat))
         return false;
 
@@ -313,9 +398,9 @@ bool BootloaderProtocol::commandWithAddress(const std::uint8_t (&command)[2],
     m_log.PrintToConsole(QStringLiteral("Address: ") + hexNumber(bootAddress, 8));
     m_log.PrintToConsole(QStringLiteral("address checksum: ") +
                          hexNumber(AddressChecksum(bootAddress), 2));
-    if (!sendPaced(addressFrame(bootAddress), addressWhat))
+    if (!lineQuiet(addressWhat) || !sendPaced(addressFrame(bootAddress), addressWhat))
         return false;
-    m_pacer.pause(pauseMs);
+    pauseBeforeAck(pauseMs);
     return expectAck(addressWhat);
 }
 
@@ -324,23 +409,30 @@ bool BootloaderProtocol::EraseFlash()
     setStep(BootloaderStep::Erase);
     m_log.AppendDirect(QStringLiteral("Start Erase Command"));
 
-    const QString command = QStringLiteral("the erase command");
-    for (const std::uint8_t b : EraseMemoryCommand) {
-        m_pacer.pause(BytePauseMs);
-        if (!sendByte(b, command))
+    // Paced, each byte of the two frames comes after its pause.
+    const auto sendFrame = [this](const std::uint8_t(&bytes)[2], const QString& frame) {
+        if (!lineQuiet(frame))
             return false;
-    }
-    m_pacer.pause(FramePauseMs);
+        if (fast)
+            return sendWhole(QByteArray(reinterpret_cast<const char*>(bytes), 2), frame);
+        for (const std::uint8_t b : bytes) {
+            m_pacer.pause(BytePauseMs);
+            if (!sendByte(b, frame))
+                return false;
+        }
+        return true;
+    };
+    const QString command = QStringLiteral("the erase command");
+    if (!sendFrame(EraseMemoryCommand, command))
+        return false;
+    pauseBeforeAck(FramePauseMs);
     if (!expectAck(command))
         return false;
 
     const QString globalErase = QStringLiteral("the global erase");
-    for (const std::uint8_t b : GlobalErase) {
-        m_pacer.pause(BytePauseMs);
-        if (!sendByte(b, globalErase))
-            return false;
-    }
-    m_pacer.pause(FramePauseMs);
+    if (!sendFrame(GlobalErase, globalErase))
+        return false;
+    pauseBeforeAck(FramePauseMs);
     return expectAck(globalErase, EraseAckTimeoutMs);
 }
 
@@ -364,12 +456,29 @@ bool BootloaderProtocol::WriteAllChunks()
         m_log.PrintToConsole(QStringLiteral("SEND N BYTE + DATA + CHECKSUM"));
         const auto n = std::uint8_t(chunkByteCount(i) - 1);
         m_log.PrintToConsole(QStringLiteral("N_byte: ") + hexNumber(n, 2));
+        const std::uint8_t c = DataChecksum(i, n);
+        if (!lineQuiet(QStringLiteral("the byte count")))
+            return false;
+        if (fast) {
+            // The byte count, the data and the checksum as one write.
+            QByteArray frame(1, char(n));
+            frame.append(reinterpret_cast<const char*>(chunkData[std::size_t(i)].data()),
+                         int(n) + 1);
+            frame.append(char(c));
+            m_log.PrintToConsole(QStringLiteral("chunk size: %1").arg(int(n) + 1));
+            m_log.PrintToConsole(QStringLiteral("data checksum: ") + hexNumber(c, 2));
+            if (!sendWhole(frame, QStringLiteral("the data")) ||
+                !expectAck(QStringLiteral("the data")))
+                return false;
+            bootAddress += std::uint32_t(n) + 1;
+            m_log.PrintToConsole(QString());
+            continue;
+        }
         if (!sendPaced(QByteArray(1, char(n)), QStringLiteral("the byte count")))
             return false;
         m_log.PrintToConsole(QStringLiteral("chunk size: %1").arg(int(n) + 1));
         if (!sendDataBytes(i, int(n) + 1))
             return false;
-        const std::uint8_t c = DataChecksum(i, n);
         m_log.PrintToConsole(QStringLiteral("data checksum: ") + hexNumber(c, 2));
         if (!sendPaced(QByteArray(1, char(c)), QStringLiteral("the data checksum")) ||
             !expectAck(QStringLiteral("the data")))
@@ -390,9 +499,9 @@ bool BootloaderProtocol::WriteVersionMarker(int version)
     if (!SendWriteCommand())
         return false;
     const QString record = QStringLiteral("the version-marker record");
-    if (!sendPaced(versionMarkerRecord(version), record))
+    if (!lineQuiet(record) || !sendPaced(versionMarkerRecord(version), record))
         return false;
-    m_pacer.pause(FramePauseMs);
+    pauseBeforeAck(FramePauseMs);
     return expectAck(record);
 }
 

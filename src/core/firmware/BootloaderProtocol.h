@@ -27,10 +27,13 @@ enum class AckOutcome {
     WriteFailed,  // a byte of the frame could not be sent (already shown by the device link)
     Cancelled,    // the editor is closing
     Disconnected, // the pedal went away (cable pulled)
+    OutOfTurn,    // a byte came while no answer was awaited, or more than the one answer due
+    Differs,      // the flash read back differs from what was written (the check of the flash)
 };
 
-// The steps of an upgrade, in their order. Resync comes first, and only before a retry.
-enum class BootloaderStep { None, Resync, Erase, Chunk, VersionMarker, Go };
+// The steps of an upgrade, in their order. Resync comes first, and only before a retry. Verify
+// reads the flash back (the progress's "Checking" phase) and comes before Go.
+enum class BootloaderStep { None, Resync, Erase, Chunk, VersionMarker, Verify, Go };
 
 // Where and how an upgrade stopped.
 struct BootloaderFailure {
@@ -39,8 +42,14 @@ struct BootloaderFailure {
     int chunk = -1;            // for BootloaderStep::Chunk, counted from 0 as the console does
     std::uint32_t address = 0; // the frame's flash address, where it has one
     AckOutcome outcome = AckOutcome::Ack;
-    QString reply;   // the reply as two hex digits, when a byte came
+    QString reply;   // the reply as two hex digits, when a byte came (every byte, for OutOfTurn)
     int boundMs = 0; // the bound that passed, for TimedOut
+    // For Differs: what the flash holds at `address` (the first address that differs) and what
+    // was written there.
+    std::uint8_t found = 0;
+    std::uint8_t expected = 0;
+    // For OutOfTurn: the bytes were waiting before `frame` was sent (rather than with its answer).
+    bool beforeFrame = false;
 
     // "chunk 12 at address 0x08000C00: the pedal refused the data (NOT ACK)" and the like.
     QString description() const;
@@ -50,9 +59,12 @@ struct BootloaderFailure {
 // framing and pacing of every byte, the acknowledgements, the checksums, the split of a firmware
 // image into write blocks, and the operations that the upgrade strings together.
 //
-// Every byte goes alone: it is put at the start of TxBuffer and written with a count of 1. The
-// pauses go through the Pacer. Every acknowledgement is checked: a NACK, any other byte, or a
-// wait past its bound ends the operation at once with false, and lastFailure() says where.
+// Paced (the default), every byte goes alone: it is put at the start of TxBuffer and written with
+// a count of 1, and the pauses go through the Pacer. Fast, each frame goes out whole in one write
+// as soon as the acknowledgement of the one before it came, with no pause: the bootloader
+// acknowledges every frame, and it is that acknowledgement that paces the line. Either way every
+// acknowledgement is checked: a NACK, any other byte, a byte out of turn, or a wait past its
+// bound ends the operation at once with false, and lastFailure() says where.
 class BootloaderProtocol : public QObject {
     Q_OBJECT
 public:
@@ -75,11 +87,14 @@ public:
     static constexpr std::uint8_t EraseMemoryCommand[2] = {EraseCode, 0xBC};
     static constexpr std::uint8_t GlobalErase[2] = {0xFF, 0x00};
     static constexpr std::uint8_t GoCommand[2] = {GoCode, 0xDE};
+    static constexpr std::uint8_t ReadMemoryCommand[2] = {ReadMemoryCode, 0xEE};
     static constexpr std::uint32_t FlashStart = 0x08000000;
     static constexpr std::uint32_t VersionMarkerAddress = 0x0801FC00;
     static constexpr int ChunkSize = 256;
     static constexpr int MaxChunks = 512;
     static constexpr int MaxImageSize = ChunkSize * MaxChunks; // 131,072 bytes
+    // The version marker as the flash holds it: seven 00 and the version.
+    static constexpr int VersionMarkerBytes = 8;
 
     // Pacing of the bytes, in milliseconds.
     static constexpr int BytePauseMs = 1;
@@ -116,12 +131,22 @@ public:
     static constexpr int ResyncAnswerMs = 20;
     static constexpr int ResyncQuietMs = 100;
 
+    // The name of the check's phase, as the progress shows it.
+    static constexpr const char* CheckingPhase = "Checking";
+
     // The names of the Go frames, as failures give them.
     static constexpr const char* GoCommandFrame = "the Go command";
     static constexpr const char* GoAddressFrame = "the Go address";
 
     BootloaderProtocol(DeviceLink& link, Connection& connection, DebugLog& log, Pacer& pacer,
                        QObject* parent = nullptr);
+
+    // Frames go out whole, without the fixed pauses (see the class comment). Off: paced.
+    bool fast = false;
+    // A byte that comes while no answer is awaited, or more than the one answer due, stops the
+    // operation as OutOfTurn. Only a test turns this off, to show that the check of the flash
+    // catches what it would have caught.
+    bool outOfTurnGuard = true;
 
     // The state of the upgrade unit.
     std::uint32_t bootAddress = FlashStart;
@@ -138,6 +163,8 @@ public:
     struct AckReply {
         QString text; // the first byte received as two hex digits; empty when none was read
         AckOutcome outcome = AckOutcome::TimedOut;
+        QString bytes; // every byte received, as hex digits separated by spaces
+        qint64 count = 0;
     };
     // Waits at most boundMs for one bootloader reply, reads it, logs it and says what it was.
     AckReply ReadAck(int boundMs = AckTimeoutMs);
@@ -159,6 +186,19 @@ public:
     bool WriteAllChunks();
     bool WriteVersionMarker(int version);
     bool SendGoCommand();
+
+    // How the check of the flash ended.
+    enum class CheckResult {
+        Same,        // the flash holds the image and the marker
+        Differs,     // it does not: lastFailure() names the first address that differs
+        NotReadable, // the pedal refused the first Read Memory (a read-protected part)
+        Failed,      // another failure: lastFailure() says which
+    };
+    // Reads the flash back with Read Memory, in blocks of ChunkSize, from FlashStart over the
+    // image (firmwareHex), then the version marker, and compares each block as it comes.
+    CheckResult CheckFlash(int version);
+    // The blocks CheckFlash reads for the image held: its chunks and the marker.
+    int checkBlockCount() const { return chunkCount + 1; }
     // Brings the bootloader back in step (see ResyncCommand): sends the pair until the bootloader
     // answers, lets the line fall quiet, then sends the complement byte alone until it is refused
     // with a NACK, which leaves nothing of the editor's waiting in the bootloader (a frame that
@@ -179,12 +219,29 @@ signals:
     // (the maximum) once the last chunk is acknowledged.
     void progressMaximumChanged(int maximum);
     void progressChanged(int position);
+    // CheckFlash: the block count, then the block being read, from 0, up to the count once the
+    // last block matched.
+    void checkProgressMaximumChanged(int maximum);
+    void checkProgressChanged(int position);
 
 private:
     // Sends one byte alone; false (and a failure) when the driver did not take it.
     bool sendByte(std::uint8_t byte, const QString& frame);
-    // Sends the bytes, each followed by BytePauseMs.
+    // Sends the bytes, each followed by BytePauseMs; fast, in one write with no pause.
     bool sendPaced(const QByteArray& bytes, const QString& frame);
+    // Sends the bytes in one write.
+    bool sendWhole(const QByteArray& bytes, const QString& frame);
+    // The pause before an acknowledgement wait; none when fast.
+    void pauseBeforeAck(int ms);
+    // Before a frame goes: nothing may be waiting, as no answer is due (OutOfTurn otherwise).
+    bool lineQuiet(const QString& frame);
+    // Reads one block with Read Memory into `block`. *commandRefused says that the command frame
+    // itself was refused (the caller tells a read-protected part from a failure).
+    bool readBlock(std::uint32_t address, int count, QByteArray& block, bool* commandRefused);
+    // Waits for an ACK and the `count` bytes that follow it, within boundMs in all, into `into`
+    // (the ACK not included). A first byte other than an ACK ends the wait at once; more bytes
+    // than are due are OutOfTurn.
+    AckOutcome readAckAndData(int count, int boundMs, QByteArray& into, QString* reply);
     // Sends the data bytes of a chunk on the DataBytePauseMs schedule, in bursts of DataBurst.
     bool sendDataBytes(int chunk, int count);
     // A command (its two bytes) and then bootAddress, each paced, followed by `pauseMs` and
@@ -202,6 +259,7 @@ private:
     static bool endsResync(AckOutcome outcome);
     void setStep(BootloaderStep step, int chunk = -1);
     void fail(const QString& frame, AckOutcome outcome, const QString& reply = {}, int boundMs = 0);
+    static QString spacedHex(const std::uint8_t* bytes, qint64 count);
 
     DeviceLink& m_link;
     Connection& m_connection;

@@ -27,10 +27,29 @@ std::optional<int> firmwareVersionOfFile(const QString& path);
 // one) is opened, so a pipe or a device never blocks the program, and only an image the upgrade
 // would send, of 1 to FirmwareUpgrade::MaxImageSize bytes (it must end below the version
 // marker), is read; a larger file is never read into memory whole.
+//
+// A file whose first character is ':' is read as Intel HEX, as the reference host reads it: data
+// records (00), end of file (01), extended segment (02) and linear (04) addresses, start addresses
+// (03, 05) ignored; every record's checksum checked; the data must form one image from
+// 0x08000000 up, the gaps in it filled with 0xFF (erased flash). Any other file is the image as
+// it stands (raw binary).
+//
+// Unless `force` is given, an image whose first two words are not a plausible vector table for
+// the pedal's processor is refused with the reason (see vectorTableRefusal). The editor's own
+// carried image is not read here.
 struct FirmwareImageRead {
     QByteArray image;
     QString refusal; // empty when the image was read
+    bool intelHex = false;
 };
-FirmwareImageRead readFirmwareImageFile(const QString& path);
+FirmwareImageRead readFirmwareImageFile(const QString& path, bool force = false);
+
+// An Intel HEX text as the image it describes; `shown` names the file in the refusal.
+FirmwareImageRead imageFromIntelHex(const QByteArray& text, const QString& shown);
+
+// Why an image cannot start the pedal's processor (empty when it can): its first word, the
+// initial stack pointer, must lie in RAM (0x2000xxxx); its second, the reset address, must be odd
+// (Thumb code) and point inside the image.
+QString vectorTableRefusal(const QByteArray& image);
 
 } // namespace gravoc

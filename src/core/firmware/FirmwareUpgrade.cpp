@@ -29,6 +29,10 @@ FirmwareUpgrade::FirmwareUpgrade(DeviceLink& link, Connection& connection, Debug
             &FirmwareUpgrade::progressMaximumChanged);
     connect(&m_protocol, &BootloaderProtocol::progressChanged, this,
             &FirmwareUpgrade::progressChanged);
+    connect(&m_protocol, &BootloaderProtocol::checkProgressMaximumChanged, this,
+            &FirmwareUpgrade::checkProgressMaximumChanged);
+    connect(&m_protocol, &BootloaderProtocol::checkProgressChanged, this,
+            &FirmwareUpgrade::checkProgressChanged);
 }
 
 void FirmwareUpgrade::FirmwareSelect(const QString& itemText)
@@ -105,6 +109,13 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::stop()
         return finish(outcome);
     }
     outcome.result = Result::Failed;
+    if (outcome.failure.outcome == AckOutcome::OutOfTurn) {
+        // What the bootloader took from the frames around the stray byte is not known: it is
+        // brought back in step now, and nothing more is sent.
+        const bool inStep = m_protocol.Resynchronise();
+        m_log.PrintToConsole(inStep ? QStringLiteral("Bootloader in step again")
+                                    : m_protocol.lastFailure().description());
+    }
     if (outcome.failure.outcome == AckOutcome::Disconnected) {
         // This message is the one the user gets about the unplugged pedal.
         m_connection.markLossTold();
@@ -182,6 +193,7 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::run()
     } running{*this};
 
     BootloaderProtocol& p = m_protocol;
+    p.fast = fast;
     p.SplitFirmwareImage();
     // An answer that came late to an earlier attempt must not pass for the erase's.
     m_link.PurgeRx();
@@ -197,15 +209,40 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::run()
               [&] { return p.WriteVersionMarker(firmwareVersionNumber); }))
         return stop();
 
+    bool checked = false;
+    if (verify) {
+        auto result = BootloaderProtocol::CheckResult::Failed;
+        if (!step(BootloaderStep::Verify, [&] {
+                result = p.CheckFlash(firmwareVersionNumber);
+                return result != BootloaderProtocol::CheckResult::Failed &&
+                       result != BootloaderProtocol::CheckResult::Differs;
+            }))
+            return stop();
+        checked = result == BootloaderProtocol::CheckResult::Same;
+        if (!checked) {
+            // A read-protected part: its bootloader refuses Read Memory.
+            const QString note = PedalMessages::firmwareNotChecked();
+            m_log.PrintToConsole(note);
+            m_prompts.showMessage(note);
+        }
+    }
+
     m_pacer.pause(RestartPauseMs);
     // The upgrade is complete only once the pedal has taken Go.
-    if (!step(BootloaderStep::Go, [&] { return p.SendGoCommand(); }))
+    if (!step(BootloaderStep::Go, [&] { return p.SendGoCommand(); })) {
+        // A byte out of turn before the Go command went: nothing of Go was sent.
+        const BootloaderFailure& failure = p.lastFailure();
+        if (failure.outcome == AckOutcome::OutOfTurn && failure.beforeFrame &&
+            failure.frame == QLatin1String(BootloaderProtocol::GoCommandFrame))
+            return stop();
         return goFailed();
+    }
     m_prompts.showMessage(QString::fromLatin1(CompletionMessage));
 
     Outcome outcome;
     outcome.result = Result::Completed;
     outcome.message = QString::fromLatin1(CompletionMessage);
+    outcome.checked = checked;
     return finish(outcome);
 }
 

@@ -18,8 +18,10 @@ class Pacer;
 class Prompts;
 
 // The firmware upgrade as one procedure, with no window: choose an image by name, load it from the
-// editor's resources, then erase, write every chunk, write the version marker, pause, start the new
-// firmware with Go and, once Go is acknowledged, tell the user that the upgrade is complete.
+// editor's resources, then erase, write every chunk, write the version marker, read the flash back
+// and compare it with what was written (unless `verify` is off), pause, start the new firmware
+// with Go and, once Go is acknowledged, tell the user that the upgrade is complete. A flash that
+// differs gets no Go. A pedal that refuses to let its flash be read is told so, and gets its Go.
 //
 // It runs on the user-interface thread; its waits let the user interface process events, so a
 // window stays responsive and follows the progress through the signals. A window or a
@@ -42,7 +44,8 @@ public:
 
     enum class Result {
         Completed,  // every step acknowledged, Go acknowledged
-        Failed,     // a step before Go failed; lastOutcome().failure says which
+        Failed,     // a step before Go failed, or the check found the flash different
+                    // (failure.step Verify, outcome Differs); lastOutcome().failure says which
         NotStarted, // the image and the marker are written, but Go was not acknowledged
         Refused,    // not started: empty or oversized image, or an upgrade or exchange under way
         Cancelled,  // the editor is closing
@@ -53,6 +56,9 @@ public:
         Result result = Result::Refused;
         BootloaderFailure failure; // for Failed and Cancelled
         QString message;           // what the user was told (empty when nothing was shown)
+        // Completed: whether the flash was read back and found as written. False when the check
+        // was off, or the pedal refused the read (notCheckedMessage was then told first).
+        bool checked = false;
     };
 
     FirmwareUpgrade(DeviceLink& link, Connection& connection, DebugLog& log, Pacer& pacer,
@@ -64,6 +70,11 @@ public:
     int firmwareVersionNumber = 0;
     // Whose user is told what to do after a failure: the editor's menus or gravoc's commands.
     PedalMessages::FrontEnd frontEnd = PedalMessages::FrontEnd::Editor;
+    // Read the flash back and compare it before Go (on by default).
+    bool verify = true;
+    // Frames go out whole with no fixed pauses, paced by the bootloader's acknowledgements
+    // (BootloaderProtocol::fast). Off by default: paced.
+    bool fast = false;
 
     // Records the choice of a list item ("Firmware_2") and logs it. An item whose last character
     // is not a digit raises an EditorError after the name was stored; the number stays as it was.
@@ -110,6 +121,10 @@ signals:
     // (the chunk being written, from 0; the chunk count once every chunk is written).
     void progressMaximumChanged(int maximum);
     void progressChanged(int position);
+    // The check's phase ("Checking"): the block count, then the block being read, from 0; the
+    // count once every block matched.
+    void checkProgressMaximumChanged(int maximum);
+    void checkProgressChanged(int position);
     // A step started, and how it ended.
     void stepStarted(gravoc::BootloaderStep step);
     void stepFinished(gravoc::BootloaderStep step, bool ok);

@@ -114,7 +114,12 @@ void BootloaderSimulator::receive(const QByteArray& bytes)
             return; // the rest of the frame is still on its way
         const QByteArray frame = m_inbox.left(length);
         m_inbox.remove(0, length);
+        const int index = m_frameCount;
         handleFrame(frame);
+        // The stray byte follows the frame's whole answer (a Read Memory's block included).
+        if (m_frameCount > index && index == m_faults.strayAckAfterFrame)
+            enqueue(QByteArray(1, char(Protocol::Ack)),
+                    m_faults.replyDelayMs + m_faults.strayAckDelayMs);
     }
 }
 
@@ -213,7 +218,11 @@ void BootloaderSimulator::handleFrame(const QByteArray& frame)
         const bool ok = (n ^ std::uint8_t(frame[1])) == 0xFF && inFlash(m_address, n + 1);
         if (ok) {
             answer(true);
-            enqueue(flashAt(m_address, n + 1), m_faults.replyDelayMs);
+            QByteArray bytes = flashAt(m_address, n + 1);
+            const qint64 flip = m_faults.flipReadAddress - qint64(m_address);
+            if (flip >= 0 && flip <= n)
+                bytes[flip] = char(bytes[flip] ^ 0x01);
+            enqueue(bytes, m_faults.replyDelayMs);
         } else {
             answer(false);
         }
@@ -254,6 +263,12 @@ void BootloaderSimulator::handleCommand(std::uint8_t command)
         answer(true, QByteArray{"\x01\x04\x10\x79", 4});
         return;
     case CmdReadMemory:
+        if (m_faults.silentRead)
+            return; // the command is lost; the bootloader waits for a command again
+        if (m_faults.refuseRead) {
+            answer(false); // read protection: the flash cannot be read from outside
+            return;
+        }
         m_state = State::ReadAddress;
         answer(true);
         return;

@@ -22,6 +22,14 @@ struct BootloaderFaults {
     double eraseMs = 30;        // time a global erase takes before its ACK
     double replyDelayMs = 0;    // time before any other answer
     bool extendedErase = false; // Get lists Extended Erase (0x44) instead of Erase (0x43)
+    // Read Memory: the byte at this flash address comes back with its lowest bit flipped
+    // (-1: none); the command is refused as on a read-protected part; or it is never answered.
+    qint64 flipReadAddress = -1;
+    bool refuseRead = false;
+    bool silentRead = false;
+    // One extra ACK, strayAckDelayMs after the answer to this frame (-1: none).
+    int strayAckAfterFrame = -1;
+    double strayAckDelayMs = 30;
 };
 
 // The pedal's serial bootloader as a byte stream, as the STM32 USART bootloader speaks it: a

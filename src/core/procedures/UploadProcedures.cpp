@@ -113,9 +113,14 @@ ProcedureOutcome PedalProcedures::runFirmwareUpgrade(bool standInAllowed)
     case FirmwareUpgrade::Result::Completed:
         return ProcedureOutcome::of(ProcedureOutcome::Kind::Done, outcome.message, told);
     case FirmwareUpgrade::Result::Failed:
-    case FirmwareUpgrade::Result::NotStarted:
-        return ProcedureOutcome::of(ProcedureOutcome::ofAck(outcome.failure.outcome),
+    case FirmwareUpgrade::Result::NotStarted: {
+        // A flash found different, or an answer out of turn, is the pedal's refusal.
+        const AckOutcome how = outcome.failure.outcome;
+        const bool refused = how == AckOutcome::Differs || how == AckOutcome::OutOfTurn;
+        return ProcedureOutcome::of(refused ? ProcedureOutcome::Kind::Refused
+                                            : ProcedureOutcome::ofAck(how),
                                     outcome.message, told);
+    }
     case FirmwareUpgrade::Result::Refused:
         // Refused with a message: the image; without: another run or exchange under way.
         return told ? ProcedureOutcome::of(ProcedureOutcome::Kind::BadInput, outcome.message, true)
