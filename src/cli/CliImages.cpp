@@ -127,6 +127,7 @@ QString interruptedText(FirmwareUpgrade& upgrade)
                    .arg(chunks) +
                again;
     case BootloaderStep::VersionMarker:
+    case BootloaderStep::Verify:
     case BootloaderStep::Go:
         break;
     }
@@ -238,23 +239,25 @@ int runFirmware(CliSession& session, const Options& o, Streams s)
         }
     } else {
         name = wanted;
-        const FirmwareImageRead read = readFirmwareImageFile(wanted);
-        if (!read.refusal.isEmpty()) {
-            s.err << "gravoc: " << read.refusal << Qt::endl;
-            if (!QFileInfo::exists(wanted))
-                s.err << "gravoc: the images carried are: " << carried.join(QStringLiteral(", "))
-                      << Qt::endl;
-            return ExitFileProblem;
-        }
+        // A file that is there is first asked for its version, which its name gives, then read.
         std::optional<int> version = firmwareVersionOfFile(wanted);
         if (o.named.contains(VersionOption))
             version = givenVersion;
-        if (!version) {
+        if (!version && QFileInfo::exists(wanted)) {
             s.err << "gravoc: " << wanted
                   << " gives no version number: it is the whole number that ends the image's "
                      "name, as FIRMWARE_12.bin is version 12 (at most "
                   << MaxFirmwareVersion << "). Give it with " << VersionOption
                   << " N. Nothing was sent." << Qt::endl;
+            return ExitFileProblem;
+        }
+        const FirmwareImageRead read =
+            readFirmwareImageFile(wanted, o.flags.contains(QStringLiteral("--force")));
+        if (!read.refusal.isEmpty()) {
+            s.err << "gravoc: " << read.refusal << Qt::endl;
+            if (!QFileInfo::exists(wanted))
+                s.err << "gravoc: the images carried are: " << carried.join(QStringLiteral(", "))
+                      << Qt::endl;
             return ExitFileProblem;
         }
         upgrade.setImage(read.image);
@@ -277,6 +280,8 @@ int runFirmware(CliSession& session, const Options& o, Streams s)
     // output does not end the program with the flash half written.
     const UpgradeSignals interruptions;
     upgrade.setStopRequest([] { return UpgradeSignals::received() != 0; });
+    upgrade.verify = !o.flags.contains(QStringLiteral("--no-verify"));
+    upgrade.fast = o.flags.contains(QStringLiteral("--fast"));
     if (const int code = session.connect(o.serialNumber, o.driver.extraPorts, true))
         return interruptedCode(code);
     ProcedureOutcome outcome;

@@ -29,14 +29,19 @@ UpgradeProgress::UpgradeProgress(FirmwareUpgrade& upgrade, Pacer& pacer, Streams
                      [this](int maximum) { m_maximum = maximum; });
     QObject::connect(&upgrade, &FirmwareUpgrade::progressChanged, &m_receiver,
                      [this](int position) { chunkWritten(position); });
+    QObject::connect(&upgrade, &FirmwareUpgrade::checkProgressMaximumChanged, &m_receiver,
+                     [this](int maximum) { m_maximum = maximum; });
+    QObject::connect(&upgrade, &FirmwareUpgrade::checkProgressChanged, &m_receiver,
+                     [this](int position) { chunkWritten(position); });
     QObject::connect(&upgrade, &FirmwareUpgrade::stepFinished, &m_receiver,
                      [this](BootloaderStep, bool) { stepFinished(); });
 }
 
-QString UpgradeProgress::chunkText(int position, int maximum, double msLeft)
+QString UpgradeProgress::chunkText(int position, int maximum, double msLeft, bool checking)
 {
     const int percent = maximum > 0 ? int(qint64(position) * 100 / maximum) : 0;
-    QString text = QStringLiteral("Writing the firmware: %1% (%2 of %3 chunks)")
+    QString text = (checking ? QStringLiteral("Checking the flash: %1% (%2 of %3 blocks)")
+                             : QStringLiteral("Writing the firmware: %1% (%2 of %3 chunks)"))
                        .arg(percent, 3)
                        .arg(position)
                        .arg(maximum);
@@ -55,6 +60,9 @@ void UpgradeProgress::stepStarted(BootloaderStep step)
         writeLine(QStringLiteral("Erasing the flash"));
         break;
     case BootloaderStep::Chunk:
+    case BootloaderStep::Verify:
+        // The second phase, the read-back, counts its blocks as the first counts its chunks.
+        m_checking = step == BootloaderStep::Verify;
         m_startMs = m_pacer.nowMs();
         m_shownTenth = -1;
         break;
@@ -73,7 +81,7 @@ void UpgradeProgress::chunkWritten(int position)
 {
     const double elapsed = m_pacer.nowMs() - m_startMs;
     const double msLeft = position > 0 ? elapsed * (m_maximum - position) / position : -1;
-    const QString text = chunkText(position, m_maximum, msLeft);
+    const QString text = chunkText(position, m_maximum, msLeft, m_checking);
     if (m_s.errIsTerminal) {
         // Spaces cover what is left of a longer text before it.
         const qsizetype cover = std::max<qsizetype>(0, m_inPlace.size() - text.size());

@@ -24,8 +24,9 @@ public:
     UpgradeProgress& operator=(const UpgradeProgress&) = delete;
 
     // "Writing the firmware: 47% (97 of 206 chunks), 6 s left", for `position` chunks written of
-    // `maximum`; the time is left out while it is not known. Public for the tests.
-    static QString chunkText(int position, int maximum, double msLeft);
+    // `maximum`, or while `checking` "Checking the flash: 47% (97 of 207 blocks), ..."; the time
+    // is left out while it is not known. Public for the tests.
+    static QString chunkText(int position, int maximum, double msLeft, bool checking = false);
 
 private:
     void stepStarted(BootloaderStep step);
@@ -40,6 +41,7 @@ private:
     // Its connections end with it.
     QObject m_receiver;
     int m_maximum = 0;
+    bool m_checking = false;
     double m_startMs = 0;
     int m_shownTenth = -1;
     QString m_inPlace; // the text of the line being rewritten, empty when none is open

@@ -183,13 +183,15 @@ QList<CommandRow> makeTable()
              valuesRow(QStringLiteral("EFFECT"), carriedEffects()) + QLatin1Char('\n'),
          runUpload},
         {QStringLiteral("firmware"),
-         {{QStringLiteral("firmware upgrade [--image NAME|FILE] [--firmware-version N]"),
+         {{QStringLiteral("firmware upgrade [--image NAME|FILE] [--firmware-version N] [--fast] "
+                          "[--no-verify] [--force]"),
            QStringLiteral("upgrades the pedal's firmware through its bootloader")}},
          {QStringLiteral("--image"), QStringLiteral("--firmware-version")},
          true,
          QStringLiteral(
              "Usage: gravoc firmware upgrade [OPTIONS] [--image NAME|FILE]\n"
-             "                               [--firmware-version N]\n"
+             "                               [--firmware-version N] [--fast] [--no-verify]\n"
+             "                               [--force]\n"
              "Upgrades the pedal's firmware: opens the pedal, starts its bootloader with the\n"
              "synchronisation byte (as Connect does with Upgrade Mode on), erases the flash,\n"
              "writes the image in chunks of 256 bytes, writes the version marker and starts\n"
@@ -204,11 +206,19 @@ QList<CommandRow> makeTable()
              "again. The erase clears the whole flash: keep the pedal's settings with\n"
              "\"gravoc backup FILE\" first, and put them back with \"gravoc restore FILE\" "
              "after.\n\n"
+             "A FILE is raw binary, or Intel HEX when it starts with ':' (one image from\n"
+             "0x08000000). Its first two words must be a vector table the pedal's processor can\n"
+             "start from (a stack in RAM, a reset address inside the image); --force sends it\n"
+             "all the same. Before Go the flash is read back and compared (\"Checking\"): a\n"
+             "difference sends no Go (exit code 3); --no-verify leaves the check out. --fast\n"
+             "sends each frame whole as soon as the bootloader has answered the one before,\n"
+             "without the editor's fixed pauses.\n\n"
              "Values:\n")
                  .arg(FirmwareUpgrade::MaxImageSize)
                  .arg(MaxFirmwareVersion) +
              valuesRow(QStringLiteral("NAME"), carriedFirmwareNames()) + QLatin1Char('\n'),
-         runFirmware},
+         runFirmware,
+         {QStringLiteral("--fast"), QStringLiteral("--no-verify"), QStringLiteral("--force")}},
         {QStringLiteral("preset"),
          {{QStringLiteral("preset save FILE"),
            QStringLiteral("the pedal's fifteen values to a preset file of the editor")},

@@ -1,8 +1,8 @@
 // gravoc preset save/load and backup/restore against the simulated pedal: the files written, the
 // exact bytes sent (worked out by hand from the pedal's protocol), and what the pedal holds after.
 
-#include "TestFiles.h"
 #include "CliFixture.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QJsonArray>

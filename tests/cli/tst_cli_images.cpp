@@ -32,11 +32,14 @@ QByteArray effectImage()
     return HexTextToBytes(effects.resourceLines.value(0));
 }
 
+// An image of that many bytes that starts as firmware for the pedal does (a stack pointer in RAM,
+// 0x20005000, and a reset address inside the image, odd for Thumb, 0x08000009), then a pattern.
 QByteArray patternImage(int size)
 {
     QByteArray image(size, Qt::Uninitialized);
     for (qsizetype i = 0; i < image.size(); ++i)
         image[i] = char(i * 7 + 3);
+    image.replace(0, 8, QByteArray::fromHex("0050002009000008"));
     return image;
 }
 
@@ -83,6 +86,8 @@ private slots:
     void upgradeWritesTheImage();
     void upgradeStopsBeforeGo_data();
     void upgradeStopsBeforeGo();
+    void theFlashIsReadBackBeforeGo_data();
+    void theFlashIsReadBackBeforeGo();
     void aSynchronisationWithoutAckIsBroughtBackInStep_data();
     void aSynchronisationWithoutAckIsBroughtBackInStep();
     void progress_data();
@@ -194,7 +199,7 @@ void TestCliImages::upgradeWritesTheImage()
     // every frame of the upgrade, each answered before the next, and Go.
     QCOMPARE(f.pedal->messages(), QList<QByteArray>{boot::Sync});
     QCOMPARE(f.pedal->bootloader().frames(),
-             QList<QByteArray>{boot::Sync} + boot::upgradeFrames(bytes, version));
+             QList<QByteArray>{boot::Sync} + boot::upgradeFrames(bytes, version, true));
     QVERIFY(f.pedal->bootloader().flash() == boot::flashWith(bytes, version));
     QCOMPARE(f.pedal->bootloader().goCount(), 1);
     QVERIFY(r.err.contains(QStringLiteral("Firmware Upgrade Complete")));
@@ -240,6 +245,44 @@ void TestCliImages::upgradeStopsBeforeGo()
     QCOMPARE(f.pedal->bootloader().goCount(), 0);
 }
 
+void TestCliImages::theFlashIsReadBackBeforeGo_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("flipped"); // the flash gives one byte back changed
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("reads");
+    QTest::newRow("a byte differs: no Go, its address named")
+        << QStringList() << true << int(ExitPedalFailed) << 2;
+    QTest::newRow("the same, fast") << QStringList{"--fast"} << true << int(ExitPedalFailed) << 2;
+    QTest::newRow("checked and the same") << QStringList() << false << int(ExitDone) << 11;
+    QTest::newRow("--no-verify reads nothing")
+        << QStringList{"--no-verify"} << true << int(ExitDone) << 0;
+    QTest::newRow("--fast --no-verify")
+        << QStringList{"--fast", "--no-verify"} << false << int(ExitDone) << 0;
+}
+
+void TestCliImages::theFlashIsReadBackBeforeGo()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, flipped);
+    QFETCH(int, code);
+    QFETCH(int, reads);
+    QTemporaryDir dir;
+    const QByteArray image = patternImage(10 * 256);
+    Fixture f;
+    if (flipped)
+        f.pedal->bootloader().faults().flipReadAddress = 0x08000105;
+    const Run r =
+        f.run(QStringList{"firmware", "upgrade", "--image", imageFile(dir, image)} + options);
+    QVERIFY2(r.code == code, qPrintable(r.err));
+    // The image is in the flash either way; only a flash that read back as written is started.
+    QVERIFY(f.pedal->bootloader().flash() == boot::flashWith(image, 3));
+    QCOMPARE(f.pedal->bootloader().goCount(), code == ExitDone ? 1 : 0);
+    QCOMPARE(f.pedal->bootloader().frames().count(boot::Read), reads);
+    if (code != ExitDone)
+        QVERIFY2(r.err.contains(QStringLiteral("0x08000105")), qPrintable(r.err));
+}
+
 void TestCliImages::aSynchronisationWithoutAckIsBroughtBackInStep_data()
 {
     QTest::addColumn<QString>("fault");
@@ -259,8 +302,13 @@ void TestCliImages::aSynchronisationWithoutAckIsBroughtBackInStep_data()
     QTest::newRow("silent bootloader")
         << "silent" << 0 << int(ExitPedalFailed)
         << "not even to the commands that bring it back in step. Switch the pedal off and on";
+    // Frames from 36 on: the read-back, three per block (ten and the marker's), then Go at 69.
+    // A refused read is a part that does not let its flash be read: said, and Go goes out.
+    QTest::newRow("read-back refused")
+        << "nack" << 36 << int(ExitDone)
+        << "written; the pedal does not let its flash be read back, so it was not checked";
     // Written whole, but not started: an exit code of its own.
-    QTest::newRow("Go refused") << "nack" << 36 << int(ExitNotStarted)
+    QTest::newRow("Go refused") << "nack" << 69 << int(ExitNotStarted)
                                 << "the pedal did not start it";
 }
 
@@ -301,7 +349,13 @@ void TestCliImages::progress()
     const qsizetype erase = lines.indexOf(QStringLiteral("Erasing the flash"));
     const qsizetype marker = lines.indexOf(QStringLiteral("Writing the version marker"));
     QVERIFY2(erase >= 0 && marker > erase, qPrintable(r.err));
-    QCOMPARE(lines.at(marker + 1), QStringLiteral("Starting the new firmware"));
+    // The second phase, the read-back, counts its blocks (20 and the marker's) before Go.
+    const qsizetype start = lines.indexOf(QStringLiteral("Starting the new firmware"));
+    QVERIFY2(start > marker, qPrintable(r.err));
+    const QString checking = lines.mid(marker + 1, start - marker - 1).join('\n');
+    QVERIFY2(checking.contains(QStringLiteral("Checking the flash:   0% (0 of 21 blocks)")) &&
+                 checking.contains(QStringLiteral("Checking the flash: 100% (21 of 21 blocks)")),
+             qPrintable(checking));
     // On a terminal the chunks are one line, rewritten for each; elsewhere a line per tenth.
     const QStringList shown =
         terminal

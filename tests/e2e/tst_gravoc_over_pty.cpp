@@ -86,14 +86,16 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// An image file FIRMWARE_3.bin of that many chunks in `dir`, its bytes a pattern that `seed`
-// varies; the image.
+// An image file FIRMWARE_3.bin of that many chunks in `dir`: a vector table the pedal's processor
+// could start from (stack pointer 0x20005000, reset address 0x08000009), then a pattern that
+// `seed` varies; the image.
 QByteArray writeImageFile(const QTemporaryDir& dir, int chunks, int seed, QString* path)
 {
     *path = dir.filePath(QStringLiteral("FIRMWARE_3.bin"));
     QByteArray image(chunks * 256, Qt::Uninitialized);
     for (qsizetype i = 0; i < image.size(); ++i)
         image[i] = char(i * seed + 1);
+    image.replace(0, 8, QByteArray::fromHex("0050002009000008"));
     QFile file(*path);
     if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size())
         return {};
@@ -180,12 +182,36 @@ private slots:
         QVERIFY(
             r.err.contains(QStringLiteral("\rWriting the firmware: 100% (206 of 206 chunks), 0 s "
                                           "left")));
-        QCOMPARE(r.err.count(QLatin1Char('\r')), 207);
+        // The chunks (0 to 206 of 206), then the read-back (0 to 207 of 207 blocks).
+        QCOMPARE(r.err.count(QLatin1Char('\r')), 207 + 208);
 
         QVERIFY(pedal.stop());
         QVERIFY(readFile(flash) == boot::flashWith(image, 2));
         const QStringList lines = pedal.lines();
         QCOMPARE(lines.filter(QStringLiteral("boot 31CE")).size(), 206 + 1);
+        QCOMPARE(lines.filter(QStringLiteral("boot 21DE")).size(), 1);
+    }
+
+    // Fast: each frame whole as soon as the one before was answered, and still read back.
+    void aFastUpgradeIsCheckedToo()
+    {
+        QTemporaryDir dir;
+        QString imagePath;
+        const QByteArray image = writeImageFile(dir, 40, 3, &imagePath);
+        QVERIFY(!image.isEmpty());
+        test::PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
+                                    dir.filePath(QStringLiteral("pedal.log")));
+        const QString flash = dir.filePath(QStringLiteral("flash"));
+        QVERIFY(pedal.start({"--wire-speed", "--dump-flash", flash}));
+        const Run r =
+            runGravoc(pedal.port(), {"firmware", "upgrade", "--fast", "--image", imagePath},
+                      UpgradeTimeoutMs);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(r.err.contains(QStringLiteral("Checking the flash: 100% (41 of 41 blocks)")));
+        QVERIFY(pedal.stop());
+        QVERIFY(readFile(flash) == boot::flashWith(image, 3));
+        const QStringList lines = pedal.lines();
+        QCOMPARE(lines.filter(QStringLiteral("boot 11EE")).size(), 41);
         QCOMPARE(lines.filter(QStringLiteral("boot 21DE")).size(), 1);
     }
 

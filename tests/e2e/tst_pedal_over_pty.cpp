@@ -197,7 +197,8 @@ private slots:
         const auto plugBackIn = [&] {
             QVERIFY(pedal.signalAndWait(SIGUSR2, QStringLiteral("plugged")));
             // Found at the watch's next look, at most two seconds on.
-            QTRY_COMPARE_WITH_TIMEOUT(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3"), 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3"),
+                                      3000);
         };
         connectAndRequest();
 

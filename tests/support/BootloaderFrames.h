@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+
 #include <QList>
+#include <algorithm>
 
 #include <cstdint>
 #include <initializer_list>
@@ -46,6 +48,7 @@ inline const QByteArray Erase = bytes({0x43, 0xBC});
 inline const QByteArray GlobalErase = bytes({0xFF, 0x00});
 inline const QByteArray Write = bytes({0x31, 0xCE});
 inline const QByteArray Go = bytes({0x21, 0xDE});
+inline const QByteArray Read = bytes({0x11, 0xEE});
 inline constexpr char Ack = char(0x79);
 inline constexpr char Nack = char(0x1F);
 inline constexpr std::uint32_t FlashStart = 0x08000000;
@@ -70,8 +73,9 @@ inline QByteArray flashWith(const QByteArray& image, int version)
 
 // The frames of a whole upgrade after the synchronisation, each of which the bootloader answers
 // on its own: the erase (command, argument), every 256-byte block (command, address, block), the
-// marker when version >= 0 (command, address, block), and Go (command, address).
-inline QList<QByteArray> upgradeFrames(const QByteArray& image, int version)
+// marker when version >= 0 (command, address, block), with `checked` the read-back of every block
+// and of the marker (command, address, count and its complement), and Go (command, address).
+inline QList<QByteArray> upgradeFrames(const QByteArray& image, int version, bool checked = false)
 {
     QList<QByteArray> frames{Erase, GlobalErase};
     auto write = [&frames](std::uint32_t at, const QByteArray& data) {
@@ -81,6 +85,16 @@ inline QList<QByteArray> upgradeFrames(const QByteArray& image, int version)
         write(FlashStart + std::uint32_t(at), image.mid(at, 256));
     if (version >= 0)
         write(MarkerAddress, marker(version));
+    auto read = [&frames](std::uint32_t at, qsizetype count) {
+        const auto n = std::uint8_t(count - 1);
+        frames << Read << address(at) << bytes({n, n ^ 0xFF});
+    };
+    if (checked) {
+        for (qsizetype at = 0; at < image.size(); at += 256)
+            read(FlashStart + std::uint32_t(at), std::min<qsizetype>(256, image.size() - at));
+        if (version >= 0)
+            read(MarkerAddress, marker(version).size());
+    }
     frames << Go << address(FlashStart);
     return frames;
 }

@@ -29,6 +29,8 @@ ProcedureOutcome::Kind ProcedureOutcome::ofAck(AckOutcome outcome)
         return Kind::Done;
     case AckOutcome::Nack:
     case AckOutcome::OtherByte:
+    case AckOutcome::OutOfTurn:
+    case AckOutcome::Differs:
         return Kind::Refused;
     case AckOutcome::TimedOut:
         return Kind::NoAnswer;
