@@ -100,13 +100,13 @@ int CliSession::connect(const QString& serialNumber, const QStringList& ports, b
     return finish(outcome);
 }
 
-QString CliSession::portHolder(const QString& port)
+QString CliSession::portHolder(const QString& port, const QStringList& lockFolders)
 {
     // Programs that open a serial port take a lock file named after it, LCK..ttyUSB0, holding
     // their process number (and, for Qt's, their name on the next line).
     const QString lockName = QStringLiteral("LCK..") + QFileInfo(port).fileName();
-    for (const char* folder : {"/var/lock", "/run/lock", "/tmp"}) {
-        QFile lock(QDir(QLatin1String(folder)).filePath(lockName));
+    for (const QString& folder : lockFolders) {
+        QFile lock(QDir(folder).filePath(lockName));
         if (!lock.open(QIODevice::ReadOnly))
             continue;
         const QList<QByteArray> lines = lock.read(256).split('\n');

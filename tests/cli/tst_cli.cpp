@@ -1,6 +1,9 @@
 #include "CliFixture.h"
+#include "TestFiles.h"
+#include "cli/CliSession.h"
 #include "device/HexText.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +14,7 @@
 
 using namespace gravoc;
 using namespace gravoc::cli;
+using namespace gravoc::test;
 
 namespace {
 
@@ -33,6 +37,9 @@ private slots:
     void exitCodes_data();
     void exitCodes();
     void jsonReadsBack();
+    void aPortHeldIsNamedFromItsLockFile_data();
+    void aPortHeldIsNamedFromItsLockFile();
+    void bytesFromAFileAreShownEscaped();
     void helpNeedsNoPedal_data();
     void helpNeedsNoPedal();
 };
@@ -391,6 +398,50 @@ void TestCli::jsonReadsBack()
     QCOMPARE(list.size(), 1);
     QCOMPARE(list.at(0).toObject().value(QStringLiteral("serialNumber")).toString(),
              QStringLiteral("GVC3SIM01"));
+}
+
+void TestCli::aPortHeldIsNamedFromItsLockFile_data()
+{
+    QTest::addColumn<QByteArray>("lock"); // the lock file's content; "%PID" stands for ours
+    QTest::addColumn<QString>("holder");
+    // Qt's lock files give the process and its name; others (minicom, uucp) the process alone,
+    // whose name the system knows.
+    QTest::newRow("process and name")
+        << QByteArray("%PID\nminicom\nhost\n") << QStringLiteral("minicom (process %PID)");
+    QTest::newRow("process alone") << QByteArray("     %PID\n") << QStringLiteral("(process %PID)");
+    QTest::newRow("a program that has ended") << QByteArray("999999999\nminicom\n") << QString();
+    QTest::newRow("no number") << QByteArray("gibberish\n") << QString();
+}
+
+void TestCli::aPortHeldIsNamedFromItsLockFile()
+{
+    QFETCH(QByteArray, lock);
+    QFETCH(QString, holder);
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+    holder.replace(QStringLiteral("%PID"), QString::fromLatin1(pid));
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("LCK..ttyUSB7")), lock.replace("%PID", pid)));
+    const QString found = CliSession::portHolder(QStringLiteral("/dev/ttyUSB7"), {dir.path()});
+    if (holder.isEmpty())
+        QCOMPARE(found, QString());
+    else
+        QVERIFY2(found.endsWith(holder), qPrintable(found));
+    // Another port's lock names nobody.
+    QCOMPARE(CliSession::portHolder(QStringLiteral("/dev/ttyUSB8"), {dir.path()}), QString());
+}
+
+void TestCli::bytesFromAFileAreShownEscaped()
+{
+    // A preset file whose first line carries an escape sequence and a bell: the refusal quotes
+    // the line, with the control bytes written out, never raw on the terminal.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.txt"));
+    QVERIFY(writeFile(path, QByteArray("abc\x1B[31mRED\x07\n")));
+    Fixture f;
+    const Run r = f.run({QStringLiteral("preset"), QStringLiteral("load"), path});
+    QCOMPARE(r.code, int(ExitFileProblem));
+    QVERIFY2(r.err.contains(QStringLiteral("abc\\x1B[31mRED\\x07")), qPrintable(r.err));
+    QVERIFY(!r.err.contains(QChar(0x1B)) && !r.err.contains(QChar(0x07)));
 }
 
 void TestCli::helpNeedsNoPedal_data()

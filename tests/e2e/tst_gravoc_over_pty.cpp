@@ -315,6 +315,32 @@ private slots:
         QVERIFY(readFile(flash) == boot::flashWith(image, 3));
     }
 
+    // Only values differ: the restore writes live messages and asks for the record at once. The
+    // request's purge must not drop the messages the line has not carried yet.
+    void aRestoreOfValuesAloneReachesThePedal()
+    {
+        QTemporaryDir dir;
+        test::PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
+                                    dir.filePath(QStringLiteral("pedal.log")));
+        QVERIFY(pedal.start({"--wire-speed"}));
+        const QString first = dir.filePath(QStringLiteral("first.json"));
+        const QString after = dir.filePath(QStringLiteral("after.json"));
+        Run r = runGravoc(pedal.port(), {"set", "Dry", "700", "Sub Mix", "300", "-1 OCT", "20",
+                                         "Wave II Level", "900", "Wave II Pitch", "-7"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(runGravoc(pedal.port(), {"backup", first}).code == 0);
+        r = runGravoc(pedal.port(), {"set", "Dry", "1", "Sub Mix", "2", "-1 OCT", "3",
+                                     "Wave II Level", "4", "Wave II Pitch", "5"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+
+        r = runGravoc(pedal.port(), {"restore", first});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out.count(QLatin1Char('\n')), 5); // the five values, nothing else
+        QVERIFY(runGravoc(pedal.port(), {"backup", after}).code == 0);
+        QCOMPARE(readFile(after), readFile(first));
+        QVERIFY(pedal.stop());
+    }
+
     void backupThenRestoreBringsTheFirstStateBack()
     {
         QTemporaryDir dir;
