@@ -125,6 +125,46 @@ private slots:
         QCOMPARE(lines.last(), QStringLiteral("boot 0800000008"));
     }
 
+    // The other side of the read-back: what the reference host reads from the simulated
+    // bootloader with Read Memory is what its flash holds.
+    void stm32flashReadsTheFlashAsThePedalHoldsIt()
+    {
+        const QString stm32flash = QStandardPaths::findExecutable(QStringLiteral("stm32flash"));
+        if (stm32flash.isEmpty())
+            QSKIP("stm32flash is not installed (scripts/install-deps.sh installs it)");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray image = heldImage().left(12 * 256 + 40);
+        QFile imageFile(dir.filePath(QStringLiteral("image.bin")));
+        QVERIFY(imageFile.open(QIODevice::WriteOnly) && imageFile.write(image) == image.size());
+        imageFile.close();
+        test::PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
+                                    dir.filePath(QStringLiteral("pedal.log")));
+        QVERIFY(pedal.start({QStringLiteral("--bootloader"), QStringLiteral("--dump-flash"),
+                             dir.filePath("flash")}));
+        const auto run = [&](const QStringList& arguments) {
+            QProcess host;
+            host.setProcessChannelMode(QProcess::MergedChannels);
+            host.start(stm32flash, QStringList{"-b", "115200", "-m", "8n1"} + arguments +
+                                       QStringList{pedal.port()});
+            const bool ended = host.waitForFinished(Stm32flashTimeoutMs);
+            const QByteArray said = host.readAll();
+            if (!ended || host.exitStatus() != QProcess::NormalExit || host.exitCode() != 0)
+                qWarning() << arguments << said;
+            return ended && host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0;
+        };
+        // Written by the reference host, then read back by it over the same pedal, in one
+        // stretch of 16 KiB that runs past the image into erased flash.
+        QVERIFY(run({"-w", imageFile.fileName()}));
+        const QString readBack = dir.filePath(QStringLiteral("read.bin"));
+        QVERIFY(run({"-r", readBack, "-S", "0x08000000:16384"}));
+        QVERIFY(pedal.stop());
+        const QByteArray flash = readFile(dir.filePath("flash"));
+        QCOMPARE(flash.size(), BootloaderSimulator::FlashSize);
+        QVERIFY(readFile(readBack) == flash.left(16384));
+        QVERIFY(flash.startsWith(image));
+    }
+
     void theEditorUpgradesThroughTheSerialDriver()
     {
         QTemporaryDir dir;
