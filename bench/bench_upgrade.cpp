@@ -129,8 +129,9 @@ struct EditorRun {
     QByteArray image;
 };
 
-// One upgrade by the editor, on a pedal of its own.
-EditorRun editorUpgrade(const QString& logPath)
+// One upgrade by the editor, on a pedal of its own: paced (the default) or fast, with or without
+// the read-back before Go.
+EditorRun editorUpgrade(const QString& logPath, bool fast = false, bool verify = false)
 {
     test::PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH), logPath);
     if (!pedal.start({QStringLiteral("--wire-speed")}))
@@ -154,6 +155,8 @@ EditorRun editorUpgrade(const QString& logPath)
         fail("the pedal's bootloader did not answer the synchronisation");
     upgrade.FirmwareSelect(QStringLiteral("Firmware_2"));
     upgrade.LoadFirmwareImage();
+    upgrade.fast = fast;
+    upgrade.verify = verify;
 
     EditorRun run;
     run.image = upgrade.image();
@@ -211,12 +214,13 @@ int main(int argc, char** argv)
     const double pause1Ms = meanPauseMs(pacer, 1, 200);
     const double pause20Ms = meanPauseMs(pacer, 20, 20);
 
-    // stm32flash writing the same image and starting it.
-    double hostMs = -1;
+    // stm32flash writing the same image and starting it, without and with its read-back (-v).
     const QString stm32flash = qEnvironmentVariableIsSet("BENCH_NO_STM32FLASH")
                                    ? QString()
                                    : QStandardPaths::findExecutable(QStringLiteral("stm32flash"));
-    if (!stm32flash.isEmpty()) {
+    const auto hostUpgrade = [&](bool verify) -> double {
+        if (stm32flash.isEmpty())
+            return -1;
         QFile file(dir.filePath(QStringLiteral("image.bin")));
         if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size())
             fail("cannot write the image for stm32flash");
@@ -225,33 +229,55 @@ int main(int argc, char** argv)
                                         dir.filePath(QStringLiteral("host-pedal.log")));
         if (!hostPedal.start(throttled))
             fail("gravoc-pedal-sim did not start for stm32flash");
+        QStringList arguments{QStringLiteral("-b"),  QStringLiteral("115200"), QStringLiteral("-m"),
+                              QStringLiteral("8n1"), QStringLiteral("-w"),     file.fileName()};
+        if (verify)
+            arguments << QStringLiteral("-v");
+        arguments << QStringLiteral("-g") << QStringLiteral("0x08000000") << hostPedal.port();
         QProcess host;
         host.setProcessChannelMode(QProcess::MergedChannels);
         QElapsedTimer hostClock;
         hostClock.start();
-        host.start(stm32flash,
-                   {QStringLiteral("-b"), QStringLiteral("115200"), QStringLiteral("-m"),
-                    QStringLiteral("8n1"), QStringLiteral("-w"), file.fileName(),
-                    QStringLiteral("-g"), QStringLiteral("0x08000000"), hostPedal.port()});
+        host.start(stm32flash, arguments);
         if (!host.waitForFinished(300'000) || host.exitCode() != 0)
             fail("stm32flash failed");
-        hostMs = double(hostClock.nsecsElapsed()) / 1e6;
+        const double ms = double(hostClock.nsecsElapsed()) / 1e6;
         hostPedal.stop();
-    }
+        return ms;
+    };
+    const double hostMs = hostUpgrade(false);
+    const double hostVerifyMs = hostUpgrade(true);
+    // The fast mode, side by side with it: without and with the read-back.
+    const EditorRun fast = editorUpgrade(dir.filePath(QStringLiteral("fast.log")), true, false);
+    const EditorRun fastChecked =
+        editorUpgrade(dir.filePath(QStringLiteral("fast-checked.log")), true, true);
+    const EditorRun pacedChecked =
+        editorUpgrade(dir.filePath(QStringLiteral("paced-checked.log")), false, true);
 
     const double floorMs = modelFloorMs(int(image.size()));
     std::printf("image:                      %lld bytes, %lld chunks\n", qint64(image.size()),
                 qint64((image.size() + 255) / 256));
-    std::printf("editor, start to completion message: %.0f ms (median of %d:", upgradeMs, Runs);
+    std::printf("paced, no check, start to completion message: %.0f ms (median of %d:", upgradeMs,
+                Runs);
     for (const EditorRun& r : runs)
         std::printf(" %.0f", r.upgradeMs);
     std::printf(")\n");
     std::printf("model floor:                %.0f ms (editor / floor = %.3f)\n", floorMs,
                 upgradeMs / floorMs);
-    if (hostMs >= 0)
+    if (hostMs >= 0) {
         std::printf("stm32flash -w -g:           %.0f ms\n", hostMs);
-    else
+        std::printf("stm32flash -w -v -g:        %.0f ms\n", hostVerifyMs);
+    } else {
         std::printf("stm32flash:                 not installed\n");
+    }
+    std::printf("fast, no check:             %.0f ms (/ stm32flash = %.3f; of it %d ms the pause "
+                "before Go)\n",
+                fast.upgradeMs, hostMs > 0 ? fast.upgradeMs / hostMs : 0.0,
+                FirmwareUpgrade::RestartPauseMs);
+    std::printf("fast, checked:              %.0f ms (/ stm32flash -v = %.3f)\n",
+                fastChecked.upgradeMs,
+                hostVerifyMs > 0 ? fastChecked.upgradeMs / hostVerifyMs : 0.0);
+    std::printf("paced, checked:             %.0f ms\n", pacedChecked.upgradeMs);
     {
         const double floorChunkMs =
             7 * BootloaderProtocol::BytePauseMs + 2 * BootloaderProtocol::FramePauseMs +
