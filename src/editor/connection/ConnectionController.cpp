@@ -95,6 +95,7 @@ void ConnectionController::ConnectOnClick()
         CommandState bootloader = m_state;
         bootloader.link = PedalLink::Bootloader;
         changeState(bootloader);
+        emit bootloaderConnected();
     }
 }
 

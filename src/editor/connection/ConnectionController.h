@@ -79,6 +79,8 @@ signals:
     void stateChanged();
     // The pedal went off line, by Disconnect or by its loss: what talks to it goes with it.
     void wentOffLine();
+    // A connect in upgrade mode was acknowledged by the pedal's bootloader.
+    void bootloaderConnected();
 
 private:
     void ScanForDevices();
