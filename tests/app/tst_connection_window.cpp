@@ -1,6 +1,8 @@
 #include "DeviceControls.h"
 #include "EditorFixture.h"
 #include "app/ErrorHandler.h"
+#include "backup/DeviceBackup.h"
+#include "connection/KeptBackup.h"
 #include "notecut/NoteTrackingFilterWindow.h"
 #include "parameters/FXsettingsWindow.h"
 #include "widgets/ArcDial.h"
@@ -9,6 +11,9 @@
 #include "firmware/BootloaderProtocol.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -403,6 +408,56 @@ private slots:
         m.ui().menuConnect->trigger(); // enables the device buttons, then waits for the bootloader
         QCOMPARE(deviceControls(m), Connected);
         QVERIFY(m.ui().menuFirmwareUpgradeMode->isEnabled());
+    }
+
+    // Turning upgrade mode on once the pedal's device information is read keeps a settings
+    // backup of it in the editor's folder, and the status line says so.
+    void upgradeModeKeepsASettingsBackup_data()
+    {
+        QTest::addColumn<bool>("request");
+        QTest::addColumn<QString>("how"); // menu, box
+        QTest::addColumn<bool>("folderInTheWay");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("from the menu")
+            << true << "menu" << false << "Status: Settings backup kept: settings-backup.json";
+        QTest::newRow("from the hidden box")
+            << true << "box" << false << "Status: Settings backup kept: settings-backup.json";
+        QTest::newRow("nothing read: nothing kept") << false << "menu" << false << "Status: ";
+        QTest::newRow("the file cannot be written")
+            << true << "menu" << true << "Status: Settings backup not kept: ";
+    }
+    void upgradeModeKeepsASettingsBackup()
+    {
+        QFETCH(bool, request);
+        QFETCH(QString, how);
+        QFETCH(bool, folderInTheWay);
+        QFETCH(QString, status);
+        EditorFixture e({PedalA});
+        TformMain& m = e.main();
+        e.pedal(PedalA.serialNumber).state().firmwareVersion = 0x17;
+        m.ui().menuConnect->trigger();
+        if (request)
+            m.ui().btnRequest->click();
+        const QString path = keptBackupPath(e.context.documentsFolder);
+        if (folderInTheWay)
+            QVERIFY(QDir().mkpath(path));
+        if (how == QLatin1String("menu"))
+            m.ui().menuFirmwareUpgradeMode->trigger();
+        else
+            m.ui().chkFirmwareUpgradeMode->setChecked(true);
+        QVERIFY(e.connection.firmwareUpgradeMode);
+        QVERIFY2(m.ui().lblStatus->text().startsWith(status), qPrintable(m.ui().lblStatus->text()));
+        QCOMPARE(e.prompts.messages, QStringList{});
+        const bool kept = request && !folderInTheWay;
+        QCOMPARE(QFileInfo(path).isFile(), kept);
+        if (!kept)
+            return;
+        // What gravoc restore takes: the pedal's record as it was read.
+        const DeviceBackupResult backup = readDeviceBackupFile(path);
+        QVERIFY2(backup.backup, qPrintable(backup.refusal));
+        QCOMPARE(int(backup.backup->firmwareVersion), 0x17);
+        QVERIFY(e.log.lines().contains(QStringLiteral("Settings backup kept in ") +
+                                       QDir::toNativeSeparators(path)));
     }
 };
 

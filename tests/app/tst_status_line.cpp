@@ -2,6 +2,7 @@
 // and the tick on the MIDI channel last sent.
 
 #include "SettingsSession.h"
+#include "firmware/UpgradeProgress.h"
 #include "notecut/NoteTrackingFilterWindow.h"
 #include "presets/PresetFiles.h"
 #include "widgets/ConnectionMark.h"
@@ -17,6 +18,9 @@
 
 using namespace gravoc;
 using namespace gravoc::test;
+
+Q_DECLARE_METATYPE(gravoc::UpgradePhase)
+Q_DECLARE_METATYPE(gravoc::ConnectionMark::State)
 
 class TestStatusLine : public QObject {
     Q_OBJECT
@@ -65,7 +69,8 @@ private slots:
             values[11] = 0x200000;
             values[12] = 0x400000;
             QDir().mkpath(m.presets().presetFolder());
-            const QString path = QDir(m.presets().presetFolder()).filePath(QStringLiteral("p1.txt"));
+            const QString path =
+                QDir(m.presets().presetFolder()).filePath(QStringLiteral("p1.txt"));
             QStringList lines;
             for (std::uint32_t v : values)
                 lines << hexNumber(v, 8);
@@ -134,6 +139,86 @@ private slots:
             QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
         m.ui().menuDisconnect->trigger();
         QCOMPARE(state(), ConnectionMark::State::NotConnected);
+    }
+
+    // A connect in upgrade mode: the mark, its words and Request follow what the pedal answered
+    // to the synchronisation byte. Only an acknowledgement shows the bootloader.
+    void theMarkSaysWhatThePedalAnswered_data()
+    {
+        QTest::addColumn<int>("answer"); // -1: silence
+        QTest::addColumn<ConnectionMark::State>("mark");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<bool>("request");
+        QTest::addColumn<bool>("upgrade");
+        QTest::newRow("acknowledged")
+            << 0x79 << ConnectionMark::State::Bootloader
+            << "Connected to the pedal's bootloader (upgrade mode)" << false << true;
+        QTest::newRow("refused") << 0x1F << ConnectionMark::State::BootloaderSilent
+                                 << "Connected to the pedal; its bootloader did not answer" << true
+                                 << false;
+        QTest::newRow("silence") << -1 << ConnectionMark::State::BootloaderSilent
+                                 << "Connected to the pedal; its bootloader did not answer" << true
+                                 << false;
+    }
+    void theMarkSaysWhatThePedalAnswered()
+    {
+        QFETCH(int, answer);
+        QFETCH(ConnectionMark::State, mark);
+        QFETCH(QString, words);
+        QFETCH(bool, request);
+        QFETCH(bool, upgrade);
+        Session t(false);
+        TformMain& m = t.e.main();
+        m.ui().menuFirmwareUpgradeMode->trigger();
+        if (answer != 0x79) {
+            t.pedal().faults().noAnswer = true;
+            if (answer >= 0)
+                t.pedal().send(QByteArray(1, char(answer)));
+        }
+        t.connect();
+        ConnectionMark& shown = *m.ui().connectionMark;
+        QCOMPARE(shown.state(), mark);
+        QCOMPARE(shown.accessibleName(), words);
+        QCOMPARE(shown.toolTip(), words);
+        QCOMPARE(m.ui().btnRequest->isEnabled(), request);
+        QCOMPARE(m.ui().menuStartFirmwareUpgrade->isEnabled(), upgrade);
+        // Nothing is offered as to a pedal known to be in normal mode.
+        QVERIFY(!m.ui().menuNoteCut->isEnabled());
+    }
+
+    // What the status line says of an upgrade while the firmware window is closed.
+    void upgradeProgressInWords_data()
+    {
+        QTest::addColumn<UpgradePhase>("phase");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<qint64>("elapsedMs");
+        QTest::addColumn<QString>("text");
+        const auto writing = UpgradePhase::Writing;
+        const auto checking = UpgradePhase::Checking;
+        QTest::newRow("nothing written yet: no time to tell")
+            << writing << 0 << 206 << qint64(900) << "Writing the firmware: 0 %";
+        QTest::newRow("40 % in 6.666 s")
+            << writing << 40 << 100 << qint64(6666) << "Writing the firmware: 40 %, 10 s left";
+        QTest::newRow("a part of a second left counts as one")
+            << writing << 205 << 206 << qint64(4100) << "Writing the firmware: 99 %, 1 s left";
+        QTest::newRow("checking") << checking << 150 << 200 << qint64(6000)
+                                  << "Checking the flash: 75 %, 2 s left";
+        QTest::newRow("checked") << checking << 207 << 207 << qint64(3000)
+                                 << "Checking the flash: 100 %, 0 s left";
+        QTest::newRow("past the end")
+            << checking << 300 << 207 << qint64(3000) << "Checking the flash: 100 %, 0 s left";
+        QTest::newRow("no range yet")
+            << writing << 5 << 0 << qint64(3000) << "Writing the firmware: 0 %";
+    }
+    void upgradeProgressInWords()
+    {
+        QFETCH(UpgradePhase, phase);
+        QFETCH(int, position);
+        QFETCH(int, maximum);
+        QFETCH(qint64, elapsedMs);
+        QFETCH(QString, text);
+        QCOMPARE(upgradeProgressText(phase, position, maximum, elapsedMs), text);
     }
 };
 

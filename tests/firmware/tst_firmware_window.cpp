@@ -1,14 +1,17 @@
 #include "EditorFixture.h"
 #include "app/BusyCommands.h"
 #include "firmware/FirmwareUpgradeWindow.h"
+#include "presets/PresetFiles.h"
 #include "widgets/WrapButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace gravoc;
@@ -28,9 +31,26 @@ struct UpgradeSession {
     TformFirmwareUpgrade& window() { return *e.windows->formFirmwareUpgrade; }
     PedalSimulator& pedal() { return e.pedal(Pedal.serialNumber); }
     void choose() { window().cmbFirmwareChoose->setCurrentIndex(0); }
+    // Through the window, from the menu: true when it completed.
+    bool upgrade()
+    {
+        e.main().ui().menuStartFirmwareUpgrade->trigger();
+        choose();
+        e.prompts.messages.clear();
+        window().btnUpgradeFirmware->click();
+        return e.prompts.messages.contains(
+            QStringLiteral("Firmware Upgrade Complete, device will now restart"));
+    }
 
     EditorFixture e{{Pedal}};
 };
+
+// The editor started again over the same documents folder, as after a restart.
+void restartEditor(EditorFixture& e)
+{
+    e.windows.reset();
+    e.windows = std::make_unique<EditorWindows>(e.context);
+}
 
 } // namespace
 
@@ -92,9 +112,14 @@ private slots:
         m.ui().menuStartFirmwareUpgrade->trigger();
         s.choose();
         s.e.prompts.messages.clear();
-        int maximum = -1;
-        QObject::connect(s.window().ProgressBar1, &QProgressBar::valueChanged,
-                         [&] { maximum = s.window().ProgressBar1->maximum(); });
+        // The bar's phases as it moves: its format and its range.
+        QStringList phases;
+        QProgressBar* bar = s.window().ProgressBar1;
+        QObject::connect(bar, &QProgressBar::valueChanged, [&] {
+            const QString phase = QStringLiteral("%1 of %2").arg(bar->format()).arg(bar->maximum());
+            if (phases.isEmpty() || phases.last() != phase)
+                phases << phase;
+        });
         s.window().btnUpgradeFirmware->click();
 
         QCOMPARE(s.e.prompts.messages,
@@ -107,10 +132,14 @@ private slots:
         QCOMPARE(boot.flash().left(bytes.size()), bytes);
         QCOMPARE(boot.flashAt(BootloaderSimulator::VersionMarkerAddress, 8),
                  QByteArray(7, '\0') + char(2));
-        QCOMPARE(maximum, 206);
+        // The chunks written, then the image and the marker's block read back.
+        QCOMPARE(phases, QStringList({"%p% of 206", "Checking %p% of 207"}));
         // Complete, with the bar full.
-        QCOMPARE(s.window().ProgressBar1->value(), 206);
-        QCOMPARE(s.window().ProgressBar1->text(), QStringLiteral("100%"));
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(bar->text(), QStringLiteral("100%"));
+        // Nothing more to do until the bootloader is connected again, and the button says so.
+        QCOMPARE(s.window().btnUpgradeFirmware->toolTip(),
+                 QString::fromLatin1(TformFirmwareUpgrade::CompletedHint));
 
         QVERIFY(!s.window().isVisible());
         QVERIFY(!s.window().btnUpgradeFirmware->isEnabled());
@@ -245,6 +274,153 @@ private slots:
         QCOMPARE(s.e.prompts.messages,
                  QStringList{"Firmware Upgrade Complete, device will now restart"});
         QCOMPARE(boot.goCount(), 1);
+    }
+
+    // After a completed upgrade the window waits, and says why, until the bootloader answers a
+    // connect again; a connect in normal mode does not bring the button back.
+    void anotherUpgradeAtTheNextBootloaderConnect_data()
+    {
+        QTest::addColumn<bool>("upgradeMode");
+        QTest::newRow("connected again in upgrade mode") << true;
+        QTest::newRow("connected again in normal mode") << false;
+    }
+    void anotherUpgradeAtTheNextBootloaderConnect()
+    {
+        QFETCH(bool, upgradeMode);
+        UpgradeSession s;
+        TformMain& m = s.e.main();
+        const QString designHint = s.window().btnUpgradeFirmware->toolTip();
+        QVERIFY(s.upgrade());
+        QVERIFY(!s.window().btnUpgradeFirmware->isEnabled());
+        QCOMPARE(s.window().btnUpgradeFirmware->toolTip(),
+                 QString::fromLatin1(TformFirmwareUpgrade::CompletedHint));
+
+        m.ui().menuDisconnect->trigger();
+        if (upgradeMode)
+            m.ui().menuFirmwareUpgradeMode->trigger();
+        m.ui().menuConnect->trigger();
+        QCOMPARE(s.window().btnUpgradeFirmware->isEnabled(), upgradeMode);
+        QCOMPARE(s.window().btnUpgradeFirmware->toolTip(),
+                 upgradeMode ? designHint
+                             : QString::fromLatin1(TformFirmwareUpgrade::CompletedHint));
+        if (!upgradeMode)
+            return;
+        QCOMPARE(s.window().ProgressBar1->value(), 0);
+        QCOMPARE(s.window().ProgressBar1->text(), QStringLiteral("0%"));
+        QVERIFY(s.upgrade());
+        QCOMPARE(s.pedal().bootloader().goCount(), 2);
+    }
+
+    // With the window closed, the status line tells each phase's progress and the time left;
+    // with it open, the window does, and the line keeps to the wait. Both end as before.
+    void theStatusLineTellsTheProgressWhileTheWindowIsClosed_data()
+    {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("window closed") << true;
+        QTest::newRow("window open") << false;
+    }
+    void theStatusLineTellsTheProgressWhileTheWindowIsClosed()
+    {
+        QFETCH(bool, closeWindow);
+        UpgradeSession s;
+        TformMain& m = s.e.main();
+        m.ui().menuStartFirmwareUpgrade->trigger();
+        s.choose();
+        const QString before = m.ui().lblStatus->text();
+        QProgressBar* bar = s.window().ProgressBar1;
+        QStringList said;
+        connect(bar, &QProgressBar::valueChanged, this, [&] {
+            if (closeWindow && s.window().isVisible())
+                s.window().close();
+            const QString text = m.ui().lblStatus->text();
+            if (s.e.connection.isBusy() && (said.isEmpty() || said.last() != text))
+                said << text;
+        });
+        s.window().btnUpgradeFirmware->click();
+        QCOMPARE(s.pedal().bootloader().goCount(), 1);
+        QCOMPARE(m.ui().lblStatus->text(), before);
+        if (!closeWindow) {
+            QCOMPARE(said, QStringList{QString::fromLatin1(BusyCommands::WaitingText)});
+            return;
+        }
+        // Each phase up to 100 %, with the time left once a step of it is done.
+        const QRegularExpression line(QStringLiteral(
+            "^Status: (Writing the firmware|Checking the flash): (\\d+) %(, (\\d+) s left)?$"));
+        QStringList phases;
+        int percent = -1;
+        for (const QString& text : said) {
+            const QRegularExpressionMatch match = line.match(text);
+            if (!match.hasMatch())
+                continue;
+            const bool first = phases.isEmpty() || phases.last() != match.captured(1);
+            if (first) {
+                phases << match.captured(1);
+                percent = 0;
+            }
+            QVERIFY2(match.captured(2).toInt() >= percent, qPrintable(text));
+            QVERIFY2(match.captured(2).toInt() == 0 || match.hasCaptured(4), qPrintable(text));
+            percent = match.captured(2).toInt();
+        }
+        QCOMPARE(phases, QStringList({"Writing the firmware", "Checking the flash"}));
+        QCOMPARE(percent, 100);
+        QVERIFY2(said.size() > 100, qPrintable(QString::number(said.size())));
+    }
+
+    // "Fast Upgrade (no fixed pauses)": what the documents folder remembers at the start, what a
+    // click remembers, and the pace the next upgrade takes.
+    void fastUpgradeIsRememberedAndSetsThePace_data()
+    {
+        QTest::addColumn<QByteArray>("saved"); // empty: no file
+        QTest::addColumn<bool>("fast");
+        QTest::newRow("nothing saved: paced") << QByteArray() << false;
+        QTest::newRow("saved on") << QByteArray("1") << true;
+        QTest::newRow("saved on, with a line break") << QByteArray("1\r\n") << true;
+        QTest::newRow("saved off") << QByteArray("0") << false;
+        QTest::newRow("anything else: paced") << QByteArray("fast") << false;
+    }
+    void fastUpgradeIsRememberedAndSetsThePace()
+    {
+        QFETCH(QByteArray, saved);
+        QFETCH(bool, fast);
+        EditorFixture e{{Pedal}};
+        const QString path = FirmwareController::fastUpgradeFilePath(e.context.documentsFolder);
+        if (!saved.isEmpty()) {
+            QString reason;
+            QVERIFY(makeFolder(QFileInfo(path).absolutePath(), &reason));
+            QVERIFY2(writeWholeFile(path, saved, &reason), qPrintable(reason));
+        }
+        restartEditor(e);
+        QAction* item = e.main().ui().menuFastUpgrade;
+        QCOMPARE(item->text(), QStringLiteral("Fast Upgrade (no fixed pauses)"));
+        QVERIFY(item->isCheckable());
+        QCOMPARE(item->isChecked(), fast);
+        // An added item: the designed ones keep their places.
+        const QList<QAction*> items = e.main().ui().menuFirmwareUpgrade->actions();
+        QCOMPARE(items.indexOf(e.main().ui().menuFirmwareUpgradeMode), 0);
+        QCOMPARE(items.indexOf(e.main().ui().menuStartFirmwareUpgrade), 1);
+        QCOMPARE(items.last(), item);
+
+        // The next upgrade takes the pace: no pause between the bytes of a frame when fast.
+        e.main().ui().menuFirmwareUpgradeMode->trigger();
+        e.main().ui().menuConnect->trigger();
+        e.main().ui().menuStartFirmwareUpgrade->trigger();
+        TformFirmwareUpgrade& w = *e.windows->formFirmwareUpgrade;
+        w.cmbFirmwareChoose->setCurrentIndex(0);
+        e.pacer.pauses.clear();
+        w.btnUpgradeFirmware->click();
+        QCOMPARE(e.pedal(Pedal.serialNumber).bootloader().goCount(), 1);
+        QCOMPARE(e.pacer.pauses.contains(BootloaderProtocol::BytePauseMs), !fast);
+
+        // A click turns it over, and the next start finds it so.
+        item->trigger();
+        QCOMPARE(item->isChecked(), !fast);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), fast ? QByteArray("0") : QByteArray("1"));
+        file.close();
+        restartEditor(e);
+        QCOMPARE(e.main().ui().menuFastUpgrade->isChecked(), !fast);
+        QCOMPARE(e.context.pedal().firmwareUpgrade().fast, !fast);
     }
 
     // Nothing chosen, or the stand-in image on a real device: nothing is sent, and the window

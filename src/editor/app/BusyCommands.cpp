@@ -1,5 +1,7 @@
 #include "app/BusyCommands.h"
 
+#include "widgets/StatusLine.h"
+
 #include <QApplication>
 #include <QLabel>
 
@@ -25,14 +27,24 @@ void BusyCommands::setBusy(bool busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
         if (m_statusLine) {
             m_statusBefore = m_statusLine->text();
-            m_statusLine->setText(QString::fromLatin1(WaitingText));
+            m_statusShown = QString::fromLatin1(WaitingText);
+            m_statusLine->setText(m_statusShown);
         }
         return;
     }
     QApplication::restoreOverrideCursor();
     // A handler that wrote its own outcome to the status line keeps it.
-    if (m_statusLine && m_statusLine->text() == QLatin1String(WaitingText))
+    if (m_statusLine && m_statusLine->text() == m_statusShown)
         m_statusLine->setText(m_statusBefore);
+}
+
+void BusyCommands::showWaiting(const QString& detail)
+{
+    if (!m_busy || !m_statusLine)
+        return;
+    m_statusShown = detail.isEmpty() ? QString::fromLatin1(WaitingText)
+                                     : QLatin1String(StatusLine::DesignText) + detail;
+    m_statusLine->setText(m_statusShown);
 }
 
 } // namespace gravoc

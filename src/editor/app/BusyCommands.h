@@ -20,11 +20,17 @@ public:
     ~BusyCommands() override;
 
     void setBusy(bool busy);
+    // While the wait lasts the status line says what it waits for ("Status: " and the detail),
+    // or the waiting text again when the detail is empty. Outside a wait nothing changes. When
+    // the wait ends the line goes back to what it said before, as after the waiting text.
+    void showWaiting(const QString& detail);
     bool isBusy() const { return m_busy; }
 
 private:
     QPointer<QLabel> m_statusLine;
     QString m_statusBefore;
+    // What this wait put on the status line.
+    QString m_statusShown;
     bool m_busy = false;
 };
 

@@ -46,7 +46,8 @@ constexpr Hint Hints[] = {
     {"cmbFirmwareChoose", "The firmware image to write, one of those the editor carries."},
     {"btnUpgradeFirmware", "Writes the chosen firmware to the pedal through its bootloader, then "
                            "starts it."},
-    {"ProgressBar1", "How much of the firmware is written."},
+    {"ProgressBar1", "How much of the firmware is written, then (\"Checking\") how much of the "
+                     "flash is read back and found as written."},
     // The debug console.
     {"Memo1", "Every exchange with the pedal, as it happens."},
     {"btnClear", "Empties the console (the log file keeps its lines)."},

@@ -261,6 +261,11 @@ void TformMain::createControllers()
             [this] { showSettingsControls(m_settingsControls.value_or(false)); });
     connect(m_firmware, &FirmwareController::upgradeCompleted, m_connection,
             &ConnectionController::firmwareUpgraded);
+    connect(m_connection, &ConnectionController::bootloaderConnected, m_firmware,
+            &FirmwareController::bootloaderConnected);
+    // With the firmware window closed, the status line tells the upgrade's progress.
+    connect(m_firmware, &FirmwareController::progressText, m_busyCommands,
+            &BusyCommands::showWaiting);
     connect(&m_context.pedal(), &PedalProcedures::busyChanged, this, [this](bool busy) {
         m_busyCommands->setBusy(busy);
         m_connection->setBusy(busy);

@@ -98,6 +98,7 @@ public:
         QAction* menuUndo = nullptr;
         QAction* menuRedo = nullptr;
         QAction* menuDebugConsole = nullptr;
+        QAction* menuFastUpgrade = nullptr;
     };
 
     explicit TformMain(EditorContext& context, QWidget* parent = nullptr);

@@ -24,7 +24,10 @@ ConnectionMark::State markOf(PedalLink link)
     switch (link) {
     case PedalLink::None:
         return ConnectionMark::State::NotConnected;
+    // Only an acknowledged synchronisation shows the bootloader; a silent one leaves the effect's
+    // commands offered, and the mark says just that.
     case PedalLink::SilentBootloader:
+        return ConnectionMark::State::BootloaderSilent;
     case PedalLink::Bootloader:
         return ConnectionMark::State::Bootloader;
     case PedalLink::Effect:

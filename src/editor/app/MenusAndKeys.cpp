@@ -5,6 +5,7 @@
 #include "app/ErrorHandler.h"
 #include "app/MainWindow.h"
 #include "app/PrintConsole.h"
+#include "firmware/FirmwareController.h"
 #include "presets/EditHistory.h"
 #include "presets/PresetController.h"
 
@@ -87,6 +88,17 @@ void TformMain::addMenusAndKeys()
                    [this] { m_editHistory->stack().undo(); });
     connectGuarded(m_ui.menuRedo, &QAction::triggered, this, m_context.prompts,
                    [this] { m_editHistory->stack().redo(); });
+
+    // How the next firmware upgrade is paced: by the bootloader's acknowledgements alone, or with
+    // the fixed pauses as designed.
+    m_ui.menuFirmwareUpgrade->addSeparator();
+    m_ui.menuFastUpgrade = newItem(m_ui.menuFirmwareUpgrade, "menuFastUpgrade",
+                                   QString::fromLatin1(FirmwareController::FastUpgradeText));
+    m_ui.menuFastUpgrade->setToolTip(
+        QStringLiteral("Sends each frame of the next upgrade as soon as the bootloader has "
+                       "acknowledged the one before, without the fixed pauses. Every wait and "
+                       "check stays."));
+    m_firmware->setFastUpgradeItem(m_ui.menuFastUpgrade);
 
     m_ui.menuInfo->addSeparator();
     // Ctrl+Shift+P is taken by the window's key handler, so the item only shows the key.

@@ -5,8 +5,10 @@
 
 #include "app/EditorContext.h"
 #include "app/ErrorHandler.h"
+#include "base/DebugLog.h"
 #include "base/PedalMessages.h"
 #include "base/Prompts.h"
+#include "connection/KeptBackup.h"
 #include "device/PedalWatch.h"
 #include "parameters/FXsettingsWindow.h"
 #include "procedures/PedalProcedures.h"
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 
@@ -95,6 +98,7 @@ void ConnectionController::ConnectOnClick()
         CommandState bootloader = m_state;
         bootloader.link = PedalLink::Bootloader;
         changeState(bootloader);
+        emit bootloaderConnected();
     }
 }
 
@@ -118,6 +122,7 @@ void ConnectionController::showDisconnected()
     CommandState offLine = m_state;
     offLine.link = PedalLink::None;
     offLine.informationRead = false;
+    m_information.reset();
     changeState(offLine);
 }
 
@@ -146,11 +151,34 @@ void ConnectionController::menuFirmwareUpgradeModeClick()
     PedalProcedures& pedal = m_context.pedal();
     pedal.setUpgradeMode(!pedal.upgradeMode());
     m_ui.menuFirmwareUpgradeMode->setChecked(pedal.upgradeMode());
+    if (pedal.upgradeMode())
+        keepBackupForUpgrade();
 }
 
 void ConnectionController::chkFirmwareUpgradeModeChange()
 {
-    m_context.pedal().setUpgradeMode(m_ui.chkFirmwareUpgradeMode->isChecked());
+    const bool on = m_ui.chkFirmwareUpgradeMode->isChecked();
+    const bool turnedOn = on && !m_context.pedal().upgradeMode();
+    m_context.pedal().setUpgradeMode(on);
+    if (turnedOn)
+        keepBackupForUpgrade();
+}
+
+void ConnectionController::keepBackupForUpgrade()
+{
+    if (!m_state.informationRead || !m_information)
+        return;
+    const KeptBackup backup = keepSettingsBackup(*m_information, m_context.documentsFolder);
+    if (backup.kept) {
+        m_context.log.PrintToConsole(QStringLiteral("Settings backup kept in %1")
+                                         .arg(QDir::toNativeSeparators(backup.path)));
+        m_status.show(
+            QStringLiteral("Settings backup kept: %1").arg(QLatin1String(KeptBackupFileName)));
+        return;
+    }
+    m_context.log.PrintToConsole(QStringLiteral("Settings backup not kept in %1: %2")
+                                     .arg(QDir::toNativeSeparators(backup.path), backup.reason));
+    m_status.show(QStringLiteral("Settings backup not kept: %1").arg(backup.reason));
 }
 
 void ConnectionController::firmwareUpgraded()
@@ -169,6 +197,7 @@ void ConnectionController::btnRequestClick()
     if (!m_context.pedal().request(&information).done())
         return;
     m_ui.lblFirmwareVersion->setText(information.firmwareVersionText());
+    m_information = information;
     // The rest of the record: footswitch mode, assignments, parameter values.
     if (m_formFXsettings)
         m_formFXsettings->showDeviceInformation(information);

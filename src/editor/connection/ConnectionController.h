@@ -1,10 +1,13 @@
 #pragma once
 
 #include "connection/EnabledCommands.h"
+#include "device/DeviceInformation.h"
 #include "device/FtdiDriver.h"
 
 #include <QList>
 #include <QObject>
+
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -55,7 +58,8 @@ public:
     void ConnectOnClick();
     void menuDisconnectClick();
     // Firmware Upgrade > "Upgrade Mode", and the hidden check box that sets the mode to its
-    // state.
+    // state. Turned on while the pedal's device information is read, the mode first keeps a
+    // settings backup of it (KeptBackup), as the upgrade's erase may take the settings with it.
     void menuFirmwareUpgradeModeClick();
     void chkFirmwareUpgradeModeChange();
     // "Request": the pedal's device information, shown in the firmware label and the settings
@@ -79,6 +83,8 @@ signals:
     void stateChanged();
     // The pedal went off line, by Disconnect or by its loss: what talks to it goes with it.
     void wentOffLine();
+    // A connect in upgrade mode was acknowledged by the pedal's bootloader.
+    void bootloaderConnected();
 
 private:
     void ScanForDevices();
@@ -87,12 +93,17 @@ private:
     void pedalDisconnected(const QString& reason, bool alreadyTold);
     void attachedDevicesChanged(const QList<FtDeviceEntry>& devices);
     void changeState(const CommandState& state);
+    // Upgrade mode was turned on: the backup of what the last Request read, told on the status
+    // line.
+    void keepBackupForUpgrade();
 
     EditorContext& m_context;
     Controls m_ui;
     StatusLine& m_status;
     TformFXsettings* m_formFXsettings = nullptr;
     CommandState m_state;
+    // What the connected pedal reported to its last Request.
+    std::optional<DeviceInformation> m_information;
     // The MIDI channel item last sent; none before the first.
     QAction* m_midiChannelSent = nullptr;
 };

@@ -2,15 +2,46 @@
 
 #include "app/EditorContext.h"
 #include "app/ErrorHandler.h"
+#include "base/EditorError.h"
 #include "base/Prompts.h"
+#include "device/Pacer.h"
 #include "firmware/FirmwareUpgradeWindow.h"
+#include "presets/PresetFiles.h"
 #include "widgets/WindowPlacement.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace gravoc {
 
 FirmwareController::FirmwareController(EditorContext& context, QWidget* mainWindow)
     : QObject(mainWindow), m_context(context), m_mainWindow(mainWindow)
 {
+    FirmwareUpgrade& upgrade = m_context.pedal().firmwareUpgrade();
+    connect(&upgrade, &FirmwareUpgrade::stepStarted, this, [this](BootloaderStep step) {
+        if (step == BootloaderStep::Chunk)
+            phaseStarted(UpgradePhase::Writing);
+        else if (step == BootloaderStep::Verify)
+            phaseStarted(UpgradePhase::Checking);
+    });
+    const auto maximum = [this](int value) { m_maximum = value; };
+    connect(&upgrade, &FirmwareUpgrade::progressMaximumChanged, this, maximum);
+    connect(&upgrade, &FirmwareUpgrade::checkProgressMaximumChanged, this, maximum);
+    connect(&upgrade, &FirmwareUpgrade::progressChanged, this,
+            [this](int position) { progressMoved(position); });
+    connect(&upgrade, &FirmwareUpgrade::checkProgressChanged, this,
+            [this](int position) { progressMoved(position); });
+    connect(&upgrade, &FirmwareUpgrade::runningChanged, this, [this](bool running) {
+        if (!running)
+            m_phaseStartMs = -1;
+        // What was told of an upgrade that ended is no news any more.
+        if (!running && !m_told.isEmpty()) {
+            m_told.clear();
+            emit progressText(QString());
+        }
+    });
 }
 
 void FirmwareController::setFirmwareWindow(TformFirmwareUpgrade* firmware)
@@ -18,6 +49,17 @@ void FirmwareController::setFirmwareWindow(TformFirmwareUpgrade* firmware)
     m_formFirmwareUpgrade = firmware;
     connect(firmware, &TformFirmwareUpgrade::upgradeCompleted, this,
             [this] { runGuarded(m_context.prompts, [this] { emit upgradeCompleted(); }); });
+}
+
+void FirmwareController::setFastUpgradeItem(QAction* item)
+{
+    m_menuFastUpgrade = item;
+    item->setCheckable(true);
+    const bool fast = savedFastUpgrade(m_context.documentsFolder);
+    item->setChecked(fast);
+    m_context.pedal().firmwareUpgrade().fast = fast;
+    connectGuarded(item, &QAction::triggered, this, m_context.prompts,
+                   [this] { menuFastUpgradeClick(); });
 }
 
 void FirmwareController::menuStartFirmwareUpgradeClick()
@@ -28,6 +70,27 @@ void FirmwareController::menuStartFirmwareUpgradeClick()
     m_formFirmwareUpgrade->show();
     m_formFirmwareUpgrade->raise();
     m_formFirmwareUpgrade->activateWindow();
+    // The window shows the progress again.
+    if (!m_told.isEmpty()) {
+        m_told.clear();
+        emit progressText(QString());
+    }
+}
+
+void FirmwareController::menuFastUpgradeClick()
+{
+    if (!m_menuFastUpgrade)
+        return;
+    // An upgrade under way keeps its pace: the protocol took it when the upgrade started.
+    const bool fast = m_menuFastUpgrade->isChecked();
+    m_context.pedal().firmwareUpgrade().fast = fast;
+    const QString path = fastUpgradeFilePath(m_context.documentsFolder);
+    QString reason;
+    if (!makeFolder(QFileInfo(path).absolutePath(), &reason) ||
+        !writeWholeFile(path, fast ? QByteArray("1") : QByteArray("0"), &reason))
+        throw EditorError(QStringLiteral("The choice of the fast upgrade could not be remembered "
+                                         "in %1: %2")
+                              .arg(QLatin1String(FastUpgradeFileName), reason));
 }
 
 void FirmwareController::hideWindow()
@@ -36,11 +99,63 @@ void FirmwareController::hideWindow()
         m_formFirmwareUpgrade->hide();
 }
 
+void FirmwareController::bootloaderConnected()
+{
+    if (m_formFirmwareUpgrade)
+        m_formFirmwareUpgrade->readyForUpgrade();
+}
+
 bool FirmwareController::mayQuit()
 {
     // Stopping an upgrade half-way leaves the pedal in its bootloader: the player decides.
     return !m_formFirmwareUpgrade || !m_formFirmwareUpgrade->upgrade().isRunning() ||
            m_context.prompts.askYesNo(QLatin1String(QuitDuringUpgradeQuestion));
+}
+
+QString FirmwareController::fastUpgradeFilePath(const QString& documentsFolder)
+{
+    return QDir(EditorFolders(documentsFolder).maker())
+        .filePath(QLatin1String(FastUpgradeFileName));
+}
+
+bool FirmwareController::savedFastUpgrade(const QString& documentsFolder)
+{
+    // Only a regular file is opened: a pipe or a device in its place never blocks the start.
+    const QString path = fastUpgradeFilePath(documentsFolder);
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(16).trimmed() == "1";
+}
+
+void FirmwareController::phaseStarted(UpgradePhase phase)
+{
+    m_phase = phase;
+    m_position = 0;
+    m_phaseStartMs = m_context.pacer.nowMs();
+}
+
+void FirmwareController::progressMoved(int position)
+{
+    m_position = position;
+    tellProgress();
+}
+
+void FirmwareController::tellProgress()
+{
+    // The open window shows the progress itself.
+    if (!m_formFirmwareUpgrade || m_formFirmwareUpgrade->isVisible() || m_phaseStartMs < 0)
+        return;
+    const QString text = upgradeProgressText(m_phase, m_position, m_maximum,
+                                             qint64(m_context.pacer.nowMs() - m_phaseStartMs));
+    // The line changes only when what it says does: a repaint per chunk costs the upgrade time.
+    if (text == m_told)
+        return;
+    m_told = text;
+    emit progressText(text);
 }
 
 } // namespace gravoc

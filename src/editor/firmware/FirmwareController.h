@@ -1,7 +1,12 @@
 #pragma once
 
-#include <QObject>
+#include "firmware/BootloaderProtocol.h"
+#include "firmware/UpgradeProgress.h"
 
+#include <QObject>
+#include <QString>
+
+class QAction;
 class QWidget;
 
 namespace gravoc {
@@ -10,7 +15,9 @@ struct EditorContext;
 class TformFirmwareUpgrade;
 
 // The main window's side of the firmware upgrade: Firmware Upgrade > "Start Firmware Upgrade"
-// shows the firmware window, and the window's completed upgrade is passed on.
+// shows the firmware window, "Fast Upgrade (no fixed pauses)" chooses how the next upgrade is
+// paced (remembered in KORVA/fastupgrade.txt), the window's completed upgrade is passed on, and
+// while the window is closed the upgrade's progress is told for the status line.
 class FirmwareController : public QObject {
     Q_OBJECT
 public:
@@ -18,27 +25,58 @@ public:
     static constexpr const char* QuitDuringUpgradeQuestion =
         "A firmware upgrade is running. Stopping it leaves the pedal in its bootloader until the "
         "upgrade is run again. Quit anyway?";
+    static constexpr const char* FastUpgradeText = "Fast Upgrade (no fixed pauses)";
+    // Beside the look file: "1" when the fast upgrade is chosen, "0" when not.
+    static constexpr const char* FastUpgradeFileName = "fastupgrade.txt";
 
     // The firmware window opens below `mainWindow` the first time.
     FirmwareController(EditorContext& context, QWidget* mainWindow);
 
     void setFirmwareWindow(TformFirmwareUpgrade* firmware);
+    // The checkable menu item of the fast upgrade: it takes the choice remembered, and sets the
+    // next upgrade's pace when it is clicked.
+    void setFastUpgradeItem(QAction* item);
 
     // Shows the firmware window, which starts nothing by itself.
     void menuStartFirmwareUpgradeClick();
+    // "Fast Upgrade (no fixed pauses)" was clicked: the next upgrade takes that pace, and the
+    // choice is remembered for the next start.
+    void menuFastUpgradeClick();
     // The pedal went off line: the window has nothing left to upgrade.
     void hideWindow();
+    // The pedal's bootloader answered a connect: the window is ready for another upgrade.
+    void bootloaderConnected();
     // Whether the editor may close now: while an upgrade runs the user is asked.
     bool mayQuit();
+
+    // The choice remembered under that documents folder (off when none was made or the file
+    // says anything else), and the file it is kept in.
+    static bool savedFastUpgrade(const QString& documentsFolder);
+    static QString fastUpgradeFilePath(const QString& documentsFolder);
 
 signals:
     // The upgrade completed: the pedal runs its new firmware.
     void upgradeCompleted();
+    // What the status line is to say of the upgrade under way: its progress while the firmware
+    // window is closed; empty while the window shows it.
+    void progressText(const QString& text);
 
 private:
+    void phaseStarted(UpgradePhase phase);
+    void progressMoved(int position);
+    void tellProgress();
+
     EditorContext& m_context;
     QWidget* m_mainWindow;
     TformFirmwareUpgrade* m_formFirmwareUpgrade = nullptr;
+    QAction* m_menuFastUpgrade = nullptr;
+    // The phase of the upgrade under way, where it is and since when it runs on the pacer's
+    // clock (negative: no phase started yet).
+    UpgradePhase m_phase = UpgradePhase::Writing;
+    int m_position = 0;
+    int m_maximum = 0;
+    double m_phaseStartMs = -1;
+    QString m_told;
 };
 
 } // namespace gravoc

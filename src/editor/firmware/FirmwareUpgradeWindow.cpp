@@ -2,6 +2,7 @@
 
 #include "app/ErrorHandler.h"
 #include "base/Prompts.h"
+#include "firmware/UpgradeProgress.h"
 #include "procedures/PedalProcedures.h"
 
 #include <QComboBox>
@@ -62,9 +63,24 @@ void TformFirmwareUpgrade::connectHandlers()
     connect(&m_upgrade, &FirmwareUpgrade::progressMaximumChanged, ProgressBar1,
             &QProgressBar::setMaximum);
     connect(&m_upgrade, &FirmwareUpgrade::progressChanged, ProgressBar1, &QProgressBar::setValue);
+    // The read-back is the bar's second phase, with a range of its own.
+    connect(&m_upgrade, &FirmwareUpgrade::checkProgressMaximumChanged, ProgressBar1,
+            &QProgressBar::setMaximum);
+    connect(&m_upgrade, &FirmwareUpgrade::checkProgressChanged, ProgressBar1,
+            &QProgressBar::setValue);
+    connect(&m_upgrade, &FirmwareUpgrade::stepStarted, this,
+            [this](BootloaderStep step) { showStep(step); });
     // A second start while the upgrade runs is not offered.
     connect(&m_upgrade, &FirmwareUpgrade::runningChanged, this,
             [this](bool running) { btnUpgradeFirmware->setEnabled(!running && !m_completed); });
+}
+
+void TformFirmwareUpgrade::showStep(BootloaderStep step)
+{
+    // From Go on the full bar stands for the whole upgrade.
+    const UpgradePhase phase =
+        step == BootloaderStep::Verify ? UpgradePhase::Checking : UpgradePhase::Writing;
+    ProgressBar1->setFormat(upgradeBarFormat(phase));
 }
 
 void TformFirmwareUpgrade::FirmwareSelect()
@@ -85,8 +101,21 @@ void TformFirmwareUpgrade::btnUpgradeFirmwareClick()
         return;
     m_completed = true;
     btnUpgradeFirmware->setEnabled(false);
+    m_buttonHint = btnUpgradeFirmware->toolTip();
+    btnUpgradeFirmware->setToolTip(QLatin1String(CompletedHint));
     hide();
     emit upgradeCompleted();
+}
+
+void TformFirmwareUpgrade::readyForUpgrade()
+{
+    if (!m_completed || m_upgrade.isRunning())
+        return;
+    m_completed = false;
+    btnUpgradeFirmware->setToolTip(m_buttonHint);
+    btnUpgradeFirmware->setEnabled(true);
+    ProgressBar1->setFormat(upgradeBarFormat(UpgradePhase::Writing));
+    ProgressBar1->setValue(0);
 }
 
 } // namespace gravoc

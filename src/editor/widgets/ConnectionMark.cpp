@@ -18,6 +18,8 @@ QString ConnectionMark::text(State state)
         return QStringLiteral("Connected to the pedal");
     case State::Bootloader:
         return QStringLiteral("Connected to the pedal's bootloader (upgrade mode)");
+    case State::BootloaderSilent:
+        return QStringLiteral("Connected to the pedal; its bootloader did not answer");
     case State::NotConnected:
         break;
     }
@@ -48,6 +50,11 @@ void ConnectionMark::paintEvent(QPaintEvent*)
         painter.setPen(QPen(QColor(0x8A, 0x4B, 0x00), 1.2));
         painter.setBrush(QColor(0xF0, 0x9A, 0x1A));
         painter.drawRect(box);
+        break;
+    case State::BootloaderSilent:
+        painter.setPen(QPen(QColor(0xC0, 0x6A, 0x00), 2.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(box);
         break;
     case State::NotConnected:
         painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 1.5));

@@ -6,12 +6,14 @@ namespace gravoc {
 
 // A small mark beside the device label that tells the connection's state at a glance, by shape
 // as well as by colour: a filled circle while connected to the pedal, a filled square while
-// connected to its bootloader (upgrade mode), a hollow circle while not connected. Its tooltip
-// and accessible name say the same in words.
+// connected to its bootloader (upgrade mode), an amber ring while a pedal opened in upgrade mode
+// whose bootloader did not answer (the pedal may run its effect; nothing says the bootloader is
+// there), a hollow grey circle while not connected. Its tooltip and accessible name say the same
+// in words.
 class ConnectionMark : public QWidget {
     Q_OBJECT
 public:
-    enum class State { NotConnected, Connected, Bootloader };
+    enum class State { NotConnected, Connected, Bootloader, BootloaderSilent };
 
     explicit ConnectionMark(QWidget* parent = nullptr);
 
