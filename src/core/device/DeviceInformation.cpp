@@ -61,9 +61,4 @@ std::optional<FootswitchPresses> DeviceInformation::footswitchPresses() const
     return footswitchPressesOfMode(fields.footswitchMode);
 }
 
-QByteArray DeviceInformation::assignmentFields() const
-{
-    return record.mid(DeviceInfoField::Assignments, AssignmentFieldCount);
-}
-
 } // namespace gravoc

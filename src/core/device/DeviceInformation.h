@@ -30,9 +30,6 @@ inline constexpr int ParameterValues = 17;
 // values of the fifteen parameters), which is also what a settings backup keeps. This is the one
 // place that knows the record's layout.
 struct DeviceInformation {
-    // Fields from DeviceInfoField::Assignments on: four assigned flags, then four addresses of two
-    // fields each.
-    static constexpr int AssignmentFieldCount = 12;
     // Fields from DeviceInfoField::ParameterValues on: fifteen values of four fields each.
     static constexpr int ParameterValueFieldCount = 4 * ParameterCount;
     // Fields of a whole record.
@@ -55,8 +52,6 @@ struct DeviceInformation {
     QString algorithmVersionHex() const;
     // The presses of the footswitch mode; nothing for a mode the editor does not know.
     std::optional<FootswitchPresses> footswitchPresses() const;
-    // The twelve assignment fields as the pedal sent them (four flags, four addresses).
-    QByteArray assignmentFields() const;
 };
 
 } // namespace gravoc

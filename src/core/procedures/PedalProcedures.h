@@ -66,7 +66,6 @@ public:
     bool upgradeMode() const;
     // Whether the messages say what to do next in the editor's words or gravoc's.
     void setFrontEnd(PedalMessages::FrontEnd frontEnd);
-    PedalMessages::FrontEnd frontEnd() const { return m_frontEnd; }
     // Connect opens the pedal's bootloader rather than the effect while upgrade mode is on.
     void setUpgradeMode(bool on);
     // The serial number of the device that Connect opens.
@@ -156,8 +155,6 @@ public:
 
     // --- Restoring a settings backup ---
     struct RestoreReport {
-        // What the pedal held before the restore, once it was asked.
-        std::optional<DeviceInformation> before;
         RestorePlan plan;
         // What the pedal reports otherwise after the restore, by name.
         QStringList notTaken;

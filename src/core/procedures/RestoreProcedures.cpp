@@ -31,7 +31,6 @@ ProcedureOutcome PedalProcedures::restoreSettings(const DeviceBackup& backup,
     DeviceInformation before;
     if (const ProcedureOutcome asked = readDeviceInformation(&before); !asked.done())
         return asked;
-    r.before = before;
     if (before.fields.effectNumber != backup.effectNumber)
         return tell(ProcedureOutcome::Kind::BadInput,
                     PedalMessages::restoreOtherEffect(effectText(backup.effectNumber),
