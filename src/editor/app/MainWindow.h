@@ -97,6 +97,7 @@ public:
         QAction* menuQuit = nullptr;
         QAction* menuUndo = nullptr;
         QAction* menuRedo = nullptr;
+        QAction* menuCompare = nullptr;
         QAction* menuDebugConsole = nullptr;
         QAction* menuFastUpgrade = nullptr;
     };

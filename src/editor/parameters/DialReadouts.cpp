@@ -148,6 +148,24 @@ void TformFXsettings::refreshReadouts()
         if (index >= 0)
             dial->setReadout(playerValueText(index, m_context.parameters.value(index)));
     }
+    refreshMarks();
+}
+
+QString TformFXsettings::dialMark(const ArcDial* dial) const
+{
+    const int index = dialParameter(dial);
+    return index < 0 ? QString() : m_known.mark(index, m_context.parameters.value(index));
+}
+
+void TformFXsettings::refreshMarks()
+{
+    for (ArcDial* dial : findChildren<ArcDial*>()) {
+        const QString mark = dialMark(dial);
+        if (mark.isEmpty())
+            dial->clearOffPedal();
+        else
+            dial->setOffPedal(mark);
+    }
 }
 
 bool TformFXsettings::enterDialValue(ArcDial* dial, const QString& text, QString* why)

@@ -6,6 +6,7 @@
 #include "app/ErrorHandler.h"
 #include "base/DebugLog.h"
 #include "parameters/ParameterModel.h"
+#include "presets/PresetFiles.h"
 #include "widgets/ArcDial.h"
 #include "widgets/ListPopup.h"
 #include "widgets/Switch.h"
@@ -122,6 +123,15 @@ TformFXsettings::TformFXsettings(EditorContext& context, QWidget* parent)
     FormCreate();
     connectHandlers();
     setUpReadouts();
+    m_known.setStartingValues(currentValues(m_context.parameters));
+    connect(&m_context.pedal(), &PedalProcedures::liveParameterSent, this,
+            [this](std::uint16_t address, std::uint32_t value) {
+                for (int n = 0; n < ParameterCount; ++n) {
+                    if (isLiveParameter(n) && m_context.parameters.address(n) == address)
+                        m_known.sent(n, value);
+                }
+                refreshMarks();
+            });
 }
 
 void TformFXsettings::createControls()

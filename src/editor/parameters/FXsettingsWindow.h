@@ -2,6 +2,7 @@
 
 #include "app/EditorContext.h"
 #include "device/DeviceInformation.h"
+#include "parameters/KnownPedalValues.h"
 #include "parameters/ParameterMessages.h"
 #include "parameters/ParameterModel.h"
 #include "procedures/PedalProcedures.h"
@@ -91,6 +92,15 @@ public:
     // value of the parameter; nothing changes then.
     bool enterDialValue(ArcDial* dial, const QString& text, QString* why = nullptr);
 
+    // What the editor knows the pedal holds. Each dial whose value the pedal is not known to hold
+    // is marked (dialMark says how); the marks follow every change of a value.
+    KnownPedalValues& knownPedalValues() { return m_known; }
+    QString dialMark(const ArcDial* dial) const;
+    void refreshMarks();
+    // The values the window showed that the last record replaced, where the pedal was known to
+    // hold them otherwise or they had been changed here unsent: "Dry 700 → 0".
+    const QStringList& lastReadDifferences() const { return m_lastReadDifferences; }
+
     // Runs when the window is shown: loads the selected effect's algorithm text and takes the
     // parameter addresses from its header.
     void FormShow();
@@ -178,6 +188,8 @@ private:
 
     EditorContext& m_context;
     EditHistory* m_history = nullptr;
+    KnownPedalValues m_known;
+    QStringList m_lastReadDifferences;
     // The window's controls are enabled, as designed, until SetSettingsControlsEnabled says
     // otherwise.
     bool m_controlsEnabled = true;
