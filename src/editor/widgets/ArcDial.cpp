@@ -186,7 +186,8 @@ void ArcDial::stepClockwise(int degrees)
         turnTo(m_angle - degrees); // in the dead zone there is no stop to head for
         return;
     }
-    turnTo(MinimumStop - std::clamp(from + degrees, 0, Travel));
+    // By the difference, so that the pointer keeps its side of 180 (179 turns to 180, not -180).
+    turnTo(m_angle - (std::clamp(from + degrees, 0, Travel) - from));
 }
 
 void ArcDial::mousePressEvent(QMouseEvent* event)
@@ -197,7 +198,7 @@ void ArcDial::mousePressEvent(QMouseEvent* event)
     }
     // Nothing turns yet: a press may be the first click of a double-click.
     m_gesture = Gesture::Pressed;
-    m_dragOrigin = event->position();
+    m_dragAt = event->position();
     update(); // the focus frame, when the press brought the focus
     event->accept();
 }
@@ -220,21 +221,23 @@ void ArcDial::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     event->accept();
-    const QPointF moved = event->position() - m_dragOrigin;
+    const QPointF moved = event->position() - m_dragAt;
     if (m_gesture == Gesture::Pressed) {
         if (moved.manhattanLength() < QApplication::startDragDistance())
             return;
         // The drag starts here, from the dial's angle, so that the pointer does not leap by
         // the distance it took to start.
         m_gesture = Gesture::Dragging;
-        m_dragOrigin = event->position();
-        m_dragFromTravel = travelToStartFrom(m_angle);
+        m_dragAt = event->position();
+        m_dragTravel = travelToStartFrom(m_angle);
         return;
     }
-    // Right and up (screen y grows downwards) turn clockwise.
-    const int pixels = qRound(moved.x() - moved.y());
-    const int travel = std::clamp(m_dragFromTravel + pixels * DragDegreesPerPixel, 0, Travel);
-    turnTo(MinimumStop - travel);
+    // Right and up (screen y grows downwards) turn clockwise. The travel is kept between the
+    // stops as the mouse goes, so a drag past a stop turns back as soon as the mouse does.
+    m_dragAt = event->position();
+    m_dragTravel = std::clamp(m_dragTravel + (moved.x() - moved.y()) * DragDegreesPerPixel, 0.0,
+                              double(Travel));
+    turnTo(MinimumStop - qRound(m_dragTravel));
 }
 
 void ArcDial::mouseReleaseEvent(QMouseEvent* event)
@@ -342,73 +345,64 @@ void ArcDial::paintEvent(QPaintEvent* /*event*/)
         painter.drawEllipse(bounds.adjusted(inset, inset, -inset, -inset));
     }
 
-    // The pointer: a stroke from the ring inwards, short enough to leave the middle to the
+    // The pointer: a notch across the ring, in the text colour, which leaves the middle to the
     // readout.
     const qreal radians = m_angle * std::numbers::pi / 180.0;
     const QPointF centre = ring.center();
     const qreal reach = ring.width() / 2.0;
     const QPointF direction(std::cos(radians), -std::sin(radians));
-    const QPointF tip = centre + direction * reach;
     pen.setColor(text);
     pen.setWidthF(qMax(1.5, thickness / 2.0));
     pen.setStyle(Qt::SolidLine);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
-    const qreal inner = reach * 0.68;
+    const qreal inner = reach - thickness;
     if (m_displayOnly) {
-        // A hollow ring at the tip instead of a pointer: the value is shown, not held.
+        // A hollow ring on the travel instead of a notch: the value is shown, not held.
         const qreal r = qMax(2.0, thickness * 0.8);
         painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(centre + direction * (reach - r), r, r);
+        painter.drawEllipse(centre + direction * reach, r, r);
     } else {
-        painter.drawLine(centre + direction * inner, tip);
+        painter.drawLine(centre + direction * inner, centre + direction * (reach + thickness / 2));
     }
-
-    const qreal room = (m_displayOnly ? reach - 2.0 * qMax(2.0, thickness * 0.8) : inner) -
-                       pen.widthF() / 2.0;
-    paintReadout(painter, centre, room);
+    paintReadout(painter, centre, inner - pen.widthF() / 2.0);
 }
 
 void ArcDial::paintReadout(QPainter& painter, const QPointF& centre, qreal room)
 {
-    const QPalette& colours = palette();
-    if (m_readout.isEmpty()) {
-        if (hasFocus()) {
-            painter.setPen(QPen(colours.color(QPalette::Highlight), 1.0, Qt::DotLine));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(centre, room / 2.0, room / 2.0);
-        }
+    if (m_readout.isEmpty())
         return;
-    }
-    // As large as the dial allows, smaller when the text is long, never below a readable size;
-    // a text that still does not fit may reach over the ring rather than be cut.
-    const qreal side = qMin(width(), height());
+    // One size for every value of up to four digits, so that the dials of a window read alike:
+    // the largest that fits four digits inside the notch's reach. A longer text (a raw value)
+    // gets smaller, down to a readable size, and may then reach over the ring rather than be cut.
+    const qreal widest = 2.0 * room;
     QFont font = this->font();
     font.setBold(false);
     font.setItalic(false);
-    int pixels = qMax(7, qRound(side * 0.25));
-    const qreal widest = 2.0 * room - 1.0;
+    const QString sample =
+        m_readout.size() > 4 ? m_readout : QStringLiteral("0000");
+    int pixels = qMax(7, qRound(widest / 2.0));
     for (;;) {
         font.setPixelSize(pixels);
-        if (pixels <= 7 || QFontMetricsF(font).horizontalAdvance(m_readout) <= widest)
+        if (pixels <= 7 || QFontMetricsF(font).horizontalAdvance(sample) <= widest)
             break;
         --pixels;
     }
     const QFontMetricsF metrics(font);
-    const qreal w = qMin(metrics.horizontalAdvance(m_readout), qreal(width()));
-    const QRectF box(centre.x() - w / 2.0, centre.y() - metrics.height() / 2.0, w,
-                     metrics.height());
-    painter.setFont(font);
-    painter.setPen(colours.color(QPalette::WindowText));
     const QString shown = metrics.elidedText(m_readout, Qt::ElideRight, width());
-    painter.drawText(box.adjusted(-2, 0, 2, 0), Qt::AlignCenter, shown);
+    const qreal w = metrics.horizontalAdvance(shown);
+    // Digits have no descent: centre the ascent, not the whole line.
+    const qreal baseline = centre.y() + metrics.capHeight() / 2.0;
+    painter.setFont(font);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(QPointF(centre.x() - w / 2.0, baseline), shown);
     if (hasFocus()) {
-        // The focus: a dotted frame around the value, as around a focused label.
-        painter.setPen(QPen(colours.color(QPalette::Highlight), 1.0, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        const QRectF frame = QRectF(box.left() - 1.5, box.top() + metrics.descent() / 2.0,
-                                    box.width() + 3.0, metrics.ascent() + 1.0);
-        painter.drawRect(frame);
+        // The focus: the value underlined in the accent.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5, Qt::SolidLine,
+                            Qt::FlatCap));
+        const qreal y = baseline + 2.0;
+        painter.drawLine(QPointF(centre.x() - w / 2.0 - 1.0, y),
+                         QPointF(centre.x() + w / 2.0 + 1.0, y));
     }
 }
 

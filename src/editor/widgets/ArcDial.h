@@ -108,13 +108,14 @@ private:
     bool m_valueEntry = false;
     // True while an input of the user turns the dial: a readout set meanwhile follows the turn.
     bool m_turning = false;
-    // The drag under way: where the left button went down (or where the drag began), the travel
-    // then, and whether the mouse has moved far enough to turn the dial. A double-click that asks
-    // for a typed value ends the gesture: no drag follows it.
+    // The mouse gesture under way: pressed but not yet moved the drag distance, or dragging. A
+    // double-click that asks for a typed value ends it: no drag follows. m_dragAt is where the
+    // press was, then where the mouse last was during the drag; m_dragTravel is the pointer's
+    // place on the travel (0 to 270) the drag has reached, in fractions of a degree.
     enum class Gesture { None, Pressed, Dragging };
     Gesture m_gesture = Gesture::None;
-    QPointF m_dragOrigin;
-    int m_dragFromTravel = 0;
+    QPointF m_dragAt;
+    double m_dragTravel = 0.0;
     bool m_offPedal = false;
     QString m_offPedalDetail;
 };
