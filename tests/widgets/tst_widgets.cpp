@@ -235,7 +235,8 @@ private slots:
         QTest::newRow("right is clockwise") << 90 << QList<QPoint>{{3, 0}} << QList<int>{84};
         QTest::newRow("down is counter-clockwise") << 90 << QList<QPoint>{{0, 4}} << QList<int>{98};
         QTest::newRow("left is counter-clockwise") << 90 << QList<QPoint>{{-4, 0}} << QList<int>{98};
-        QTest::newRow("right and down cancel") << 90 << QList<QPoint>{{5, 5}} << QList<int>{};
+        QTest::newRow("right and down cancel, at 180")
+            << 180 << QList<QPoint>{{5, 5}} << QList<int>{};
         QTest::newRow("across 180") << 175 << QList<QPoint>{{0, 5}} << QList<int>{-175};
         QTest::newRow("stops at the maximum, turns back at once")
             << -35 << QList<QPoint>{{0, -3}, {0, -10}, {0, -40}, {0, -39}}

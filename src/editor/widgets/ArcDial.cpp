@@ -173,12 +173,6 @@ void ArcDial::focusInEvent(QFocusEvent* event)
         showReadoutTip();
 }
 
-void ArcDial::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    update(); // the focus frame around the readout goes
-}
-
 void ArcDial::stepClockwise(int degrees)
 {
     const int from = travelled(m_angle);
@@ -199,7 +193,6 @@ void ArcDial::mousePressEvent(QMouseEvent* event)
     // Nothing turns yet: a press may be the first click of a double-click.
     m_gesture = Gesture::Pressed;
     m_dragAt = event->position();
-    update(); // the focus frame, when the press brought the focus
     event->accept();
 }
 
@@ -237,7 +230,10 @@ void ArcDial::mouseMoveEvent(QMouseEvent* event)
     m_dragAt = event->position();
     m_dragTravel = std::clamp(m_dragTravel + (moved.x() - moved.y()) * DragDegreesPerPixel, 0.0,
                               double(Travel));
-    turnTo(MinimumStop - qRound(m_dragTravel));
+    // Only a new place turns: at 180 the same place could otherwise come back as -180.
+    const int travel = qRound(m_dragTravel);
+    if (travel != travelled(m_angle))
+        turnTo(MinimumStop - travel);
 }
 
 void ArcDial::mouseReleaseEvent(QMouseEvent* event)

@@ -8,9 +8,10 @@ namespace gravoc {
 // angles grow counter-clockwise (90 up, -90 down) and run from -180 to 180, both ends allowed.
 //
 // The usable travel runs clockwise from the minimum stop at -135 (down-left) over the top to the
-// maximum stop at -45 (down-right); the quarter between them, through the bottom, is dead. The dial
-// neither clamps nor snaps: a drag can leave it in the dead zone and the owning editor decides what
-// to do with such an angle when angleChanged arrives.
+// maximum stop at -45 (down-right); the quarter between them, through the bottom, is dead. setAngle
+// neither clamps nor snaps: code or assistive technology can put the dial in the dead zone, and the
+// owning editor decides what to do with such an angle when angleChanged arrives. The user's own
+// keys, wheel and drags never carry it from the travel into the dead zone.
 //
 // Keys and the wheel move the pointer one degree at a time. Clockwise (towards the maximum stop)
 // lowers the angle: Up/Right and a wheel turned up go clockwise, Down/Left and a wheel turned down
@@ -61,7 +62,7 @@ public:
     void clearOffPedal();
     bool isOffPedal() const { return m_offPedal; }
     QString offPedalDetail() const { return m_offPedalDetail; }
-    // A dial that only shows the pedal's value: drawn with a dotted travel and a hollow pointer,
+    // A dial that only shows the pedal's value: drawn with a dotted travel and a hollow ring,
     // so that it reads apart from the dials that can be turned in every look.
     void setDisplayOnly(bool displayOnly);
     bool isDisplayOnly() const { return m_displayOnly; }
@@ -86,7 +87,6 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // Moves the pointer clockwise by that many degrees (counter-clockwise when negative), stopping
