@@ -339,16 +339,17 @@ private slots:
         QVERIFY2(waitFor(connected, 5000), "the editor did not connect");
         QVERIFY(run({"mousemove", "--window", id, "230", "45", "click", "1"}));
         std::optional<unsigned long> settings;
-        QVERIFY(waitFor([&] { return (settings = x.findViewableWindow("Gravoc MK3 0004")).has_value(); },
-                        10000));
+        QVERIFY(waitFor(
+            [&] { return (settings = x.findViewableWindow("Gravoc MK3 0004")).has_value(); },
+            10000));
         const QString sid = QString::number(*settings);
         received(500);
 
         // The Wave II Level dial sits at (154, 204) in the window, 40 pixels square; this is
         // near the top of its ring, where a press once jumped the level to 510.
-        const QStringList doubleClick{"windowfocus", "--sync", sid,        "mousemove", "--window",
-                                      sid,           "174",    "207",      "click",     "--repeat",
-                                      "2",           "--delay", "60",      "1"};
+        const QStringList doubleClick{"windowfocus", "--sync",  sid,   "mousemove", "--window",
+                                      sid,           "174",     "207", "click",     "--repeat",
+                                      "2",           "--delay", "60",  "1"};
         QVERIFY(run(doubleClick));
         QCOMPARE(waveTwoLevel(received(500)), QStringList{});
         QVERIFY(run({"key", "Escape"}));

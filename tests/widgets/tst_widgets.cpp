@@ -107,8 +107,8 @@ private slots:
             << -45 << 0 << QList<int>{120} << QList<int>{};
         QTest::newRow("wheel down at the minimum stop")
             << -135 << 0 << QList<int>{-240} << QList<int>{};
-        QTest::newRow("Down from the dead zone") << -100 << int(Qt::Key_Down) << QList<int>{}
-                                                 << QList<int>{-99};
+        QTest::newRow("Down from the dead zone")
+            << -100 << int(Qt::Key_Down) << QList<int>{} << QList<int>{-99};
     }
     void keysAndWheelTurnOneDegree()
     {
@@ -218,7 +218,6 @@ private slots:
         QCOMPARE(dial.angle(), 30);
         QCOMPARE(entries.size(), entryRequests);
         QCOMPARE(dial.focusWidget(), &dial); // the press takes the focus
-
     }
 
     // A drag turns the dial relative to where it started, DragDegreesPerPixel a pixel: right or
@@ -234,7 +233,8 @@ private slots:
             << 90 << QList<QPoint>{{0, -1}, {0, -5}} << QList<int>{88, 80};
         QTest::newRow("right is clockwise") << 90 << QList<QPoint>{{3, 0}} << QList<int>{84};
         QTest::newRow("down is counter-clockwise") << 90 << QList<QPoint>{{0, 4}} << QList<int>{98};
-        QTest::newRow("left is counter-clockwise") << 90 << QList<QPoint>{{-4, 0}} << QList<int>{98};
+        QTest::newRow("left is counter-clockwise")
+            << 90 << QList<QPoint>{{-4, 0}} << QList<int>{98};
         QTest::newRow("right and down cancel, at 180")
             << 180 << QList<QPoint>{{5, 5}} << QList<int>{};
         QTest::newRow("across 180") << 175 << QList<QPoint>{{0, 5}} << QList<int>{-175};

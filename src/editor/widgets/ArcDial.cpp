@@ -375,8 +375,7 @@ void ArcDial::paintReadout(QPainter& painter, const QPointF& centre, qreal room)
     QFont font = this->font();
     font.setBold(false);
     font.setItalic(false);
-    const QString sample =
-        m_readout.size() > 4 ? m_readout : QStringLiteral("0000");
+    const QString sample = m_readout.size() > 4 ? m_readout : QStringLiteral("0000");
     int pixels = qMax(7, qRound(widest / 2.0));
     for (;;) {
         font.setPixelSize(pixels);
@@ -394,8 +393,7 @@ void ArcDial::paintReadout(QPainter& painter, const QPointF& centre, qreal room)
     painter.drawText(QPointF(centre.x() - w / 2.0, baseline), shown);
     if (hasFocus()) {
         // The focus: the value underlined in the accent.
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5, Qt::SolidLine,
-                            Qt::FlatCap));
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5, Qt::SolidLine, Qt::FlatCap));
         const qreal y = baseline + 2.0;
         painter.drawLine(QPointF(centre.x() - w / 2.0 - 1.0, y),
                          QPointF(centre.x() + w / 2.0 + 1.0, y));
