@@ -288,14 +288,24 @@ void TformFXsettings::OnClickEnableAllParameters(QAction* menuItem)
     if (menuItem)
         menuItem->setChecked(allParametersEnabled);
     showUnlockedDials();
+    applyEffectHints(); // the four say whether they are locked
+}
+
+bool TformFXsettings::isLocked(const ArcDial* dial) const
+{
+    if (allParametersEnabled || !dial)
+        return false;
+    return dial == dialDry || dial == dialSubMix || dial == dialMinus1Oct || dial == dialMinus2Oct;
 }
 
 void TformFXsettings::showUnlockedDials()
 {
     // The tick of the menu item decides whether the four can be turned whenever the others can:
     // a reconnect or another effect keeps them as the tick says.
-    for (ArcDial* dial : {dialDry, dialSubMix, dialMinus1Oct, dialMinus2Oct})
+    for (ArcDial* dial : {dialDry, dialSubMix, dialMinus1Oct, dialMinus2Oct}) {
         dial->setEnabled(allParametersEnabled && m_controlsEnabled);
+        dial->setValueEntry(!isLocked(dial));
+    }
 }
 
 } // namespace gravoc

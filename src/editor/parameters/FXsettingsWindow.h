@@ -63,6 +63,9 @@ public:
     // them again, and ticks the menu item to match. Unlocked, they can be turned whenever the
     // window's other controls can (while a pedal is connected).
     void OnClickEnableAllParameters(QAction* menuItem);
+    // True for the dry, sub mix and two octave dials while "Enable All Parameters" is not
+    // ticked: they can be neither turned nor typed, and their tooltips say how to unlock them.
+    bool isLocked(const ArcDial* dial) const;
 
     // Shows the pedal's device information: the footswitch mode on the radio buttons, the
     // assignments in the control lists and the fifteen values on the dials, switches and pitch
