@@ -72,7 +72,7 @@ QString pointLink(const QString& link, const QString& target)
 }
 
 // One line on stdout, out at once: the reader acts on each line as it comes.
-// With --timestamps every line starts with the time since the start, "[12345.678] " in
+// With --timestamps every line after the port's starts with the time since the start, "[12345.678] " in
 // milliseconds: what a benchmark reads the pedal's side of an exchange from.
 QElapsedTimer g_clock;
 bool g_timestamps = false;
@@ -233,8 +233,8 @@ int main(int argc, char* argv[])
         QStringLiteral("path"));
     const QCommandLineOption timestamps(
         QStringLiteral("timestamps"),
-        QStringLiteral("Start every line printed with the milliseconds since the start, in "
-                       "brackets."));
+        QStringLiteral("Start every line printed after the port with the milliseconds since the "
+                       "start, in brackets."));
     parser.addOptions({timestamps, noAnswer, delay, split, splitGap, garbage, recordFields, wireSpeed,
                        firmwareVersion, exitOnStdinEof, bootloader, nackAtFrame, silentFromFrame,
                        garbageAtFrame, eraseMs, dumpFlashTo, keepPower, link});
@@ -359,7 +359,11 @@ int main(int argc, char* argv[])
         app.quit();
     });
 
+    // The port comes first and alone, stamped or not: whoever starts the pedal reads it from there.
+    const bool stamped = g_timestamps;
+    g_timestamps = false;
     printLine(server.slavePath().toLocal8Bit());
+    g_timestamps = stamped;
     app.exec();
     if (!linkPath.isEmpty() && server.isPluggedIn())
         ::unlink(linkPath.toLocal8Bit().constData());
