@@ -197,19 +197,19 @@ private slots:
         const auto writing = UpgradePhase::Writing;
         const auto checking = UpgradePhase::Checking;
         QTest::newRow("nothing written yet: no time to tell")
-            << writing << 0 << 206 << qint64(900) << "Writing the firmware: 0 %";
+            << writing << 0 << 206 << qint64(900) << "Upgrading: 0 %";
         QTest::newRow("40 % in 6.666 s")
-            << writing << 40 << 100 << qint64(6666) << "Writing the firmware: 40 %, 10 s left";
+            << writing << 40 << 100 << qint64(6666) << "Upgrading: 40 %, 10 s left";
         QTest::newRow("a part of a second left counts as one")
-            << writing << 205 << 206 << qint64(4100) << "Writing the firmware: 99 %, 1 s left";
+            << writing << 205 << 206 << qint64(4100) << "Upgrading: 99 %, 1 s left";
         QTest::newRow("checking") << checking << 150 << 200 << qint64(6000)
-                                  << "Checking the flash: 75 %, 2 s left";
+                                  << "Checking: 75 %, 2 s left";
         QTest::newRow("checked") << checking << 207 << 207 << qint64(3000)
-                                 << "Checking the flash: 100 %, 0 s left";
+                                 << "Checking: 100 %, 0 s left";
         QTest::newRow("past the end")
-            << checking << 300 << 207 << qint64(3000) << "Checking the flash: 100 %, 0 s left";
+            << checking << 300 << 207 << qint64(3000) << "Checking: 100 %, 0 s left";
         QTest::newRow("no range yet")
-            << writing << 5 << 0 << qint64(3000) << "Writing the firmware: 0 %";
+            << writing << 5 << 0 << qint64(3000) << "Upgrading: 0 %";
     }
     void upgradeProgressInWords()
     {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
-class QLabel;
 
 namespace gravoc {
+
+class StatusLine;
 
 // While the editor waits for the pedal the wait cursor shows and the status line says what is
 // going on. (The commands that would start another exchange are disabled by the window's
@@ -16,7 +16,7 @@ class BusyCommands : public QObject {
 public:
     static constexpr const char* WaitingText = "Status: waiting for the pedal...";
 
-    BusyCommands(QObject* parent, QLabel* statusLine);
+    BusyCommands(QObject* parent, StatusLine& statusLine);
     ~BusyCommands() override;
 
     void setBusy(bool busy);
@@ -27,7 +27,7 @@ public:
     bool isBusy() const { return m_busy; }
 
 private:
-    QPointer<QLabel> m_statusLine;
+    StatusLine& m_statusLine;
     QString m_statusBefore;
     // What this wait put on the status line.
     QString m_statusShown;
