@@ -9,6 +9,7 @@
 #include "widgets/WrapButton.h"
 
 #include "firmware/BootloaderProtocol.h"
+#include "widgets/MenuMnemonics.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -68,7 +69,7 @@ private slots:
         QFETCH(QString, serialItem);
         QFETCH(QString, name);
         EditorFixture e(devices);
-        QCOMPARE(e.main().ui().menuSerialNumber->text(), serialItem);
+        QCOMPARE(withoutMnemonic(e.main().ui().menuSerialNumber->text()), serialItem);
         QCOMPARE(e.main().ui().lblDeviceName->text(), name);
         QCOMPARE(deviceControls(e.main()), NotConnected);
         QVERIFY(e.log.lines().isEmpty());
@@ -107,7 +108,7 @@ private slots:
         QCOMPARE(e.prompts.messages, messages);
         QCOMPARE(e.log.lines(), log);
         QCOMPARE(e.main().ui().lblDeviceName->text(), name);
-        QCOMPARE(e.main().ui().menuSerialNumber->text(), QStringLiteral("Serial Number: "));
+        QCOMPARE(withoutMnemonic(e.main().ui().menuSerialNumber->text()), QStringLiteral("Serial Number: "));
         QCOMPARE(deviceControls(e.main()), NotConnected);
         if (!devices.isEmpty()) { // Connect opens the last device listed
             e.main().ui().menuConnect->trigger();

@@ -1,11 +1,14 @@
-// The status line after each command, the connection mark, the settings window in upgrade mode,
-// and the tick on the MIDI channel last sent.
+// The status line after each command and event (its text, its tooltip, what fits its width), the
+// connection mark, the settings window in upgrade mode, and the tick on the MIDI channel last sent.
 
 #include "SettingsSession.h"
 #include "firmware/UpgradeProgress.h"
 #include "notecut/NoteTrackingFilterWindow.h"
 #include "presets/PresetFiles.h"
+#include "presets/EditHistory.h"
 #include "widgets/ConnectionMark.h"
+#include "widgets/MenuMnemonics.h"
+#include "widgets/StatusLine.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +21,39 @@
 
 using namespace gravoc;
 using namespace gravoc::test;
+
+namespace {
+
+// A preset file of the values with two live parameters changed, in the preset folder.
+QString writePreset(TformMain& m, const QString& name, PresetValues values)
+{
+    values[11] = 0x200000;
+    values[12] = 0x400000;
+    QDir().mkpath(m.presets().presetFolder());
+    const QString path = QDir(m.presets().presetFolder()).filePath(name);
+    QStringList lines;
+    for (std::uint32_t v : values)
+        lines << hexNumber(v, 8);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(presetFileBytes(lines.join(QLatin1Char('\r'))));
+    return path;
+}
+
+// The line as the player meets it: its text, the tooltip that holds all of it, and what of it
+// the label draws in its designed width.
+void checkLine(const TformMain& m, const QString& text)
+{
+    const StatusLabel* label = m.ui().lblStatus;
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->toolTip(), text);
+    QCOMPARE(label->geometry(), QRect(9, 113, 174, 17));
+    const QString shown = label->shownText();
+    QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width(),
+             qPrintable(shown));
+}
+
+} // namespace
 
 Q_DECLARE_METATYPE(gravoc::UpgradePhase)
 Q_DECLARE_METATYPE(gravoc::ConnectionMark::State)
@@ -35,13 +71,13 @@ private slots:
         QTest::newRow("footswitch") << "footswitch"
                                     << "Status: Footswitch behaviour sent";
         QTest::newRow("save parameters") << "store"
-                                         << "Status: Values sent for the pedal to store";
+                                         << "Status: Save Parameters sent";
         QTest::newRow("midi") << "midi"
                               << "Status: MIDI channel 3 sent";
         QTest::newRow("note cut") << "notecut"
                                   << "Status: Note cut sent: A#2, E3";
         QTest::newRow("preset") << "preset"
-                                << "Status: Preset p1.txt loaded: 2 values sent";
+                                << "Status: Preset p1.txt: 2 values sent";
     }
     void eachCommandSaysWhatItSent()
     {
@@ -80,8 +116,121 @@ private slots:
             f.close();
             m.presets().loadPresetFile(path);
         }
-        QCOMPARE(m.ui().lblStatus->text(), status);
+        // Short enough to be read whole in the designed label.
+        checkLine(m, status);
+        QCOMPARE(m.ui().lblStatus->shownText(), status);
         QVERIFY(!t.sent().isEmpty());
+    }
+
+    // Every event replaces the line: a preset loaded first says so, and whatever comes next says
+    // what it is, so the line never keeps what is no longer so.
+    void everyEventReplacesTheLine_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("disconnect") << "disconnect"
+                                    << "Status: Disconnected";
+        QTest::newRow("disconnect, then connect") << "reconnect"
+                                                  << "Status: Connected";
+        QTest::newRow("pedal unplugged") << "unplug"
+                                         << "Status: Pedal unplugged";
+        QTest::newRow("request") << "request"
+                                 << "Status: Values read from the pedal";
+        QTest::newRow("request, no answer") << "request silent"
+                                            << "Status: Request failed: no answer";
+        QTest::newRow("request, pedal in its bootloader") << "request bootloader"
+                                                          << "Status: Pedal is in upgrade mode";
+        QTest::newRow("preset that is no preset") << "refused preset"
+                                                  << "Status: Preset bad.txt not loaded";
+        QTest::newRow("preset that is gone") << "missing preset"
+                                             << "Status: Preset gone.txt not loaded";
+        QTest::newRow("undo the preset") << "undo"
+                                         << "Status: Undone: Load Preset p1.txt";
+        QTest::newRow("redo the preset") << "redo"
+                                         << "Status: Redone: Load Preset p1.txt";
+        QTest::newRow("upgrade mode on") << "upgrade mode"
+                                         << "Status: Upgrade Mode on";
+        QTest::newRow("scan") << "scan"
+                              << "Status: Scan: pedal found";
+        QTest::newRow("midi channel refused by the driver")
+            << "midi fails"
+            << "Status: MIDI channel 3 not sent: I/O error";
+        QTest::newRow("upload") << "upload"
+                                << "Upload successful";
+    }
+    void everyEventReplacesTheLine()
+    {
+        QFETCH(QString, event);
+        QFETCH(QString, status);
+        Session t;
+        TformMain& m = t.e.main();
+        t.request();
+        m.presets().loadPresetFile(
+            writePreset(m, QStringLiteral("p1.txt"), currentValues(t.e.parameters)));
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Preset p1.txt: 2 values sent"));
+        t.e.prompts.messages.clear();
+        if (event == QLatin1String("disconnect")) {
+            m.ui().menuDisconnect->trigger();
+        } else if (event == QLatin1String("reconnect")) {
+            m.ui().menuDisconnect->trigger();
+            t.connect();
+        } else if (event == QLatin1String("unplug")) {
+            t.e.driver.unplugDevice(Pedal.serialNumber);
+            m.ui().btnRequest->click();
+        } else if (event == QLatin1String("request")) {
+            m.ui().btnRequest->click();
+        } else if (event == QLatin1String("request silent")) {
+            t.pedal().faults().noAnswer = true;
+            m.ui().btnRequest->click();
+        } else if (event == QLatin1String("request bootloader")) {
+            t.pedal().receive(QByteArray(1, char(0x7F))); // an upgrade's first byte
+            m.ui().btnRequest->click();
+        } else if (event == QLatin1String("refused preset")) {
+            QFile bad(QDir(m.presets().presetFolder()).filePath(QStringLiteral("bad.txt")));
+            QVERIFY(bad.open(QIODevice::WriteOnly));
+            bad.write("not a preset");
+            bad.close();
+            m.presets().loadPresetFile(bad.fileName());
+        } else if (event == QLatin1String("missing preset")) {
+            m.presets().loadPresetFile(
+                QDir(m.presets().presetFolder()).filePath(QStringLiteral("gone.txt")));
+        } else if (event == QLatin1String("undo")) {
+            m.ui().menuUndo->trigger();
+        } else if (event == QLatin1String("redo")) {
+            m.ui().menuUndo->trigger();
+            m.ui().menuRedo->trigger();
+        } else if (event == QLatin1String("upgrade mode")) {
+            m.ui().menuFirmwareUpgradeMode->trigger();
+        } else if (event == QLatin1String("scan")) {
+            m.ui().menuScan->trigger();
+        } else if (event == QLatin1String("midi fails")) {
+            t.e.driver.failNext(SimulatedDriver::Call::Write, FT_IO_ERROR);
+            t.e.midiItem(QStringLiteral("3"))->trigger();
+        } else {
+            t.e.prompts.answers.enqueue(true);
+            m.ui().btnUpload->click();
+        }
+        QTRY_COMPARE(m.ui().lblStatus->text(), status);
+        checkLine(m, status);
+    }
+
+    // What does not fit is drawn cut with an ellipsis; the whole text is the tooltip.
+    void aLongTextIsCutOnScreenAndWholeInItsTooltip()
+    {
+        EditorFixture e;
+        TformMain& m = e.main();
+        const QString name = QStringLiteral("a preset with a very long name indeed.txt");
+        m.statusLine().show(QStringLiteral("Preset %1: 2 values sent").arg(name));
+        const QString whole = QStringLiteral("Status: Preset %1: 2 values sent").arg(name);
+        checkLine(m, whole);
+        const QString shown = m.ui().lblStatus->shownText();
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(whole.startsWith(shown.chopped(1)));
+        QVERIFY(shown.size() > 20);
+        // The designed label stays where it is, and so does its text's start.
+        QVERIFY(shown.startsWith(QStringLiteral("Status: Preset")));
+        // Nothing is left of the tooltip that was: it is the line.
+        QVERIFY(!m.ui().lblStatus->toolTip().contains(QStringLiteral("What the pedal")));
     }
 
     void aFailureSaysSoOnTheStatusLine()
@@ -89,9 +238,9 @@ private slots:
         EditorFixture e; // nothing connected
         e.midiItem(QStringLiteral("3"))->trigger();
         QCOMPARE(e.prompts.messages.size(), 1); // the box, as before
-        QVERIFY2(e.main().ui().lblStatus->text().startsWith(QStringLiteral("Status: not sent")),
-                 qPrintable(e.main().ui().lblStatus->text()));
-        QVERIFY(e.main().ui().lblStatus->text().contains(QStringLiteral("Invalid handle")));
+        // The box says which driver call failed; the line says it in a few words.
+        QVERIFY(e.prompts.messages.first().contains(QStringLiteral("Invalid handle")));
+        checkLine(e.main(), QStringLiteral("Status: MIDI channel 3 not sent: not connected"));
         // Nothing was sent, so nothing is ticked.
         for (QAction* a : e.main().ui().menuMIDIchannel->actions())
             QVERIFY(!a->isChecked());
@@ -104,7 +253,7 @@ private slots:
             QStringList on;
             for (QAction* a : t.e.main().ui().menuMIDIchannel->actions()) {
                 if (a->isChecked())
-                    on << a->text();
+                    on << withoutMnemonic(a->text());
             }
             return on;
         };

@@ -19,6 +19,7 @@
 #include "parameters/ParameterModel.h"
 #include "widgets/ArcDial.h"
 #include "widgets/WrapButton.h"
+#include "widgets/MenuMnemonics.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -159,7 +160,7 @@ private slots:
 
         QAction* channel10 = nullptr;
         for (QAction* a : m.ui().menuMIDIchannel->actions())
-            channel10 = a->text() == QLatin1String("10") ? a : channel10;
+            channel10 = withoutMnemonic(a->text()) == QLatin1String("10") ? a : channel10;
         QVERIFY(channel10);
         channel10->trigger();
 

@@ -3,6 +3,7 @@
 #include "firmware/FirmwareUpgradeWindow.h"
 #include "presets/PresetFiles.h"
 #include "widgets/WrapButton.h"
+#include "widgets/MenuMnemonics.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -391,7 +392,7 @@ private slots:
         }
         restartEditor(e);
         QAction* item = e.main().ui().menuFastUpgrade;
-        QCOMPARE(item->text(), QStringLiteral("Fast Upgrade (no fixed pauses)"));
+        QCOMPARE(withoutMnemonic(item->text()), QStringLiteral("Fast Upgrade (no fixed pauses)"));
         QVERIFY(item->isCheckable());
         QCOMPARE(item->isChecked(), fast);
         // An added item: the designed ones keep their places.
