@@ -119,8 +119,8 @@ private slots:
         QTest::newRow("kept, and taken away from a later item")
             << QStringList{"&Undo", "&Upgrade"} << QStringList{"&Undo", "U&pgrade"};
         QTest::newRow("MIDI channels: digits, then letters")
-            << QStringList{"OMNI", "1", "9", "10", "11", "12"}
-            << QStringList{"&OMNI", "&1", "&9", "1&0", "11 (&A)", "12 (&B)"};
+            << QStringList{"OMNI", "1", "2", "9", "10", "11", "12"}
+            << QStringList{"&OMNI", "&1", "&2", "&9", "1&0", "11 (&A)", "12 (&B)"};
         QTest::newRow("the shortcut after a tab is not the label")
             << QStringList{"&Debug Console\tCtrl+Shift+P", "Dump\tCtrl+D"}
             << QStringList{"&Debug Console\tCtrl+Shift+P", "D&ump\tCtrl+D"};
@@ -142,7 +142,7 @@ private slots:
                 given << a->text();
         }
         QCOMPARE(given, texts);
-        // Read as the player reads it, without the mark.
+        // Without the mark (and a letter added in brackets), the text is what it was.
         for (int i = 0; i < items.size(); ++i)
             QCOMPARE(withoutMnemonic(given[i]), withoutMnemonic(items[i]));
         // Given again, nothing changes.

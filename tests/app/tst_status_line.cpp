@@ -2,6 +2,7 @@
 // connection mark, the settings window in upgrade mode, and the tick on the MIDI channel last sent.
 
 #include "SettingsSession.h"
+#include "firmware/FirmwareUpgradeWindow.h"
 #include "firmware/UpgradeProgress.h"
 #include "notecut/NoteTrackingFilterWindow.h"
 #include "presets/PresetFiles.h"
@@ -148,15 +149,23 @@ private slots:
                                          << "Status: Undone: Load Preset p1.txt";
         QTest::newRow("redo the preset") << "redo"
                                          << "Status: Redone: Load Preset p1.txt";
-        QTest::newRow("upgrade mode on") << "upgrade mode"
-                                         << "Status: Upgrade Mode on";
-        QTest::newRow("scan") << "scan"
-                              << "Status: Scan: pedal found";
+        QTest::newRow("upgrade mode on, values read: a backup kept")
+            << "upgrade mode"
+            << "Status: Upgrade Mode on, backup kept";
+        QTest::newRow("upgrade mode off") << "upgrade mode off"
+                                          << "Status: Upgrade Mode off";
+        QTest::newRow("disconnect, then scan") << "scan"
+                                               << "Status: Scan: pedal found";
         QTest::newRow("midi channel refused by the driver")
             << "midi fails"
-            << "Status: MIDI channel 3 not sent: I/O error";
+            << "Status: MIDI channel 3 not sent: General IO error";
         QTest::newRow("upload") << "upload"
                                 << "Upload successful";
+        QTest::newRow("firmware upgraded") << "upgrade"
+                                           << "Status: Firmware upgraded";
+        QTest::newRow("firmware upgrade refused by the bootloader")
+            << "upgrade fails"
+            << "Status: Firmware upgrade failed";
     }
     void everyEventReplacesTheLine()
     {
@@ -201,11 +210,26 @@ private slots:
             m.ui().menuRedo->trigger();
         } else if (event == QLatin1String("upgrade mode")) {
             m.ui().menuFirmwareUpgradeMode->trigger();
+        } else if (event == QLatin1String("upgrade mode off")) {
+            m.ui().menuFirmwareUpgradeMode->trigger();
+            m.ui().menuFirmwareUpgradeMode->trigger();
         } else if (event == QLatin1String("scan")) {
+            m.ui().menuDisconnect->trigger();
             m.ui().menuScan->trigger();
         } else if (event == QLatin1String("midi fails")) {
             t.e.driver.failNext(SimulatedDriver::Call::Write, FT_IO_ERROR);
             t.e.midiItem(QStringLiteral("3"))->trigger();
+        } else if (event.startsWith(QLatin1String("upgrade"))) {
+            // Connected again in upgrade mode, with the firmware window closed.
+            m.ui().menuDisconnect->trigger();
+            m.ui().menuFirmwareUpgradeMode->trigger();
+            t.connect();
+            QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Connected to the bootloader"));
+            TformFirmwareUpgrade& firmware = *t.e.windows->formFirmwareUpgrade;
+            firmware.cmbFirmwareChoose->setCurrentIndex(0);
+            if (event.endsWith(QLatin1String("fails")))
+                t.pedal().bootloader().faults().nackAtFrame = 3;
+            firmware.btnUpgradeFirmware->click();
         } else {
             t.e.prompts.answers.enqueue(true);
             m.ui().btnUpload->click();

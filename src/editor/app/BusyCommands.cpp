@@ -39,6 +39,9 @@ void BusyCommands::showWaiting(const QString& detail)
 {
     if (!m_busy)
         return;
+    // What the line says of how the wait ended (an upgrade that stopped) stays.
+    if (detail.isEmpty() && m_statusLine.text() != m_statusShown)
+        return;
     m_statusShown = detail.isEmpty() ? QString::fromLatin1(WaitingText)
                                      : QLatin1String(StatusLine::DesignText) + detail;
     m_statusLine.showAsIs(m_statusShown);

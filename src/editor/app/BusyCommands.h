@@ -21,8 +21,9 @@ public:
 
     void setBusy(bool busy);
     // While the wait lasts the status line says what it waits for ("Status: " and the detail),
-    // or the waiting text again when the detail is empty. Outside a wait nothing changes. When
-    // the wait ends the line goes back to what it said before, as after the waiting text.
+    // or the waiting text again when the detail is empty (unless the line has been given other
+    // news since). Outside a wait nothing changes. When the wait ends the line goes back to what
+    // it said before, as after the waiting text.
     void showWaiting(const QString& detail);
     bool isBusy() const { return m_busy; }
 

@@ -8,6 +8,7 @@
 #include "base/Prompts.h"
 #include "connection/ConnectionController.h"
 #include "firmware/FirmwareController.h"
+#include "firmware/FirmwareUpgrade.h"
 #include "firmware/FirmwareUpgradeWindow.h"
 #include "notecut/NoteTrackingFilterWindow.h"
 #include "parameters/FXsettingsWindow.h"
@@ -269,6 +270,17 @@ void TformMain::createControllers()
     // With the firmware window closed, the status line tells the upgrade's progress.
     connect(m_firmware, &FirmwareController::progressText, m_busyCommands,
             &BusyCommands::showWaiting);
+    // How an upgrade ended; a completed one is told by the connection, which follows it.
+    connect(&m_context.pedal().firmwareUpgrade(), &FirmwareUpgrade::finished, this,
+            [this](const FirmwareUpgrade::Outcome& outcome) {
+                using Result = FirmwareUpgrade::Result;
+                if (outcome.result == Result::Failed)
+                    m_statusLine->show(QStringLiteral("Firmware upgrade failed"));
+                else if (outcome.result == Result::NotStarted)
+                    m_statusLine->show(QStringLiteral("Firmware written, not started"));
+                else if (outcome.result == Result::Refused && !outcome.message.isEmpty())
+                    m_statusLine->show(QStringLiteral("Firmware upgrade not started"));
+            });
     connect(&m_context.pedal(), &PedalProcedures::busyChanged, this, [this](bool busy) {
         m_busyCommands->setBusy(busy);
         m_connection->setBusy(busy);

@@ -198,13 +198,13 @@ void ConnectionController::keepBackupForUpgrade()
     if (backup.kept) {
         m_context.log.PrintToConsole(QStringLiteral("Settings backup kept in %1")
                                          .arg(QDir::toNativeSeparators(backup.path)));
-        m_status.show(
-            QStringLiteral("Settings backup kept: %1").arg(QLatin1String(KeptBackupFileName)));
+        // Short enough for the status label; the console names the file.
+        m_status.show(QStringLiteral("Upgrade Mode on, backup kept"));
         return;
     }
     m_context.log.PrintToConsole(QStringLiteral("Settings backup not kept in %1: %2")
                                      .arg(QDir::toNativeSeparators(backup.path), backup.reason));
-    m_status.show(QStringLiteral("Settings backup not kept: %1").arg(backup.reason));
+    m_status.show(QStringLiteral("Upgrade Mode on, no backup: %1").arg(backup.reason));
 }
 
 void ConnectionController::firmwareUpgraded()

@@ -7,6 +7,7 @@
 #include "base/DebugLog.h"
 #include "parameters/ParameterModel.h"
 #include "widgets/ArcDial.h"
+#include "widgets/WidgetAccessibility.h"
 #include "widgets/ListPopup.h"
 #include "widgets/Switch.h"
 #include "widgets/WrapButton.h"
@@ -107,6 +108,7 @@ QComboBox* assignList(QLabel* holder, const char* name, const QString& caption,
     auto* list = placed(new QComboBox(holder), name, 8, y + LabelHeight + 1, 100, 22);
     // Its own name, not its current entry ("Not Assigned") nor the caption alone.
     list->setAccessibleName(accessibleName);
+    installWidgetAccessibility();
     textLabel(holder, caption, 8, y, 110)->setBuddy(list);
     return list;
 }

@@ -43,6 +43,11 @@ bool usable(QChar c)
 QString withoutMnemonic(const QString& text)
 {
     QString label = text.left(labelLength(text));
+    // A letter added in brackets goes with its brackets.
+    const qsizetype n = label.size();
+    if (n >= 5 && label.endsWith(QLatin1Char(')')) && label[n - 3] == QLatin1Char('&') &&
+        label.mid(n - 5, 2) == QLatin1String(" ("))
+        return label.left(n - 5).replace(QStringLiteral("&&"), QStringLiteral("&"));
     const qsizetype mark = mnemonicMark(label);
     if (mark >= 0)
         label.remove(mark, 1);

@@ -13,7 +13,8 @@ namespace gravoc {
 // menu opens (the preset list, the recent presets, the looks).
 
 // The item's text without its mnemonic mark ("&Load Preset" -> "Load Preset"; "&&" stays one
-// "&"), and without the shortcut part after a tab.
+// "&"; "11 (&A)" -> "11"), and without the shortcut part after a tab: the text as it was before
+// giveMnemonics.
 QString withoutMnemonic(const QString& text);
 // The mnemonic of a text, in lower case; a null QChar when it has none.
 QChar mnemonicOf(const QString& text);
