@@ -145,6 +145,8 @@ private slots:
                                                   << "Status: Preset bad.txt not loaded";
         QTest::newRow("preset that is gone") << "missing preset"
                                              << "Status: Preset gone.txt not loaded";
+        QTest::newRow("preset saved") << "save preset"
+                                      << "Status: Preset mine.txt saved";
         QTest::newRow("undo the preset") << "undo"
                                          << "Status: Undone: Load Preset p1.txt";
         QTest::newRow("redo the preset") << "redo"
@@ -203,6 +205,10 @@ private slots:
         } else if (event == QLatin1String("missing preset")) {
             m.presets().loadPresetFile(
                 QDir(m.presets().presetFolder()).filePath(QStringLiteral("gone.txt")));
+        } else if (event == QLatin1String("save preset")) {
+            t.e.prompts.fileNames.enqueue(
+                QDir(m.presets().presetFolder()).filePath(QStringLiteral("mine.txt")));
+            m.ui().menuSavePreset->trigger();
         } else if (event == QLatin1String("undo")) {
             m.ui().menuUndo->trigger();
         } else if (event == QLatin1String("redo")) {

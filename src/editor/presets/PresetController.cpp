@@ -83,10 +83,13 @@ void PresetController::SavePresetText(const QString& text)
         return;
     const QString fileName = QFileInfo(withPresetExtension(chosen)).absoluteFilePath();
     QString reason;
+    const QString name = QFileInfo(fileName).fileName();
     if (!writeWholeFile(fileName, presetFileBytes(text), &reason)) {
+        m_status.show(QStringLiteral("Preset %1 not saved").arg(name));
         m_context.prompts.showMessage(QStringLiteral("Error saving file: ") + reason);
         return;
     }
+    m_status.show(QStringLiteral("Preset %1 saved").arg(name));
     m_context.prompts.showMessage(QStringLiteral("File saved successfully: ") +
                                   QDir::toNativeSeparators(fileName));
     rememberRecentPreset(fileName);
