@@ -36,9 +36,11 @@ void StatusLine::showAsIs(const QString& text)
     m_label->setToolTip(text);
 }
 
-void StatusLine::show(const QString& text)
+void StatusLine::show(const QString& text, const QString& detail)
 {
     showAsIs(QLatin1String(DesignText) + text);
+    if (!detail.isEmpty())
+        m_label->setToolTip(m_label->text() + QLatin1Char('\n') + detail);
 }
 
 void StatusLine::clear()

@@ -34,8 +34,8 @@ public:
 
     StatusLine(QLabel* label, const PedalProcedures& pedal) : m_label(label), m_pedal(pedal) {}
 
-    // "Status: " and the text.
-    void show(const QString& text);
+    // "Status: " and the text. `detail`, when given, goes to the tooltip under the whole line.
+    void show(const QString& text, const QString& detail = QString());
     // The text as it is, without "Status: " (the pedal's answer to an upload, as it came).
     void showAsIs(const QString& text);
     // Says what a command that the pedal does not answer sent, or why it did not go. A command
