@@ -116,6 +116,9 @@ private slots:
         QTest::newRow("every initial taken: another letter")
             << QStringList{"Support", "New", "Serial Number: "}
             << QStringList{"&Support", "&New", "S&erial Number: "};
+        QTest::newRow("a value after the name: the letter from the name")
+            << QStringList{"Support", "Editor", "New", "Serial Number: /dev/pts/3"}
+            << QStringList{"&Support", "&Editor", "&New", "Se&rial Number: /dev/pts/3"};
         QTest::newRow("kept, and taken away from a later item")
             << QStringList{"&Undo", "&Upgrade"} << QStringList{"&Undo", "U&pgrade"};
         QTest::newRow("MIDI channels: digits, then letters")

@@ -82,16 +82,23 @@ void giveMnemonics(QMenu* menu)
     for (QAction* item : without) {
         const QString text = item->text();
         const qsizetype length = labelLength(text);
+        // An item that shows a value after its name ("Serial Number: GVC3SIM01") takes its letter
+        // from the name when it can, never from a path or a number that changes.
+        const qsizetype colon = text.left(length).indexOf(QStringLiteral(": "));
         qsizetype chosen = -1;
-        // The initials first, then any letter or digit.
-        for (qsizetype i = 0; i < length && chosen < 0; ++i) {
-            const bool initial = i == 0 || !text[i - 1].isLetterOrNumber();
-            if (initial && usable(text[i]) && !taken.contains(text[i].toLower()))
-                chosen = i;
-        }
-        for (qsizetype i = 0; i < length && chosen < 0; ++i) {
-            if (usable(text[i]) && !taken.contains(text[i].toLower()))
-                chosen = i;
+        for (const qsizetype end : {colon < 0 ? length : colon, length}) {
+            // The initials first, then any letter or digit.
+            for (qsizetype i = 0; i < end && chosen < 0; ++i) {
+                const bool initial = i == 0 || !text[i - 1].isLetterOrNumber();
+                if (initial && usable(text[i]) && !taken.contains(text[i].toLower()))
+                    chosen = i;
+            }
+            for (qsizetype i = 0; i < end && chosen < 0; ++i) {
+                if (usable(text[i]) && !taken.contains(text[i].toLower()))
+                    chosen = i;
+            }
+            if (chosen >= 0)
+                break;
         }
         if (chosen >= 0) {
             // Any "&" already in the label is a literal one.

@@ -20,8 +20,9 @@ QString withoutMnemonic(const QString& text);
 QChar mnemonicOf(const QString& text);
 // Gives every item of the menu (separators aside) a mnemonic unique within the menu: an item
 // keeps the one it has unless an earlier item has it already; one without gets the first free
-// initial of its words, else the first free letter or digit of its text, else " (&X)" with a free
-// letter is added to its text.
+// initial of its words, else the first free letter or digit of its text (of the name before ": "
+// first, when the item shows a value after it), else " (&X)" with a free letter is added to its
+// text.
 void giveMnemonics(QMenu* menu);
 // giveMnemonics on every menu of the bar and its submenus, now and each time one opens.
 void keepMnemonics(QMenuBar* bar);
