@@ -108,7 +108,8 @@ private slots:
         QCOMPARE(e.prompts.messages, messages);
         QCOMPARE(e.log.lines(), log);
         QCOMPARE(e.main().ui().lblDeviceName->text(), name);
-        QCOMPARE(withoutMnemonic(e.main().ui().menuSerialNumber->text()), QStringLiteral("Serial Number: "));
+        QCOMPARE(withoutMnemonic(e.main().ui().menuSerialNumber->text()),
+                 QStringLiteral("Serial Number: "));
         QCOMPARE(deviceControls(e.main()), NotConnected);
         if (!devices.isEmpty()) { // Connect opens the last device listed
             e.main().ui().menuConnect->trigger();

@@ -2,21 +2,21 @@
 // tick, the preset list and the recent presets) and the undo history of the parameter values.
 
 #include "SettingsSession.h"
-#include "presets/EditHistory.h"
 #include "app/PrintConsole.h"
+#include "presets/EditHistory.h"
 #include "presets/PresetFiles.h"
 #include "widgets/ArcDial.h"
 #include "widgets/MenuMnemonics.h"
 #include "widgets/StatusLine.h"
 
 #include <QAction>
-#include <QListWidget>
-#include <QSet>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QTest>
 
 using namespace gravoc;
@@ -127,8 +127,8 @@ private slots:
         QTest::newRow("the shortcut after a tab is not the label")
             << QStringList{"&Debug Console\tCtrl+Shift+P", "Dump\tCtrl+D"}
             << QStringList{"&Debug Console\tCtrl+Shift+P", "D&ump\tCtrl+D"};
-        QTest::newRow("a literal ampersand") << QStringList{"&& more", "Bass && Drums"}
-                                             << QStringList{"&& &more", "&Bass && Drums"};
+        QTest::newRow("a literal ampersand")
+            << QStringList{"&& more", "Bass && Drums"} << QStringList{"&& &more", "&Bass && Drums"};
     }
     void mnemonicsAreOnePerItem()
     {
@@ -162,8 +162,10 @@ private slots:
         TformMain& m = t.e.main();
         const QString folder = m.presets().presetFolder();
         QDir().mkpath(folder);
-        writePreset(QDir(folder).filePath(QStringLiteral("Bass.txt")), currentValues(t.e.parameters));
-        writePreset(QDir(folder).filePath(QStringLiteral("Solo.txt")), currentValues(t.e.parameters));
+        writePreset(QDir(folder).filePath(QStringLiteral("Bass.txt")),
+                    currentValues(t.e.parameters));
+        writePreset(QDir(folder).filePath(QStringLiteral("Solo.txt")),
+                    currentValues(t.e.parameters));
         m.presets().refreshPresetList();
         m.presets().loadPresetFile(QDir(folder).filePath(QStringLiteral("Bass.txt")));
         m.presets().loadPresetFile(QDir(folder).filePath(QStringLiteral("Solo.txt")));

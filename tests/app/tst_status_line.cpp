@@ -5,8 +5,8 @@
 #include "firmware/FirmwareUpgradeWindow.h"
 #include "firmware/UpgradeProgress.h"
 #include "notecut/NoteTrackingFilterWindow.h"
-#include "presets/PresetFiles.h"
 #include "presets/EditHistory.h"
+#include "presets/PresetFiles.h"
 #include "widgets/ConnectionMark.h"
 #include "widgets/MenuMnemonics.h"
 #include "widgets/StatusLine.h"
@@ -230,7 +230,8 @@ private slots:
             m.ui().menuDisconnect->trigger();
             m.ui().menuFirmwareUpgradeMode->trigger();
             t.connect();
-            QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Connected to the bootloader"));
+            QCOMPARE(m.ui().lblStatus->text(),
+                     QStringLiteral("Status: Connected to the bootloader"));
             TformFirmwareUpgrade& firmware = *t.e.windows->formFirmwareUpgrade;
             firmware.cmbFirmwareChoose->setCurrentIndex(0);
             if (event.endsWith(QLatin1String("fails")))
@@ -387,8 +388,7 @@ private slots:
                                  << "Checking: 100 %, 0 s left";
         QTest::newRow("past the end")
             << checking << 300 << 207 << qint64(3000) << "Checking: 100 %, 0 s left";
-        QTest::newRow("no range yet")
-            << writing << 5 << 0 << qint64(3000) << "Upgrading: 0 %";
+        QTest::newRow("no range yet") << writing << 5 << 0 << qint64(3000) << "Upgrading: 0 %";
     }
     void upgradeProgressInWords()
     {

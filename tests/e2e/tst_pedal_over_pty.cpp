@@ -18,8 +18,8 @@
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterModel.h"
 #include "widgets/ArcDial.h"
-#include "widgets/WrapButton.h"
 #include "widgets/MenuMnemonics.h"
+#include "widgets/WrapButton.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -183,7 +183,8 @@ int main(int argc, char** argv)
         return 1;
     const QByteArray display = ":" + QByteArray::number(number);
     const char* xvfbArgs[] = {xvfb.constData(), display.constData(), "-screen", "0",
-                              "1280x900x24", "-nolisten", "tcp", "-noreset", nullptr};
+                              "1280x900x24",    "-nolisten",         "tcp",     "-noreset",
+                              nullptr};
     pid_t server = 0;
     if (posix_spawn(&server, xvfb.constData(), nullptr, nullptr, const_cast<char**>(xvfbArgs),
                     environ) != 0)

@@ -2,8 +2,8 @@
 #include "app/BusyCommands.h"
 #include "firmware/FirmwareUpgradeWindow.h"
 #include "presets/PresetFiles.h"
-#include "widgets/WrapButton.h"
 #include "widgets/MenuMnemonics.h"
+#include "widgets/WrapButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -346,8 +346,8 @@ private slots:
             return;
         }
         // Each phase up to 100 %, with the time left once a step of it is done.
-        const QRegularExpression line(QStringLiteral(
-            "^Status: (Upgrading|Checking): (\\d+) %(, (\\d+) s left)?$"));
+        const QRegularExpression line(
+            QStringLiteral("^Status: (Upgrading|Checking): (\\d+) %(, (\\d+) s left)?$"));
         QStringList phases;
         int percent = -1;
         for (const QString& text : said) {

@@ -308,7 +308,8 @@ private slots:
         QVERIFY(m.ui().TimerCheckWebVersion->isActive());
         QCOMPARE(m.ui().TimerCheckWebVersion->interval(), 1000);
         QCOMPARE(m.versionCheck().NetHTTPRequest1->timeoutMs(), 5000);
-        QCOMPARE(withoutMnemonic(m.ui().menuNewAppVersion->text()), QStringLiteral("New version available:"));
+        QCOMPARE(withoutMnemonic(m.ui().menuNewAppVersion->text()),
+                 QStringLiteral("New version available:"));
     }
 
     // Answers of the endpoint: the Info item, the notice, the boxes and the log lines. Only a
@@ -474,7 +475,8 @@ private slots:
         QVERIFY(runCheck(e));
         QCOMPARE(e.prompts.messages.size(), 1);
         QVERIFY2(e.prompts.messages[0].contains(says), qPrintable(e.prompts.messages[0]));
-        QCOMPARE(withoutMnemonic(e.main().ui().menuNewAppVersion->text()), QStringLiteral("New version available:"));
+        QCOMPARE(withoutMnemonic(e.main().ui().menuNewAppVersion->text()),
+                 QStringLiteral("New version available:"));
         QVERIFY(e.main().ui().lblShowNewVersion->text().isEmpty());
         QVERIFY(e.log.lines().isEmpty());
         if (silent)
@@ -493,7 +495,8 @@ private slots:
         QCOMPARE(e.log.lines(),
                  QStringList{"Version check is off: no web host is set for this editor."});
         QCOMPARE(done.count(), 0);
-        QCOMPARE(withoutMnemonic(e.main().ui().menuNewAppVersion->text()), QStringLiteral("New version available:"));
+        QCOMPARE(withoutMnemonic(e.main().ui().menuNewAppVersion->text()),
+                 QStringLiteral("New version available:"));
         QVERIFY(e.prompts.messages.isEmpty());
     }
 

@@ -348,9 +348,12 @@ private slots:
             << QStringList{"switched on and plugged in", "Connection > Scan", "bootloader",
                            "Upgrade Mode", "switch the pedal off and on"};
         QTest::newRow("silent, command line")
-            << false << true << silent
-            << QStringList{"switched on and plugged in", "gravoc list", "--port", "bootloader",
-                           "gravoc firmware upgrade", "switch the pedal off and on"};
+            << false << true << silent << QStringList{"switched on and plugged in",
+                                                      "gravoc list",
+                                                      "--port",
+                                                      "bootloader",
+                                                      "gravoc firmware upgrade",
+                                                      "switch the pedal off and on"};
         QTest::newRow("bootloader, editor")
             << true << false << inBootloader
             << QStringList{"Finish the firmware upgrade", "Start Firmware Upgrade",

@@ -92,11 +92,12 @@ QString PedalMessages::deviceInformationNoAnswer(int seconds, FrontEnd frontEnd)
                                  "Scan), and that it is not in its bootloader for a firmware "
                                  "upgrade: then finish the upgrade with Upgrade Mode on, or "
                                  "switch the pedal off and on.")
-                : QStringLiteral("Check that the pedal is switched on and plugged in, that "
-                                 "gravoc talks to its port (gravoc list; --port or --serial), "
-                                 "and that it is not in its bootloader for a firmware upgrade: "
-                                 "then finish the upgrade with gravoc firmware upgrade, or switch the "
-                                 "pedal off and on."));
+                : QStringLiteral(
+                      "Check that the pedal is switched on and plugged in, that "
+                      "gravoc talks to its port (gravoc list; --port or --serial), "
+                      "and that it is not in its bootloader for a firmware upgrade: "
+                      "then finish the upgrade with gravoc firmware upgrade, or switch the "
+                      "pedal off and on."));
 }
 
 QString PedalMessages::algorithmUpload()

@@ -276,11 +276,10 @@ ProcedureOutcome PedalProcedures::readDeviceInformation(DeviceInformation* infor
 {
     const WaitOutcome outcome = m_connection.requestDeviceInformation();
     if (outcome == WaitOutcome::TimedOut)
-        return ProcedureOutcome::of(
-            ProcedureOutcome::ofWait(outcome),
-            PedalMessages::deviceInformationNoAnswer(Connection::FirstByteTimeoutMs / 1000,
-                                                     m_frontEnd),
-            true);
+        return ProcedureOutcome::of(ProcedureOutcome::ofWait(outcome),
+                                    PedalMessages::deviceInformationNoAnswer(
+                                        Connection::FirstByteTimeoutMs / 1000, m_frontEnd),
+                                    true);
     if (outcome != WaitOutcome::Received)
         return waitEnded(outcome, PedalMessages::deviceInformationRequest());
     const Connection::RecordCheck& check = m_connection.lastRecordCheck();

@@ -82,8 +82,8 @@ TformMain::TformMain(EditorContext& context, QWidget* parent)
     createControls();
     createMenus();
     // These labels show what a device reports (its description, its answers): never as markup.
-    for (QLabel* label : {m_ui.lblDeviceName, static_cast<QLabel*>(m_ui.lblStatus),
-                          m_ui.lblFirmwareVersion})
+    for (QLabel* label :
+         {m_ui.lblDeviceName, static_cast<QLabel*>(m_ui.lblStatus), m_ui.lblFirmwareVersion})
         label->setTextFormat(Qt::PlainText);
     createControllers();
     connectHandlers();

@@ -1,6 +1,6 @@
-// What the main window's menus add to the designed ones: mnemonics on every item, the usual keys, the preset
-// list and the recent presets, Undo and Redo, Quit, and the debug console's own item. The
-// designed items keep their places; the new ones follow them.
+// What the main window's menus add to the designed ones: mnemonics on every item, the usual keys,
+// the preset list and the recent presets, Undo and Redo, Quit, and the debug console's own item.
+// The designed items keep their places; the new ones follow them.
 
 #include "app/ErrorHandler.h"
 #include "app/MainWindow.h"

@@ -7,9 +7,9 @@
 #include "base/DebugLog.h"
 #include "parameters/ParameterModel.h"
 #include "widgets/ArcDial.h"
-#include "widgets/WidgetAccessibility.h"
 #include "widgets/ListPopup.h"
 #include "widgets/Switch.h"
+#include "widgets/WidgetAccessibility.h"
 #include "widgets/WrapButton.h"
 
 #include <QAction>

@@ -5,8 +5,8 @@
 
 #include "app/EditorContext.h"
 #include "app/ErrorHandler.h"
-#include "base/Prompts.h"
 #include "base/DebugLog.h"
+#include "base/Prompts.h"
 #include "presets/PresetFiles.h"
 #include "widgets/StatusLine.h"
 

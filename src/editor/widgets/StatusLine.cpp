@@ -108,7 +108,8 @@ void StatusLine::showFailure(const ProcedureOutcome& outcome, const QString& wha
 {
     if (outcome.done() || outcome.kind == ProcedureOutcome::Kind::Busy)
         return;
-    show(QStringLiteral("%1 failed: %2").arg(what, shortReason(outcome, m_pedal.lastDriverFailure())));
+    show(QStringLiteral("%1 failed: %2")
+             .arg(what, shortReason(outcome, m_pedal.lastDriverFailure())));
 }
 
 } // namespace gravoc
