@@ -65,7 +65,8 @@ private slots:
         QCOMPARE(e.prompts.questions, QStringList{"Upload the selected algorithm?"});
         QVERIFY(e.pedal().received().isEmpty());
         QVERIFY(e.newLogLines().isEmpty());
-        QCOMPARE(e.main().ui().lblStatus->text(), QStringLiteral("Status: "));
+        // The line still says what the connect did.
+        QCOMPARE(e.main().ui().lblStatus->text(), QStringLiteral("Status: Connected"));
         QVERIFY(!e.main().ui().UploadCheckTimer->isActive());
     }
 
@@ -274,8 +275,8 @@ private slots:
         QTest::addColumn<QList<bool>>("answers"); // to the confirmation, then the stand-in question
         QTest::addColumn<int>("questions");
         QTest::addColumn<QString>("status"); // afterwards
-        QTest::newRow("No to the upload") << QList<bool>{false} << 1 << "Status: ";
-        QTest::newRow("No to the stand-in") << QList<bool>{true, false} << 2 << "Status: ";
+        QTest::newRow("No to the upload") << QList<bool>{false} << 1 << "Status: Connected";
+        QTest::newRow("No to the stand-in") << QList<bool>{true, false} << 2 << "Status: Connected";
         QTest::newRow("Yes to both") << QList<bool>{true, true} << 2 << "Upload successful";
     }
     void theWaitStartsOnlyWhenTheImageGoesOut()
@@ -302,7 +303,8 @@ private slots:
         e.main().ui().btnUpload->click();
 
         QCOMPARE(e.prompts.questions.size(), questions);
-        QCOMPARE(behindQuestions, QStringList(questions, QStringLiteral("Status: |0|0|1")));
+        QCOMPARE(behindQuestions,
+                 QStringList(questions, QStringLiteral("Status: Connected|0|0|1")));
         QCOMPARE(e.main().ui().lblStatus->text(), status);
         const bool sent = answers.size() == 2 && answers.last();
         QCOMPARE(!e.pedal().received().isEmpty(), sent);

@@ -9,6 +9,7 @@
 #include "widgets/WrapButton.h"
 
 #include "firmware/BootloaderProtocol.h"
+#include "widgets/MenuMnemonics.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -68,7 +69,7 @@ private slots:
         QFETCH(QString, serialItem);
         QFETCH(QString, name);
         EditorFixture e(devices);
-        QCOMPARE(e.main().ui().menuSerialNumber->text(), serialItem);
+        QCOMPARE(withoutMnemonic(e.main().ui().menuSerialNumber->text()), serialItem);
         QCOMPARE(e.main().ui().lblDeviceName->text(), name);
         QCOMPARE(deviceControls(e.main()), NotConnected);
         QVERIFY(e.log.lines().isEmpty());
@@ -107,7 +108,8 @@ private slots:
         QCOMPARE(e.prompts.messages, messages);
         QCOMPARE(e.log.lines(), log);
         QCOMPARE(e.main().ui().lblDeviceName->text(), name);
-        QCOMPARE(e.main().ui().menuSerialNumber->text(), QStringLiteral("Serial Number: "));
+        QCOMPARE(withoutMnemonic(e.main().ui().menuSerialNumber->text()),
+                 QStringLiteral("Serial Number: "));
         QCOMPARE(deviceControls(e.main()), NotConnected);
         if (!devices.isEmpty()) { // Connect opens the last device listed
             e.main().ui().menuConnect->trigger();
@@ -267,8 +269,8 @@ private slots:
     }
 
     // When the pedal goes, by Disconnect or by its cable, what it said goes with it: the note-cut
-    // window closes as the firmware window does, the status line and the firmware label read as
-    // designed, and nothing of it shows when another pedal is connected.
+    // window closes as the firmware window does, the status line says what happened, the firmware
+    // label reads as designed, and nothing of it shows when another pedal is connected.
     void goingOffLineTakesThePedalsWordsAndWindowsAway_data()
     {
         QTest::addColumn<bool>("unplug");
@@ -301,7 +303,9 @@ private slots:
             QVERIFY(!e.connection.isConnected);
         }
         QVERIFY(!e.windows->formNoteTrackingFilter->isVisible());
-        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: "));
+        // The status line says what happened, and nothing the pedal said.
+        QCOMPARE(m.ui().lblStatus->text(), unplug ? QStringLiteral("Status: Pedal unplugged")
+                                                  : QStringLiteral("Status: Disconnected"));
         QCOMPARE(m.ui().lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
         QVERIFY(!m.ui().UploadCheckTimer->isActive());
 
@@ -309,7 +313,7 @@ private slots:
         e.connection.deviceSerialNumber = QString::fromLatin1(PedalA.serialNumber);
         m.ui().menuConnect->trigger();
         QCOMPARE(e.driver.openSerialNumber(), PedalA.serialNumber);
-        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: "));
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Connected"));
         QCOMPARE(m.ui().lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
     }
 
@@ -395,7 +399,9 @@ private slots:
         QCOMPARE(deviceControls(m), before);
         QVERIFY(m.ui().menuMIDI->menuAction()->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: "));
+        // The waiting text goes; the line says how the request ended (the refused clicks say
+        // nothing there: the wait had the line).
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Request failed: no answer"));
     }
 
     // A handler that changes a command during the wait has the last word once the wait ends.
@@ -419,12 +425,13 @@ private slots:
         QTest::addColumn<bool>("folderInTheWay");
         QTest::addColumn<QString>("status");
         QTest::newRow("from the menu")
-            << true << "menu" << false << "Status: Settings backup kept: settings-backup.json";
+            << true << "menu" << false << "Status: Upgrade Mode on, backup kept";
         QTest::newRow("from the hidden box")
-            << true << "box" << false << "Status: Settings backup kept: settings-backup.json";
-        QTest::newRow("nothing read: nothing kept") << false << "menu" << false << "Status: ";
+            << true << "box" << false << "Status: Upgrade Mode on, backup kept";
+        QTest::newRow("nothing read: nothing kept")
+            << false << "menu" << false << "Status: Upgrade Mode on";
         QTest::newRow("the file cannot be written")
-            << true << "menu" << true << "Status: Settings backup not kept: ";
+            << true << "menu" << true << "Status: Upgrade Mode on, no backup: ";
     }
     void upgradeModeKeepsASettingsBackup()
     {

@@ -73,8 +73,8 @@ private slots:
         Editor e;
         e.driver.addDevice("GV<b>1</b>", "<h1>Pedal</h1>");
         e.main().ui().menuScan->trigger();
-        for (QLabel* label :
-             {e.main().ui().lblDeviceName, e.main().ui().lblStatus, e.main().ui().lblFirmwareVersion})
+        for (QLabel* label : {e.main().ui().lblDeviceName, static_cast<QLabel*>(e.main().ui().lblStatus),
+                              e.main().ui().lblFirmwareVersion})
             QCOMPARE(label->textFormat(), Qt::PlainText);
         QCOMPARE(e.main().ui().lblDeviceName->text(), QStringLiteral("<h1>Pedal</h1>"));
 

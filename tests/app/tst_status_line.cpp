@@ -1,11 +1,15 @@
-// The status line after each command, the connection mark, the settings window in upgrade mode,
-// and the tick on the MIDI channel last sent.
+// The status line after each command and event (its text, its tooltip, what fits its width), the
+// connection mark, the settings window in upgrade mode, and the tick on the MIDI channel last sent.
 
 #include "SettingsSession.h"
+#include "firmware/FirmwareUpgradeWindow.h"
 #include "firmware/UpgradeProgress.h"
 #include "notecut/NoteTrackingFilterWindow.h"
+#include "presets/EditHistory.h"
 #include "presets/PresetFiles.h"
 #include "widgets/ConnectionMark.h"
+#include "widgets/MenuMnemonics.h"
+#include "widgets/StatusLine.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +22,39 @@
 
 using namespace gravoc;
 using namespace gravoc::test;
+
+namespace {
+
+// A preset file of the values with two live parameters changed, in the preset folder.
+QString writePreset(TformMain& m, const QString& name, PresetValues values)
+{
+    values[11] = 0x200000;
+    values[12] = 0x400000;
+    QDir().mkpath(m.presets().presetFolder());
+    const QString path = QDir(m.presets().presetFolder()).filePath(name);
+    QStringList lines;
+    for (std::uint32_t v : values)
+        lines << hexNumber(v, 8);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(presetFileBytes(lines.join(QLatin1Char('\r'))));
+    return path;
+}
+
+// The line as the player meets it: its text, the tooltip that holds all of it, and what of it
+// the label draws in its designed width.
+void checkLine(const TformMain& m, const QString& text)
+{
+    const StatusLabel* label = m.ui().lblStatus;
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->toolTip(), text);
+    QCOMPARE(label->geometry(), QRect(9, 113, 174, 17));
+    const QString shown = label->shownText();
+    QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width(),
+             qPrintable(shown));
+}
+
+} // namespace
 
 Q_DECLARE_METATYPE(gravoc::UpgradePhase)
 Q_DECLARE_METATYPE(gravoc::ConnectionMark::State)
@@ -35,13 +72,13 @@ private slots:
         QTest::newRow("footswitch") << "footswitch"
                                     << "Status: Footswitch behaviour sent";
         QTest::newRow("save parameters") << "store"
-                                         << "Status: Values sent for the pedal to store";
+                                         << "Status: Save Parameters sent";
         QTest::newRow("midi") << "midi"
                               << "Status: MIDI channel 3 sent";
         QTest::newRow("note cut") << "notecut"
                                   << "Status: Note cut sent: A#2, E3";
         QTest::newRow("preset") << "preset"
-                                << "Status: Preset p1.txt loaded: 2 values sent";
+                                << "Status: Preset p1.txt: 2 values sent";
     }
     void eachCommandSaysWhatItSent()
     {
@@ -80,8 +117,151 @@ private slots:
             f.close();
             m.presets().loadPresetFile(path);
         }
-        QCOMPARE(m.ui().lblStatus->text(), status);
+        // Short enough to be read whole in the designed label.
+        checkLine(m, status);
+        QCOMPARE(m.ui().lblStatus->shownText(), status);
         QVERIFY(!t.sent().isEmpty());
+    }
+
+    // Every event replaces the line: a preset loaded first says so, and whatever comes next says
+    // what it is, so the line never keeps what is no longer so.
+    void everyEventReplacesTheLine_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("disconnect") << "disconnect"
+                                    << "Status: Disconnected";
+        QTest::newRow("disconnect, then connect") << "reconnect"
+                                                  << "Status: Connected";
+        QTest::newRow("pedal unplugged") << "unplug"
+                                         << "Status: Pedal unplugged";
+        QTest::newRow("request") << "request"
+                                 << "Status: Values read from the pedal";
+        QTest::newRow("request, no answer") << "request silent"
+                                            << "Status: Request failed: no answer";
+        QTest::newRow("request, pedal in its bootloader") << "request bootloader"
+                                                          << "Status: Pedal is in upgrade mode";
+        QTest::newRow("preset that is no preset") << "refused preset"
+                                                  << "Status: Preset bad.txt not loaded";
+        QTest::newRow("preset that is gone") << "missing preset"
+                                             << "Status: Preset gone.txt not loaded";
+        QTest::newRow("preset saved") << "save preset"
+                                      << "Status: Preset mine.txt saved";
+        QTest::newRow("undo the preset") << "undo"
+                                         << "Status: Undone: Load Preset p1.txt";
+        QTest::newRow("redo the preset") << "redo"
+                                         << "Status: Redone: Load Preset p1.txt";
+        QTest::newRow("upgrade mode on, values read: a backup kept")
+            << "upgrade mode"
+            << "Status: Upgrade Mode on, backup kept";
+        QTest::newRow("upgrade mode off") << "upgrade mode off"
+                                          << "Status: Upgrade Mode off";
+        QTest::newRow("disconnect, then scan") << "scan"
+                                               << "Status: Scan: pedal found";
+        QTest::newRow("midi channel refused by the driver")
+            << "midi fails"
+            << "Status: MIDI channel 3 not sent: General IO error";
+        QTest::newRow("upload") << "upload"
+                                << "Upload successful";
+        QTest::newRow("firmware upgraded") << "upgrade"
+                                           << "Status: Firmware upgraded";
+        QTest::newRow("firmware upgrade refused by the bootloader")
+            << "upgrade fails"
+            << "Status: Firmware upgrade failed";
+    }
+    void everyEventReplacesTheLine()
+    {
+        QFETCH(QString, event);
+        QFETCH(QString, status);
+        Session t;
+        TformMain& m = t.e.main();
+        t.request();
+        m.presets().loadPresetFile(
+            writePreset(m, QStringLiteral("p1.txt"), currentValues(t.e.parameters)));
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Preset p1.txt: 2 values sent"));
+        t.e.prompts.messages.clear();
+        if (event == QLatin1String("disconnect")) {
+            m.ui().menuDisconnect->trigger();
+        } else if (event == QLatin1String("reconnect")) {
+            m.ui().menuDisconnect->trigger();
+            t.connect();
+        } else if (event == QLatin1String("unplug")) {
+            t.e.driver.unplugDevice(Pedal.serialNumber);
+            m.ui().btnRequest->click();
+        } else if (event == QLatin1String("request")) {
+            m.ui().btnRequest->click();
+        } else if (event == QLatin1String("request silent")) {
+            t.pedal().faults().noAnswer = true;
+            m.ui().btnRequest->click();
+        } else if (event == QLatin1String("request bootloader")) {
+            t.pedal().receive(QByteArray(1, char(0x7F))); // an upgrade's first byte
+            m.ui().btnRequest->click();
+        } else if (event == QLatin1String("refused preset")) {
+            QFile bad(QDir(m.presets().presetFolder()).filePath(QStringLiteral("bad.txt")));
+            QVERIFY(bad.open(QIODevice::WriteOnly));
+            bad.write("not a preset");
+            bad.close();
+            m.presets().loadPresetFile(bad.fileName());
+        } else if (event == QLatin1String("missing preset")) {
+            m.presets().loadPresetFile(
+                QDir(m.presets().presetFolder()).filePath(QStringLiteral("gone.txt")));
+        } else if (event == QLatin1String("save preset")) {
+            t.e.prompts.fileNames.enqueue(
+                QDir(m.presets().presetFolder()).filePath(QStringLiteral("mine.txt")));
+            m.ui().menuSavePreset->trigger();
+        } else if (event == QLatin1String("undo")) {
+            m.ui().menuUndo->trigger();
+        } else if (event == QLatin1String("redo")) {
+            m.ui().menuUndo->trigger();
+            m.ui().menuRedo->trigger();
+        } else if (event == QLatin1String("upgrade mode")) {
+            m.ui().menuFirmwareUpgradeMode->trigger();
+        } else if (event == QLatin1String("upgrade mode off")) {
+            m.ui().menuFirmwareUpgradeMode->trigger();
+            m.ui().menuFirmwareUpgradeMode->trigger();
+        } else if (event == QLatin1String("scan")) {
+            m.ui().menuDisconnect->trigger();
+            m.ui().menuScan->trigger();
+        } else if (event == QLatin1String("midi fails")) {
+            t.e.driver.failNext(SimulatedDriver::Call::Write, FT_IO_ERROR);
+            t.e.midiItem(QStringLiteral("3"))->trigger();
+        } else if (event.startsWith(QLatin1String("upgrade"))) {
+            // Connected again in upgrade mode, with the firmware window closed.
+            m.ui().menuDisconnect->trigger();
+            m.ui().menuFirmwareUpgradeMode->trigger();
+            t.connect();
+            QCOMPARE(m.ui().lblStatus->text(),
+                     QStringLiteral("Status: Connected to the bootloader"));
+            TformFirmwareUpgrade& firmware = *t.e.windows->formFirmwareUpgrade;
+            firmware.cmbFirmwareChoose->setCurrentIndex(0);
+            if (event.endsWith(QLatin1String("fails")))
+                t.pedal().bootloader().faults().nackAtFrame = 3;
+            firmware.btnUpgradeFirmware->click();
+        } else {
+            t.e.prompts.answers.enqueue(true);
+            m.ui().btnUpload->click();
+        }
+        QTRY_COMPARE(m.ui().lblStatus->text(), status);
+        checkLine(m, status);
+    }
+
+    // What does not fit is drawn cut with an ellipsis; the whole text is the tooltip.
+    void aLongTextIsCutOnScreenAndWholeInItsTooltip()
+    {
+        EditorFixture e;
+        TformMain& m = e.main();
+        const QString name = QStringLiteral("a preset with a very long name indeed.txt");
+        m.statusLine().show(QStringLiteral("Preset %1: 2 values sent").arg(name));
+        const QString whole = QStringLiteral("Status: Preset %1: 2 values sent").arg(name);
+        checkLine(m, whole);
+        const QString shown = m.ui().lblStatus->shownText();
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(whole.startsWith(shown.chopped(1)));
+        QVERIFY(shown.size() > 20);
+        // The designed label stays where it is, and so does its text's start.
+        QVERIFY(shown.startsWith(QStringLiteral("Status: Preset")));
+        // Nothing is left of the tooltip that was: it is the line.
+        QVERIFY(!m.ui().lblStatus->toolTip().contains(QStringLiteral("What the pedal")));
     }
 
     void aFailureSaysSoOnTheStatusLine()
@@ -89,9 +269,9 @@ private slots:
         EditorFixture e; // nothing connected
         e.midiItem(QStringLiteral("3"))->trigger();
         QCOMPARE(e.prompts.messages.size(), 1); // the box, as before
-        QVERIFY2(e.main().ui().lblStatus->text().startsWith(QStringLiteral("Status: not sent")),
-                 qPrintable(e.main().ui().lblStatus->text()));
-        QVERIFY(e.main().ui().lblStatus->text().contains(QStringLiteral("Invalid handle")));
+        // The box says which driver call failed; the line says it in a few words.
+        QVERIFY(e.prompts.messages.first().contains(QStringLiteral("Invalid handle")));
+        checkLine(e.main(), QStringLiteral("Status: MIDI channel 3 not sent: not connected"));
         // Nothing was sent, so nothing is ticked.
         for (QAction* a : e.main().ui().menuMIDIchannel->actions())
             QVERIFY(!a->isChecked());
@@ -104,7 +284,7 @@ private slots:
             QStringList on;
             for (QAction* a : t.e.main().ui().menuMIDIchannel->actions()) {
                 if (a->isChecked())
-                    on << a->text();
+                    on << withoutMnemonic(a->text());
             }
             return on;
         };
@@ -197,19 +377,18 @@ private slots:
         const auto writing = UpgradePhase::Writing;
         const auto checking = UpgradePhase::Checking;
         QTest::newRow("nothing written yet: no time to tell")
-            << writing << 0 << 206 << qint64(900) << "Writing the firmware: 0 %";
+            << writing << 0 << 206 << qint64(900) << "Upgrading: 0 %";
         QTest::newRow("40 % in 6.666 s")
-            << writing << 40 << 100 << qint64(6666) << "Writing the firmware: 40 %, 10 s left";
+            << writing << 40 << 100 << qint64(6666) << "Upgrading: 40 %, 10 s left";
         QTest::newRow("a part of a second left counts as one")
-            << writing << 205 << 206 << qint64(4100) << "Writing the firmware: 99 %, 1 s left";
+            << writing << 205 << 206 << qint64(4100) << "Upgrading: 99 %, 1 s left";
         QTest::newRow("checking") << checking << 150 << 200 << qint64(6000)
-                                  << "Checking the flash: 75 %, 2 s left";
+                                  << "Checking: 75 %, 2 s left";
         QTest::newRow("checked") << checking << 207 << 207 << qint64(3000)
-                                 << "Checking the flash: 100 %, 0 s left";
+                                 << "Checking: 100 %, 0 s left";
         QTest::newRow("past the end")
-            << checking << 300 << 207 << qint64(3000) << "Checking the flash: 100 %, 0 s left";
-        QTest::newRow("no range yet")
-            << writing << 5 << 0 << qint64(3000) << "Writing the firmware: 0 %";
+            << checking << 300 << 207 << qint64(3000) << "Checking: 100 %, 0 s left";
+        QTest::newRow("no range yet") << writing << 5 << 0 << qint64(3000) << "Upgrading: 0 %";
     }
     void upgradeProgressInWords()
     {

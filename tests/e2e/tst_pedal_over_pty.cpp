@@ -18,6 +18,7 @@
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterModel.h"
 #include "widgets/ArcDial.h"
+#include "widgets/MenuMnemonics.h"
 #include "widgets/WrapButton.h"
 
 #include <QAction>
@@ -159,7 +160,7 @@ private slots:
 
         QAction* channel10 = nullptr;
         for (QAction* a : m.ui().menuMIDIchannel->actions())
-            channel10 = a->text() == QLatin1String("10") ? a : channel10;
+            channel10 = withoutMnemonic(a->text()) == QLatin1String("10") ? a : channel10;
         QVERIFY(channel10);
         channel10->trigger();
 

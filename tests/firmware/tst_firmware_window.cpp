@@ -2,6 +2,7 @@
 #include "app/BusyCommands.h"
 #include "firmware/FirmwareUpgradeWindow.h"
 #include "presets/PresetFiles.h"
+#include "widgets/MenuMnemonics.h"
 #include "widgets/WrapButton.h"
 
 #include <QCheckBox>
@@ -326,7 +327,7 @@ private slots:
         TformMain& m = s.e.main();
         m.ui().menuStartFirmwareUpgrade->trigger();
         s.choose();
-        const QString before = m.ui().lblStatus->text();
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Connected to the bootloader"));
         QProgressBar* bar = s.window().ProgressBar1;
         QStringList said;
         connect(bar, &QProgressBar::valueChanged, this, [&] {
@@ -338,14 +339,15 @@ private slots:
         });
         s.window().btnUpgradeFirmware->click();
         QCOMPARE(s.pedal().bootloader().goCount(), 1);
-        QCOMPARE(m.ui().lblStatus->text(), before);
+        // The progress gives way to how the upgrade ended.
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Firmware upgraded"));
         if (!closeWindow) {
             QCOMPARE(said, QStringList{QString::fromLatin1(BusyCommands::WaitingText)});
             return;
         }
         // Each phase up to 100 %, with the time left once a step of it is done.
-        const QRegularExpression line(QStringLiteral(
-            "^Status: (Writing the firmware|Checking the flash): (\\d+) %(, (\\d+) s left)?$"));
+        const QRegularExpression line(
+            QStringLiteral("^Status: (Upgrading|Checking): (\\d+) %(, (\\d+) s left)?$"));
         QStringList phases;
         int percent = -1;
         for (const QString& text : said) {
@@ -361,7 +363,7 @@ private slots:
             QVERIFY2(match.captured(2).toInt() == 0 || match.hasCaptured(4), qPrintable(text));
             percent = match.captured(2).toInt();
         }
-        QCOMPARE(phases, QStringList({"Writing the firmware", "Checking the flash"}));
+        QCOMPARE(phases, QStringList({"Upgrading", "Checking"}));
         QCOMPARE(percent, 100);
         QVERIFY2(said.size() > 100, qPrintable(QString::number(said.size())));
     }
@@ -391,7 +393,7 @@ private slots:
         }
         restartEditor(e);
         QAction* item = e.main().ui().menuFastUpgrade;
-        QCOMPARE(item->text(), QStringLiteral("Fast Upgrade (no fixed pauses)"));
+        QCOMPARE(withoutMnemonic(item->text()), QStringLiteral("Fast Upgrade (no fixed pauses)"));
         QVERIFY(item->isCheckable());
         QCOMPARE(item->isChecked(), fast);
         // An added item: the designed ones keep their places.

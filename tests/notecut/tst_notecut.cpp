@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 #include "notecut/NoteCutMessage.h"
 #include "notecut/NoteTrackingFilterWindow.h"
+#include "widgets/MenuMnemonics.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -157,7 +158,7 @@ private slots:
     {
         EditorFixture e{{Pedal}};
         TformMain& m = e.main();
-        QCOMPARE(m.ui().menuNoteCut->text(), QStringLiteral("Note Cut..."));
+        QCOMPARE(withoutMnemonic(m.ui().menuNoteCut->text()), QStringLiteral("Note Cut..."));
         QVERIFY(m.ui().menuSettings->actions().contains(m.ui().menuNoteCut));
         QVERIFY(!m.ui().menuNoteCut->isEnabled());
         m.ui().menuConnect->trigger();

@@ -6,6 +6,7 @@
 #include "widgets/Switch.h"
 #include "widgets/WrapButton.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -39,6 +40,39 @@ class TestFXsettingsWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    // Each list is named for what it sets, not for the entry it shows ("Not Assigned"), both as
+    // the widget's name and as assistive technology reads it.
+    void theListsHaveNamesOfTheirOwn_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Control I") << "cmbAssignCtrlUNO"
+                                   << "Control I assignment";
+        QTest::newRow("Control II") << "cmbAssignCtrlDUE"
+                                    << "Control II assignment";
+        QTest::newRow("Control III") << "cmbAssignCtrlTRE"
+                                     << "Control III assignment";
+        QTest::newRow("remote") << "cmbAssignRemote"
+                                << "Remote footswitch assignment";
+        QTest::newRow("pitch") << "cmbVariableWavePitch"
+                               << "Wave II Pitch";
+    }
+    void theListsHaveNamesOfTheirOwn()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, name);
+        Session t;
+        t.request(); // the lists show what the pedal reported
+        auto* combo = t.s().findChild<QComboBox*>(list);
+        QVERIFY(combo);
+        QCOMPARE(combo->accessibleName(), name);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(combo);
+        QVERIFY(read);
+        QCOMPARE(read->text(QAccessible::Name), name);
+        // The entry shown is the value, not the name.
+        QCOMPARE(read->text(QAccessible::Value), combo->currentText());
+    }
+
     void designedWindow()
     {
         EditorFixture e;

@@ -4,6 +4,7 @@
 #include "PitchPopup.h"
 #include "preferences/Looks.h"
 #include "presets/PresetFiles.h"
+#include "widgets/MenuMnemonics.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -177,7 +178,7 @@ private slots:
         EditorFixture e;
         QStringList texts;
         for (QAction* a : e.main().ui().menuLook->actions())
-            texts << a->text();
+            texts << withoutMnemonic(a->text());
         QCOMPARE(texts, QStringList({"0", "1", "2", "3", "4", "5", "6"}));
         QVERIFY(e.main().looks().lookMenuItems[7] == nullptr);
     }

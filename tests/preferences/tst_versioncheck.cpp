@@ -3,6 +3,7 @@
 
 #include "EditorFixture.h"
 #include "preferences/VersionCheck.h"
+#include "widgets/MenuMnemonics.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -302,12 +303,13 @@ private slots:
         QCOMPARE(m.versionCheck().currentAppVersion,
                  majorMinorVersion(QStringLiteral(GRAVOC_VERSION)));
         QVERIFY(!m.versionCheck().currentAppVersion.isEmpty());
-        QCOMPARE(m.ui().menuAppVersion->text(),
+        QCOMPARE(withoutMnemonic(m.ui().menuAppVersion->text()),
                  QStringLiteral("Editor Version:  ") + m.versionCheck().currentAppVersion);
         QVERIFY(m.ui().TimerCheckWebVersion->isActive());
         QCOMPARE(m.ui().TimerCheckWebVersion->interval(), 1000);
         QCOMPARE(m.versionCheck().NetHTTPRequest1->timeoutMs(), 5000);
-        QCOMPARE(m.ui().menuNewAppVersion->text(), QStringLiteral("New version available:"));
+        QCOMPARE(withoutMnemonic(m.ui().menuNewAppVersion->text()),
+                 QStringLiteral("New version available:"));
     }
 
     // Answers of the endpoint: the Info item, the notice, the boxes and the log lines. Only a
@@ -406,7 +408,7 @@ private slots:
                  QStringLiteral("GET /download/gravoc-editor-version.php HTTP/1.1"));
         QCOMPARE(server.requests.size(), framing == Framing::Redirected ? 2 : 1);
         QVERIFY(!e.main().ui().TimerCheckWebVersion->isActive()); // never repeats
-        QCOMPARE(e.main().ui().menuNewAppVersion->text(), item);
+        QCOMPARE(withoutMnemonic(e.main().ui().menuNewAppVersion->text()), item);
         QCOMPARE(e.main().ui().lblShowNewVersion->text(), label);
         QCOMPARE(e.prompts.messages, messages);
         QCOMPARE(e.log.lines(), log);
@@ -473,7 +475,8 @@ private slots:
         QVERIFY(runCheck(e));
         QCOMPARE(e.prompts.messages.size(), 1);
         QVERIFY2(e.prompts.messages[0].contains(says), qPrintable(e.prompts.messages[0]));
-        QCOMPARE(e.main().ui().menuNewAppVersion->text(), QStringLiteral("New version available:"));
+        QCOMPARE(withoutMnemonic(e.main().ui().menuNewAppVersion->text()),
+                 QStringLiteral("New version available:"));
         QVERIFY(e.main().ui().lblShowNewVersion->text().isEmpty());
         QVERIFY(e.log.lines().isEmpty());
         if (silent)
@@ -492,7 +495,8 @@ private slots:
         QCOMPARE(e.log.lines(),
                  QStringList{"Version check is off: no web host is set for this editor."});
         QCOMPARE(done.count(), 0);
-        QCOMPARE(e.main().ui().menuNewAppVersion->text(), QStringLiteral("New version available:"));
+        QCOMPARE(withoutMnemonic(e.main().ui().menuNewAppVersion->text()),
+                 QStringLiteral("New version available:"));
         QVERIFY(e.prompts.messages.isEmpty());
     }
 

@@ -294,8 +294,10 @@ private slots:
         QTest::addColumn<QByteArray>("answer"); // otherwise, the pedal's answer
         QTest::addColumn<QString>("message");
         const QString bootloader =
-            QStringLiteral("The pedal answers as its bootloader: it is in upgrade mode. Switch it "
-                           "off and on to start its firmware, or upgrade it.");
+            QStringLiteral("The pedal answers as its bootloader: it is in upgrade mode. Finish the "
+                           "firmware upgrade (Firmware Upgrade > Upgrade Mode, Connect, Start "
+                           "Firmware Upgrade), or switch the pedal off and on to start the "
+                           "firmware it has.");
         QTest::newRow("the simulated bootloader") << true << QByteArray() << bootloader;
         QTest::newRow("one NACK") << false << QByteArray("\x1F") << bootloader;
         QTest::newRow("three NACKs") << false << QByteArray("\x1F\x1F\x1F") << bootloader;
@@ -327,6 +329,66 @@ private slots:
                  message.startsWith("The pedal answers"));
         if (inBootloader) // it took the request for a command and refused it
             QCOMPARE(f.sim.bootloader().frames().last(), QByteArray::fromHex("0200"));
+    }
+
+    // A request that finds the pedal silent or in its bootloader says what it means and what to
+    // do, in the words of the front end that tells it; the first sentence stays the same for both.
+    void aFailedRequestSaysWhatToDo_data()
+    {
+        QTest::addColumn<bool>("bootloader"); // otherwise the pedal keeps silent
+        QTest::addColumn<bool>("commandLine");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QStringList>("advice");
+        const QString silent = QStringLiteral("No answer from the pedal to the device-information "
+                                              "request within 2 seconds.");
+        const QString inBootloader =
+            QStringLiteral("The pedal answers as its bootloader: it is in upgrade mode.");
+        QTest::newRow("silent, editor")
+            << false << false << silent
+            << QStringList{"switched on and plugged in", "Connection > Scan", "bootloader",
+                           "Upgrade Mode", "switch the pedal off and on"};
+        QTest::newRow("silent, command line")
+            << false << true << silent << QStringList{"switched on and plugged in",
+                                                      "gravoc list",
+                                                      "--port",
+                                                      "bootloader",
+                                                      "gravoc firmware upgrade",
+                                                      "switch the pedal off and on"};
+        QTest::newRow("bootloader, editor")
+            << true << false << inBootloader
+            << QStringList{"Finish the firmware upgrade", "Start Firmware Upgrade",
+                           "switch the pedal off and on"};
+        QTest::newRow("bootloader, command line")
+            << true << true << inBootloader
+            << QStringList{"Finish the firmware upgrade", "gravoc firmware upgrade",
+                           "switch the pedal off and on"};
+    }
+    void aFailedRequestSaysWhatToDo()
+    {
+        QFETCH(bool, bootloader);
+        QFETCH(bool, commandLine);
+        QFETCH(QString, first);
+        QFETCH(QStringList, advice);
+        Fixture f;
+        f.pedal.setFrontEnd(commandLine ? PedalMessages::FrontEnd::CommandLine
+                                        : PedalMessages::FrontEnd::Editor);
+        f.connect(false);
+        if (bootloader)
+            f.sim.receive(QByteArray(1, char(0x7F)));
+        else
+            f.sim.faults().noAnswer = true;
+        const ProcedureOutcome outcome = f.pedal.request(nullptr);
+        QVERIFY(!outcome.done());
+        QVERIFY(outcome.told);
+        // Told once, as the outcome says.
+        QCOMPARE(f.prompts.messages, QStringList{outcome.message});
+        QVERIFY2(outcome.message.startsWith(first), qPrintable(outcome.message));
+        for (const QString& words : advice)
+            QVERIFY2(outcome.message.contains(words), qPrintable(outcome.message));
+        // The other front end's words are not in it.
+        QCOMPARE(outcome.message.contains(QStringLiteral("gravoc")), commandLine);
+        // The log has it on one line.
+        QVERIFY(f.log.lines().contains(QString(outcome.message).replace("\n\n", " ")));
     }
 
     // A value outside the model, kept by a backup, goes back to the pedal as it was.

@@ -19,6 +19,7 @@
 #include "preferences/LookController.h"
 #include "preferences/VersionController.h"
 #include "presets/PresetController.h"
+#include "widgets/MenuMnemonics.h"
 
 #include <QAction>
 #include <QMenu>
@@ -42,11 +43,11 @@ struct EditorFixture {
     TformMain& main() { return *windows->formMain; }
     TformFXsettings& settings() { return *windows->formFXsettings; }
     PedalSimulator& pedal(const QByteArray& serial) { return *driver.pedal(serial); }
-    // The item of the MIDI channel menu with that text.
+    // The item of the MIDI channel menu with that text (its mnemonic mark aside).
     QAction* midiItem(const QString& text)
     {
         for (QAction* a : main().ui().menuMIDIchannel->actions()) {
-            if (a->text() == text)
+            if (withoutMnemonic(a->text()) == text)
                 return a;
         }
         return nullptr;

@@ -75,7 +75,8 @@ private slots:
         QCOMPARE(rows.seen, 12);
     }
 
-    // Every control a user names by its caption carries that caption for assistive technology.
+    // Every control a user names by its caption carries that caption for assistive technology (the
+    // assign lists a name of their own that begins with it), and is labelled by its caption.
     void controlsAreNamedByTheirCaptions_data()
     {
         QTest::addColumn<bool>("inSettings");
@@ -103,10 +104,11 @@ private slots:
         other("swtWave", QAccessible::CheckBox, "Wave");
         other("swtSplit", QAccessible::CheckBox, "Split");
         other("cmbVariableWavePitch", QAccessible::ComboBox, "Wave II Pitch");
-        other("cmbAssignCtrlUNO", QAccessible::ComboBox, "Control I");
-        other("cmbAssignCtrlDUE", QAccessible::ComboBox, "Control II");
-        other("cmbAssignCtrlTRE", QAccessible::ComboBox, "Control III");
-        other("cmbAssignRemote", QAccessible::ComboBox, "Remote Footswitch");
+        // The assign lists are named for what they set, beyond the caption above them.
+        other("cmbAssignCtrlUNO", QAccessible::ComboBox, "Control I assignment");
+        other("cmbAssignCtrlDUE", QAccessible::ComboBox, "Control II assignment");
+        other("cmbAssignCtrlTRE", QAccessible::ComboBox, "Control III assignment");
+        other("cmbAssignRemote", QAccessible::ComboBox, "Remote footswitch assignment");
         QTest::newRow("lstEffects") << false << "lstEffects" << int(QAccessible::List) << "Effects";
     }
     void controlsAreNamedByTheirCaptions()
@@ -123,16 +125,16 @@ private slots:
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
         QVERIFY(iface);
         QCOMPARE(int(iface->role()), role);
-        // On Linux a drop-down list's accessible name is the row it shows, as the toolkit has it;
-        // its caption reaches assistive technology as the label it is labelled by.
-        if (role != int(QAccessible::ComboBox))
-            QCOMPARE(iface->text(QAccessible::Name), name);
+        // A drop-down list too is named by its name, not by the row it shows.
+        QCOMPARE(iface->text(QAccessible::Name), name);
         if (!inSettings)
             return;
         QStringList labelledBy;
         for (const auto& [label, relation] : iface->relations(QAccessible::Label))
             labelledBy << label->text(QAccessible::Name);
-        QCOMPARE(labelledBy, QStringList{name});
+        QCOMPARE(labelledBy.size(), 1);
+        QVERIFY2(name.startsWith(labelledBy.first(), Qt::CaseInsensitive),
+                 qPrintable(labelledBy.first()));
     }
 
     // Keys and assistive technology turn a dial as the mouse does: each step sends one live

@@ -81,6 +81,25 @@ QString PedalMessages::deviceInformationRequest()
     return QStringLiteral("the device-information request");
 }
 
+QString PedalMessages::deviceInformationNoAnswer(int seconds, FrontEnd frontEnd)
+{
+    // A pedal in its bootloader keeps silent to a request it does not know, as one switched off
+    // or on another port does.
+    return noAnswer(deviceInformationRequest(), seconds) + QStringLiteral("\n\n") +
+           (frontEnd == FrontEnd::Editor
+                ? QStringLiteral("Check that the pedal is switched on and plugged in, that the "
+                                 "device named on the main window is the pedal (Connection > "
+                                 "Scan), and that it is not in its bootloader for a firmware "
+                                 "upgrade: then finish the upgrade with Upgrade Mode on, or "
+                                 "switch the pedal off and on.")
+                : QStringLiteral(
+                      "Check that the pedal is switched on and plugged in, that "
+                      "gravoc talks to its port (gravoc list; --port or --serial), "
+                      "and that it is not in its bootloader for a firmware upgrade: "
+                      "then finish the upgrade with gravoc firmware upgrade, or switch the "
+                      "pedal off and on."));
+}
+
 QString PedalMessages::algorithmUpload()
 {
     return QStringLiteral("the algorithm upload");
@@ -92,12 +111,16 @@ QString PedalMessages::incompleteDeviceInformation(const QString& refusal)
         .arg(refusal);
 }
 
-QString PedalMessages::answersAsBootloader()
+QString PedalMessages::answersAsBootloader(FrontEnd frontEnd)
 {
-    return QStringLiteral("The pedal answers as its bootloader: it is in upgrade mode. Switch it "
-                          "off and on to start its firmware, or upgrade it.");
+    return QStringLiteral("The pedal answers as its bootloader: it is in upgrade mode. ") +
+           (frontEnd == FrontEnd::Editor
+                ? QStringLiteral("Finish the firmware upgrade (Firmware Upgrade > Upgrade Mode, "
+                                 "Connect, Start Firmware Upgrade), or switch the pedal off and "
+                                 "on to start the firmware it has.")
+                : QStringLiteral("Finish the firmware upgrade (gravoc firmware upgrade), or "
+                                 "switch the pedal off and on to start the firmware it has."));
 }
-
 QString PedalMessages::busyClickIgnored()
 {
     return QStringLiteral("Busy: still waiting for the pedal, the click was ignored");

@@ -33,10 +33,13 @@ public:
     static QString noAnswer(const QString& what, int seconds);
     static QString bootloaderSynchronisation();
     static QString deviceInformationRequest();
+    // The device-information request went unanswered: the first sentence says so, the rest what
+    // to check (the pedal's power and cable, its port, its bootloader).
+    static QString deviceInformationNoAnswer(int seconds, FrontEnd frontEnd);
     static QString algorithmUpload();
     static QString incompleteDeviceInformation(const QString& refusal);
     // The pedal answered the device-information request with its bootloader's NACK alone.
-    static QString answersAsBootloader();
+    static QString answersAsBootloader(FrontEnd frontEnd = FrontEnd::Editor);
     static QString busyClickIgnored();
 
     // Live parameters and the effect settings.

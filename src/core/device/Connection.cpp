@@ -137,8 +137,12 @@ void Connection::purgeStaleBytes()
 void Connection::reportWaitFailure(WaitOutcome outcome, const QString& what)
 {
     if (outcome == WaitOutcome::TimedOut) {
-        const QString text = PedalMessages::noAnswer(what, FirstByteTimeoutMs / 1000);
-        m_log.PrintToConsole(text);
+        // An unanswered request gets advice: what to check.
+        const QString text =
+            what == PedalMessages::deviceInformationRequest()
+                ? PedalMessages::deviceInformationNoAnswer(FirstByteTimeoutMs / 1000, frontEnd)
+                : PedalMessages::noAnswer(what, FirstByteTimeoutMs / 1000);
+        m_log.PrintToConsole(QString(text).replace(QStringLiteral("\n\n"), QStringLiteral(" ")));
         m_prompts.showMessage(text);
     }
     // A failed queue query has been shown by the device link, a lost pedal is announced once by
@@ -274,7 +278,7 @@ Connection::RecordCheck Connection::decodeRecord(std::uint32_t length, QByteArra
                            return b == BootloaderProtocol::Nack;
                        });
     if (check.bootloader) {
-        check.refusal = PedalMessages::answersAsBootloader();
+        check.refusal = PedalMessages::answersAsBootloader(frontEnd);
         length = 0;
     }
     QByteArray values;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/PedalMessages.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -77,6 +79,9 @@ public:
     QString deviceSerialNumber;
     bool isConnected = false;
     bool firmwareUpgradeMode = false;
+    // Who tells the user of a request that went unanswered or of a pedal in its bootloader: the
+    // advice names the editor's menus or gravoc's commands.
+    PedalMessages::FrontEnd frontEnd = PedalMessages::FrontEnd::Editor;
 
     // One byte per field of the last device-information record.
     const QByteArray& ReplyValues() const { return m_replyValues; }
@@ -170,7 +175,8 @@ public:
     // for the pedal's.
     bool readFoundPedalGone();
 
-    // Tells the user that a wait ended without an answer.
+    // Tells the user that a wait ended without an answer; for the device-information request,
+    // also what to check.
     void reportWaitFailure(WaitOutcome outcome, const QString& what);
 
     // Waits until the first byte of an answer is waiting, at most timeoutMs.

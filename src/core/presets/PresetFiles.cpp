@@ -268,14 +268,15 @@ PresetFileRead readPresetFile(const QString& path)
         return result;
     }
     QFile file(path);
+    // The system's words ("No such file or directory") come after the file they are about.
     if (!file.open(QIODevice::ReadOnly)) {
-        result.refusal = file.errorString();
+        result.refusal = shown + QStringLiteral(": ") + file.errorString();
         return result;
     }
     // The file may have grown since it was looked at: never read more than the bound allows.
     const QByteArray bytes = file.read(MaxPresetFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        result.refusal = file.errorString();
+        result.refusal = shown + QStringLiteral(": ") + file.errorString();
         return result;
     }
     if (bytes.size() > MaxPresetFileBytes) {

@@ -68,7 +68,8 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* reaso
 
 // The bytes of a chosen preset file, or why it is not read: only a regular file (or a link to
 // one) of at most MaxPresetFileBytes is opened, so a pipe, a device or a folder never blocks or
-// floods the editor. The reason is the text that follows "Error loading file: ".
+// floods the editor. The reason is the text that follows "Error loading file: "; it names the
+// file.
 struct PresetFileRead {
     QByteArray bytes;
     QString refusal; // empty when the bytes were read

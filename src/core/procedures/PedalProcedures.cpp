@@ -54,6 +54,7 @@ void PedalProcedures::setFrontEnd(PedalMessages::FrontEnd frontEnd)
 {
     m_frontEnd = frontEnd;
     m_firmware.frontEnd = frontEnd;
+    m_connection.frontEnd = frontEnd;
     m_link.setCommandLine(frontEnd == PedalMessages::FrontEnd::CommandLine);
 }
 
@@ -274,6 +275,11 @@ ProcedureOutcome PedalProcedures::request(DeviceInformation* information)
 ProcedureOutcome PedalProcedures::readDeviceInformation(DeviceInformation* information)
 {
     const WaitOutcome outcome = m_connection.requestDeviceInformation();
+    if (outcome == WaitOutcome::TimedOut)
+        return ProcedureOutcome::of(ProcedureOutcome::ofWait(outcome),
+                                    PedalMessages::deviceInformationNoAnswer(
+                                        Connection::FirstByteTimeoutMs / 1000, m_frontEnd),
+                                    true);
     if (outcome != WaitOutcome::Received)
         return waitEnded(outcome, PedalMessages::deviceInformationRequest());
     const Connection::RecordCheck& check = m_connection.lastRecordCheck();

@@ -11,9 +11,9 @@
 #include "irloader/ImpulseResponseLoader.h"
 #include "parameters/FXsettingsWindow.h"
 #include "procedures/PedalProcedures.h"
+#include "widgets/StatusLine.h"
 #include "widgets/WindowPlacement.h"
 
-#include <QLabel>
 #include <QListWidget>
 #include <QTimer>
 
@@ -116,7 +116,7 @@ void AlgorithmController::btnUploadClick()
         image = pedal.loadAlgorithmImage(m_context.effects);
     } catch (...) {
         // A missing resource: its error is shown by the general handler.
-        m_ui.lblStatus->setText(PedalMessages::uploadFailed());
+        m_ui.status->showAsIs(PedalMessages::uploadFailed());
         m_ui.UploadCheckTimer->stop();
         throw;
     }
@@ -132,9 +132,9 @@ void AlgorithmController::btnUploadClick()
     progress.sent = [this, &sent] {
         sent = true;
         m_ui.UploadCheckTimer->start();
-        m_ui.lblStatus->setText(PedalMessages::uploading());
+        m_ui.status->showAsIs(PedalMessages::uploading());
     };
-    progress.answer = [this](const QString& text) { m_ui.lblStatus->setText(text); };
+    progress.answer = [this](const QString& text) { m_ui.status->showAsIs(text); };
     switch (pedal.uploadAlgorithm(image, standInAccepted, progress).kind) {
     case Kind::Busy:         // a click while another exchange waits
     case Kind::DriverFailed: // shown by the device link; the timer will say the rest
@@ -147,7 +147,7 @@ void AlgorithmController::btnUploadClick()
     case Kind::NoAnswer:     // told by the procedure
     case Kind::Disconnected: // the pedal went away; the disconnection is told on its own
     case Kind::NoPedal:
-        m_ui.lblStatus->setText(PedalMessages::uploadFailed());
+        m_ui.status->showAsIs(PedalMessages::uploadFailed());
         break;
     case Kind::Done:
     case Kind::Refused: // the pedal's answer, shown as it came
@@ -158,7 +158,7 @@ void AlgorithmController::btnUploadClick()
 
 void AlgorithmController::UploadCheckTimerTimer()
 {
-    m_ui.lblStatus->setText(PedalMessages::uploadFailed());
+    m_ui.status->showAsIs(PedalMessages::uploadFailed());
 }
 
 void AlgorithmController::menuLoadIRClick()

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 
-class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QTimer;
@@ -12,6 +11,7 @@ class QWidget;
 namespace gravoc {
 
 struct EditorContext;
+class StatusLine;
 class TformFXsettings;
 
 // The main window's effect list and what goes with it: clicking an effect opens its settings,
@@ -22,7 +22,8 @@ class AlgorithmController : public QObject {
 public:
     struct Controls {
         QListWidget* lstEffects = nullptr;
-        QLabel* lblStatus = nullptr;
+        // The status line: "Uploading...", the pedal's answer as it came, "Upload Failed".
+        StatusLine* status = nullptr;
         // Turns the status line to "Upload Failed" while the pedal keeps silent after the image
         // went out.
         QTimer* UploadCheckTimer = nullptr;

@@ -3,11 +3,10 @@
 #include "widgets/StatusLine.h"
 
 #include <QApplication>
-#include <QLabel>
 
 namespace gravoc {
 
-BusyCommands::BusyCommands(QObject* parent, QLabel* statusLine)
+BusyCommands::BusyCommands(QObject* parent, StatusLine& statusLine)
     : QObject(parent), m_statusLine(statusLine)
 {
 }
@@ -25,26 +24,27 @@ void BusyCommands::setBusy(bool busy)
     m_busy = busy;
     if (busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (m_statusLine) {
-            m_statusBefore = m_statusLine->text();
-            m_statusShown = QString::fromLatin1(WaitingText);
-            m_statusLine->setText(m_statusShown);
-        }
+        m_statusBefore = m_statusLine.text();
+        m_statusShown = QString::fromLatin1(WaitingText);
+        m_statusLine.showAsIs(m_statusShown);
         return;
     }
     QApplication::restoreOverrideCursor();
     // A handler that wrote its own outcome to the status line keeps it.
-    if (m_statusLine && m_statusLine->text() == m_statusShown)
-        m_statusLine->setText(m_statusBefore);
+    if (m_statusLine.text() == m_statusShown)
+        m_statusLine.showAsIs(m_statusBefore);
 }
 
 void BusyCommands::showWaiting(const QString& detail)
 {
-    if (!m_busy || !m_statusLine)
+    if (!m_busy)
+        return;
+    // What the line says of how the wait ended (an upgrade that stopped) stays.
+    if (detail.isEmpty() && m_statusLine.text() != m_statusShown)
         return;
     m_statusShown = detail.isEmpty() ? QString::fromLatin1(WaitingText)
                                      : QLatin1String(StatusLine::DesignText) + detail;
-    m_statusLine->setText(m_statusShown);
+    m_statusLine.showAsIs(m_statusShown);
 }
 
 } // namespace gravoc

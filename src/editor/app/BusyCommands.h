@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
-class QLabel;
-
 namespace gravoc {
+
+class StatusLine;
 
 // While the editor waits for the pedal the wait cursor shows and the status line says what is
 // going on. (The commands that would start another exchange are disabled by the window's
@@ -16,18 +15,19 @@ class BusyCommands : public QObject {
 public:
     static constexpr const char* WaitingText = "Status: waiting for the pedal...";
 
-    BusyCommands(QObject* parent, QLabel* statusLine);
+    BusyCommands(QObject* parent, StatusLine& statusLine);
     ~BusyCommands() override;
 
     void setBusy(bool busy);
     // While the wait lasts the status line says what it waits for ("Status: " and the detail),
-    // or the waiting text again when the detail is empty. Outside a wait nothing changes. When
-    // the wait ends the line goes back to what it said before, as after the waiting text.
+    // or the waiting text again when the detail is empty (unless the line has been given other
+    // news since). Outside a wait nothing changes. When the wait ends the line goes back to what
+    // it said before, as after the waiting text.
     void showWaiting(const QString& detail);
     bool isBusy() const { return m_busy; }
 
 private:
-    QPointer<QLabel> m_statusLine;
+    StatusLine& m_statusLine;
     QString m_statusBefore;
     // What this wait put on the status line.
     QString m_statusShown;

@@ -21,7 +21,6 @@ constexpr Hint Hints[] = {
     {"btnUpload", "Sends the effect selected in the list to the pedal as its algorithm."},
     {"btnRequest", "Reads the pedal's device information: its firmware version, footswitch "
                    "behaviour, assignments and parameter values."},
-    {"lblStatus", "What the pedal last answered, or that the editor waits for it."},
     {"btnSaveParameters", "Has the pedal store the values of its four assignable parameters, so "
                           "that it keeps them when switched off."},
     {"btnAssign", "Sends what Control I, Control II and the remote footswitch are set to in the "
@@ -29,8 +28,8 @@ constexpr Hint Hints[] = {
     {"btnSetFootswitchMode", "Sends what a short and a long press of the footswitch do, as chosen "
                              "in the effect's settings window."},
     {"lblFirmwareVersion", "The firmware version the pedal reported to the last Request."},
-    {"lstEffects", "The effects the editor carries. Click one to open its settings; Upload "
-                   "Selected sends it to the pedal."},
+    {"lstEffects", "The effects the editor carries. Click one, or press Return on it, to "
+                   "open its settings; Upload Selected sends it to the pedal."},
     {"lblShowNewVersion", "A newer version of the editor, when the maker's site has one."},
     // The settings window.
     {"cmbAssignCtrlUNO", "The parameter the pedal's Control I knob turns."},

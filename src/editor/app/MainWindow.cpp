@@ -8,6 +8,7 @@
 #include "base/Prompts.h"
 #include "connection/ConnectionController.h"
 #include "firmware/FirmwareController.h"
+#include "firmware/FirmwareUpgrade.h"
 #include "firmware/FirmwareUpgradeWindow.h"
 #include "notecut/NoteTrackingFilterWindow.h"
 #include "parameters/FXsettingsWindow.h"
@@ -81,7 +82,8 @@ TformMain::TformMain(EditorContext& context, QWidget* parent)
     createControls();
     createMenus();
     // These labels show what a device reports (its description, its answers): never as markup.
-    for (QLabel* label : {m_ui.lblDeviceName, m_ui.lblStatus, m_ui.lblFirmwareVersion})
+    for (QLabel* label :
+         {m_ui.lblDeviceName, static_cast<QLabel*>(m_ui.lblStatus), m_ui.lblFirmwareVersion})
         label->setTextFormat(Qt::PlainText);
     createControllers();
     connectHandlers();
@@ -121,8 +123,9 @@ void TformMain::createControls()
         named(new WrapButton(QStringLiteral("Upload Selected"), this), "btnUpload", 9, 72, 80, 33);
     m_ui.btnRequest =
         named(new QPushButton(QStringLiteral("Request"), this), "btnRequest", 97, 72, 86, 33);
-    m_ui.lblStatus = named(new QLabel(QLatin1String(StatusLine::DesignText), this), "lblStatus", 9,
-                           113, 174, 17);
+    // Its text stays whole; what does not fit is drawn cut, and the tooltip holds it all.
+    m_ui.lblStatus = named(new StatusLabel(QLatin1String(StatusLine::DesignText), this),
+                           "lblStatus", 9, 113, 174, 17);
     m_ui.btnSaveParameters = named(new WrapButton(QStringLiteral("Save Parameters"), this),
                                    "btnSaveParameters", 8, 138, 81, 33);
     m_ui.btnAssign =
@@ -231,6 +234,7 @@ void TformMain::createMenus()
 void TformMain::createControllers()
 {
     m_statusLine = std::make_unique<StatusLine>(m_ui.lblStatus, m_context.pedal());
+    m_statusLine->clear();
     m_connection = new ConnectionController(m_context,
                                             {m_ui.lblDeviceName, m_ui.lblFirmwareVersion,
                                              m_ui.menuSerialNumber, m_ui.menuFirmwareUpgradeMode,
@@ -238,7 +242,7 @@ void TformMain::createControllers()
                                             *m_statusLine, this);
     m_settingsCommands = std::make_unique<SettingsCommands>(m_context, *m_statusLine);
     m_algorithms = new AlgorithmController(
-        m_context, {m_ui.lstEffects, m_ui.lblStatus, m_ui.UploadCheckTimer}, this);
+        m_context, {m_ui.lstEffects, m_statusLine.get(), m_ui.UploadCheckTimer}, this);
     m_presets = new PresetController(m_context, {m_ui.menuLoadPreset, m_ui.menuSavePreset},
                                      *m_statusLine, this);
     m_looks = new LookController(m_context, m_ui.menuLook, this);
@@ -248,7 +252,7 @@ void TformMain::createControllers()
                                            this);
     m_firmware = new FirmwareController(m_context, this);
     // While the editor waits for the pedal the wait cursor shows and the status line says so.
-    m_busyCommands = new BusyCommands(this, m_ui.lblStatus);
+    m_busyCommands = new BusyCommands(this, *m_statusLine);
 
     connect(m_connection, &ConnectionController::stateChanged, this, &TformMain::applyCommandState);
     connect(m_connection, &ConnectionController::wentOffLine, this, &TformMain::closePedalWindows);
@@ -266,6 +270,17 @@ void TformMain::createControllers()
     // With the firmware window closed, the status line tells the upgrade's progress.
     connect(m_firmware, &FirmwareController::progressText, m_busyCommands,
             &BusyCommands::showWaiting);
+    // How an upgrade ended; a completed one is told by the connection, which follows it.
+    connect(&m_context.pedal().firmwareUpgrade(), &FirmwareUpgrade::finished, this,
+            [this](const FirmwareUpgrade::Outcome& outcome) {
+                using Result = FirmwareUpgrade::Result;
+                if (outcome.result == Result::Failed)
+                    m_statusLine->show(QStringLiteral("Firmware upgrade failed"));
+                else if (outcome.result == Result::NotStarted)
+                    m_statusLine->show(QStringLiteral("Firmware written, not started"));
+                else if (outcome.result == Result::Refused && !outcome.message.isEmpty())
+                    m_statusLine->show(QStringLiteral("Firmware upgrade not started"));
+            });
     connect(&m_context.pedal(), &PedalProcedures::busyChanged, this, [this](bool busy) {
         m_busyCommands->setBusy(busy);
         m_connection->setBusy(busy);
@@ -408,21 +423,36 @@ void TformMain::closeEvent(QCloseEvent* event)
 
 bool TformMain::eventFilter(QObject* watched, QEvent* event)
 {
-    // Key presses anywhere in this window reach FormKeyDown before the focused control.
     if (event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == this) {
-            auto* keyEvent = static_cast<QKeyEvent*>(event);
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        // Ctrl+Shift+P opens the debug console from every window of the editor; other keys reach
+        // FormKeyDown only from this window, before its focused control.
+        const bool console = keyEvent->key() == Qt::Key_P &&
+                             keyEvent->modifiers().testFlag(Qt::ControlModifier) &&
+                             keyEvent->modifiers().testFlag(Qt::ShiftModifier);
+        if (widget && (widget->window() == this || console)) {
             int key = keyEvent->key();
             FormKeyDown(key, keyEvent->modifiers());
             if (key == 0) {
                 keyEvent->accept();
                 return true;
             }
+        }
+        if (widget && widget->window() == this) {
+            const int key = keyEvent->key();
             // The effect list moves by exactly one entry per arrow key: its own navigation
             // does not get the key as well.
             if (widget == m_ui.lstEffects && (key == Qt::Key_Up || key == Qt::Key_Down)) {
                 runGuarded(m_context.prompts, [this, key] { m_algorithms->move_up_or_down(key); });
+                return true;
+            }
+            // Return on an effect opens its settings, as a click does.
+            if (widget == m_ui.lstEffects && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+                if (QListWidgetItem* item = m_ui.lstEffects->currentItem()) {
+                    runGuarded(m_context.prompts,
+                               [this, item] { m_algorithms->effetto_cliccato(item); });
+                }
                 return true;
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/EditorContext.h"
+#include "widgets/StatusLine.h"
 
 #include <QWidget>
 
@@ -28,6 +29,7 @@ class FirmwareController;
 class LookController;
 class PresetController;
 class SettingsCommands;
+class StatusLabel;
 class StatusLine;
 class TformFirmwareUpgrade;
 class TformFXsettings;
@@ -51,7 +53,7 @@ public:
         QLabel* lblDeviceName = nullptr;
         WrapButton* btnUpload = nullptr;
         QPushButton* btnRequest = nullptr;
-        QLabel* lblStatus = nullptr;
+        StatusLabel* lblStatus = nullptr;
         WrapButton* btnSaveParameters = nullptr;
         QPushButton* btnAssign = nullptr;
         WrapButton* btnSetFootswitchMode = nullptr;

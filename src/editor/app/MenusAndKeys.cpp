@@ -1,6 +1,6 @@
-// What the main window's menus add to the designed ones: mnemonics, the usual keys, the preset
-// list and the recent presets, Undo and Redo, Quit, and the debug console's own item. The
-// designed items keep their places; the new ones follow them.
+// What the main window's menus add to the designed ones: mnemonics on every item, the usual keys,
+// the preset list and the recent presets, Undo and Redo, Quit, and the debug console's own item.
+// The designed items keep their places; the new ones follow them.
 
 #include "app/ErrorHandler.h"
 #include "app/MainWindow.h"
@@ -8,6 +8,8 @@
 #include "firmware/FirmwareController.h"
 #include "presets/EditHistory.h"
 #include "presets/PresetController.h"
+#include "widgets/MenuMnemonics.h"
+#include "widgets/StatusLine.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -91,10 +93,21 @@ void TformMain::addMenusAndKeys()
     connect(&stack, &QUndoStack::undoTextChanged, this, follow);
     connect(&stack, &QUndoStack::redoTextChanged, this, follow);
     follow();
-    connectGuarded(m_ui.menuUndo, &QAction::triggered, this, m_context.prompts,
-                   [this] { m_editHistory->stack().undo(); });
-    connectGuarded(m_ui.menuRedo, &QAction::triggered, this, m_context.prompts,
-                   [this] { m_editHistory->stack().redo(); });
+    // The status line says what was taken back or done again.
+    connectGuarded(m_ui.menuUndo, &QAction::triggered, this, m_context.prompts, [this, &stack] {
+        if (!stack.canUndo())
+            return;
+        const QString step = stack.undoText();
+        stack.undo();
+        m_statusLine->show(QStringLiteral("Undone: %1").arg(step));
+    });
+    connectGuarded(m_ui.menuRedo, &QAction::triggered, this, m_context.prompts, [this, &stack] {
+        if (!stack.canRedo())
+            return;
+        const QString step = stack.redoText();
+        stack.redo();
+        m_statusLine->show(QStringLiteral("Redone: %1").arg(step));
+    });
 
     // How the next firmware upgrade is paced: by the bootloader's acknowledgements alone, or with
     // the fixed pauses as designed.
@@ -108,7 +121,8 @@ void TformMain::addMenusAndKeys()
     m_firmware->setFastUpgradeItem(m_ui.menuFastUpgrade);
 
     m_ui.menuInfo->addSeparator();
-    // Ctrl+Shift+P is taken by the window's key handler, so the item only shows the key.
+    // Ctrl+Shift+P is taken by the key handler of every window of the editor, so the item only
+    // shows the key.
     m_ui.menuDebugConsole =
         newItem(m_ui.menuInfo, "menuDebugConsole", QStringLiteral("&Debug Console\tCtrl+Shift+P"));
     connect(m_ui.menuDebugConsole, &QAction::triggered, this, [this] {
@@ -123,6 +137,10 @@ void TformMain::addMenusAndKeys()
     m_ui.menuMIDI->setToolTipsVisible(true);
 
     m_presets->watchPresetFolder(m_ui.menuPresets, m_ui.menuOpenRecent);
+
+    // Last, so that every item above has its letter; items added later get theirs as their menu
+    // opens.
+    keepMnemonics(m_ui.MenuBar1);
 }
 
 } // namespace gravoc

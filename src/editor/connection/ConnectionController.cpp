@@ -12,6 +12,7 @@
 #include "device/PedalWatch.h"
 #include "parameters/FXsettingsWindow.h"
 #include "procedures/PedalProcedures.h"
+#include "widgets/MenuMnemonics.h"
 #include "widgets/StatusLine.h"
 
 #include <QAction>
@@ -71,10 +72,15 @@ void ConnectionController::ScanForDevices()
         m_ui.lblDeviceName->setText(description);
         m_context.prompts.showMessage(PedalMessages::foundClickConnect(description));
     };
-    if (pedal.findPedals(PedalProcedures::Listing::Logged, shown).isEmpty()) {
+    const int found = int(pedal.findPedals(PedalProcedures::Listing::Logged, shown).size());
+    if (found == 0) {
+        m_status.show(QStringLiteral("Scan: no pedal found"));
         m_context.prompts.showMessage(PedalMessages::noDeviceFound());
         m_ui.lblDeviceName->setText(PedalMessages::noDeviceFound());
+        return;
     }
+    m_status.show(found == 1 ? QStringLiteral("Scan: pedal found")
+                             : QStringLiteral("Scan: %1 pedals found").arg(found));
 }
 
 void ConnectionController::menuScanClick()
@@ -98,26 +104,37 @@ void ConnectionController::ConnectOnClick()
         CommandState bootloader = m_state;
         bootloader.link = PedalLink::Bootloader;
         changeState(bootloader);
+        m_status.show(QStringLiteral("Connected to the bootloader"));
         emit bootloaderConnected();
+        return;
     }
+    if (pedal.isConnected()) {
+        m_status.show(pedal.upgradeMode() ? QStringLiteral("Connected; bootloader silent")
+                                          : QStringLiteral("Connected"));
+        return;
+    }
+    m_status.showFailure(outcome, QStringLiteral("Connect"));
 }
 
 void ConnectionController::menuDisconnectClick()
 {
-    if (!m_context.pedal().disconnectPedal().done())
+    const ProcedureOutcome outcome = m_context.pedal().disconnectPedal();
+    if (!outcome.done()) {
+        m_status.showFailure(outcome, QStringLiteral("Disconnect"));
         return;
+    }
     m_ui.lblDeviceName->setText(m_ui.lblDeviceName->text().remove(QStringLiteral("connected")));
-    showDisconnected();
+    showDisconnected(QStringLiteral("Disconnected"));
     // The pedal is still there; the watch takes the devices it finds next as known.
     pedalWatch->forgetKnownDevices();
 }
 
-void ConnectionController::showDisconnected()
+void ConnectionController::showDisconnected(const QString& status)
 {
     // The windows that talk to the pedal go with it, and what the labels said came from that
     // pedal: a pedal connected next must not seem to say it.
     emit wentOffLine();
-    m_status.clear();
+    m_status.show(status);
     m_ui.lblFirmwareVersion->setText(QLatin1String(FirmwareVersionDesignText));
     CommandState offLine = m_state;
     offLine.link = PedalLink::None;
@@ -130,7 +147,7 @@ void ConnectionController::pedalDisconnected(const QString& reason, bool already
 {
     Q_UNUSED(reason); // logged by the connection when the loss was noticed
     m_context.pedal().releaseLostPedal();
-    showDisconnected();
+    showDisconnected(QStringLiteral("Pedal unplugged"));
     m_ui.lblDeviceName->setText(PedalMessages::noDeviceFound());
     // Whatever is attached at the watch's next look is news, the pedal above all.
     pedalWatch->setKnownDevices({});
@@ -151,6 +168,7 @@ void ConnectionController::menuFirmwareUpgradeModeClick()
     PedalProcedures& pedal = m_context.pedal();
     pedal.setUpgradeMode(!pedal.upgradeMode());
     m_ui.menuFirmwareUpgradeMode->setChecked(pedal.upgradeMode());
+    showUpgradeMode();
     if (pedal.upgradeMode())
         keepBackupForUpgrade();
 }
@@ -160,8 +178,16 @@ void ConnectionController::chkFirmwareUpgradeModeChange()
     const bool on = m_ui.chkFirmwareUpgradeMode->isChecked();
     const bool turnedOn = on && !m_context.pedal().upgradeMode();
     m_context.pedal().setUpgradeMode(on);
+    showUpgradeMode();
     if (turnedOn)
         keepBackupForUpgrade();
+}
+
+void ConnectionController::showUpgradeMode()
+{
+    // It takes effect at the next Connect.
+    m_status.show(m_context.pedal().upgradeMode() ? QStringLiteral("Upgrade Mode on")
+                                                  : QStringLiteral("Upgrade Mode off"));
 }
 
 void ConnectionController::keepBackupForUpgrade()
@@ -173,13 +199,13 @@ void ConnectionController::keepBackupForUpgrade()
         m_backupKept = true;
         m_context.log.PrintToConsole(QStringLiteral("Settings backup kept in %1")
                                          .arg(QDir::toNativeSeparators(backup.path)));
-        m_status.show(
-            QStringLiteral("Settings backup kept: %1").arg(QLatin1String(KeptBackupFileName)));
+        // Short enough for the status label; the console names the file.
+        m_status.show(QStringLiteral("Upgrade Mode on, backup kept"));
         return;
     }
     m_context.log.PrintToConsole(QStringLiteral("Settings backup not kept in %1: %2")
                                      .arg(QDir::toNativeSeparators(backup.path), backup.reason));
-    m_status.show(QStringLiteral("Settings backup not kept: %1").arg(backup.reason));
+    m_status.show(QStringLiteral("Upgrade Mode on, no backup: %1").arg(backup.reason));
 }
 
 void ConnectionController::firmwareUpgraded()
@@ -191,13 +217,22 @@ void ConnectionController::firmwareUpgraded()
     if (m_context.pedal().isConnected())
         upgraded.link = PedalLink::Upgraded;
     changeState(upgraded);
+    m_status.show(QStringLiteral("Firmware upgraded"));
 }
 
 void ConnectionController::btnRequestClick()
 {
     DeviceInformation information;
-    if (!m_context.pedal().request(&information).done())
+    const ProcedureOutcome outcome = m_context.pedal().request(&information);
+    if (!outcome.done()) {
+        // A pedal in its bootloader is told apart from one that answers wrong.
+        if (outcome.message == PedalMessages::answersAsBootloader())
+            m_status.show(QStringLiteral("Pedal is in upgrade mode"));
+        else
+            m_status.showFailure(outcome, QStringLiteral("Request"));
         return;
+    }
+    m_status.show(QStringLiteral("Values read from the pedal"));
     m_ui.lblFirmwareVersion->setText(information.firmwareVersionText());
     m_information = information;
     // The rest of the record: footswitch mode, assignments, parameter values.
@@ -261,7 +296,7 @@ void ConnectionController::BuildMidiChannelMenu()
 
 void ConnectionController::menuMIDIchannelsClickItem(QAction* item)
 {
-    const QString t = item->text();
+    const QString t = withoutMnemonic(item->text());
     const ProcedureOutcome outcome =
         m_context.pedal().setMidiChannel(t == QLatin1String("OMNI") ? 0 : int(t.toUInt()));
     // The pedal cannot be asked for its channel: the tick is the last channel sent.

@@ -89,13 +89,15 @@ signals:
 private:
     void ScanForDevices();
     // The window with no pedal connected: its commands and labels as designed.
-    void showDisconnected();
+    void showDisconnected(const QString& status);
     void pedalDisconnected(const QString& reason, bool alreadyTold);
     void attachedDevicesChanged(const QList<FtDeviceEntry>& devices);
     void changeState(const CommandState& state);
     // Upgrade mode was turned on: the backup of what the last Request read, told on the status
     // line.
     void keepBackupForUpgrade();
+    // The status line says whether the next Connect opens the bootloader.
+    void showUpgradeMode();
 
     EditorContext& m_context;
     Controls m_ui;

@@ -11,8 +11,8 @@ QString upgradeBarFormat(UpgradePhase phase)
 
 QString upgradeProgressText(UpgradePhase phase, int position, int maximum, qint64 elapsedMs)
 {
-    const QString what = phase == UpgradePhase::Checking ? QStringLiteral("Checking the flash")
-                                                         : QStringLiteral("Writing the firmware");
+    const QString what =
+        phase == UpgradePhase::Checking ? QStringLiteral("Checking") : QStringLiteral("Upgrading");
     const int done = std::clamp(position, 0, std::max(maximum, 0));
     const int percent = maximum > 0 ? int(qint64(done) * 100 / maximum) : 0;
     QString text = QStringLiteral("%1: %2 %").arg(what).arg(percent);

@@ -12,9 +12,9 @@ enum class UpgradePhase { Writing, Checking };
 // while the flash is read back.
 QString upgradeBarFormat(UpgradePhase phase);
 
-// The progress as the status line says it while the firmware window is closed: "Writing the
-// firmware: 40 %, 10 s left", "Checking the flash: 75 %, 2 s left". The time left is what the
-// phase took so far scaled to what remains of it, in whole seconds rounded up; it is left out
+// The progress as the status line says it while the firmware window is closed: "Upgrading: 40 %,
+// 10 s left", "Checking: 75 %, 2 s left" (short enough for the status label). The time left is what
+// the phase took so far scaled to what remains of it, in whole seconds rounded up; it is left out
 // until the first step of the phase is done.
 QString upgradeProgressText(UpgradePhase phase, int position, int maximum, qint64 elapsedMs);
 

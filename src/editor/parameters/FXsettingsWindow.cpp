@@ -10,6 +10,7 @@
 #include "widgets/ArcDial.h"
 #include "widgets/ListPopup.h"
 #include "widgets/Switch.h"
+#include "widgets/WidgetAccessibility.h"
 #include "widgets/WrapButton.h"
 
 #include <QAction>
@@ -102,10 +103,13 @@ Switch* switchWithLabel(QWidget* parent, const char* name, const QString& text, 
     return s;
 }
 
-QComboBox* assignList(QLabel* holder, const char* name, const QString& caption, int y)
+QComboBox* assignList(QLabel* holder, const char* name, const QString& caption,
+                      const QString& accessibleName, int y)
 {
     auto* list = placed(new QComboBox(holder), name, 8, y + LabelHeight + 1, 100, 22);
-    list->setAccessibleName(caption);
+    // Its own name, not its current entry ("Not Assigned") nor the caption alone.
+    list->setAccessibleName(accessibleName);
+    installWidgetAccessibility();
     textLabel(holder, caption, 8, y, 110)->setBuddy(list);
     return list;
 }
@@ -174,10 +178,14 @@ void TformFXsettings::createControls()
                                "lblAssignControls", 187, 301, 130, 200);
     lblAssignControls->setFont(designFont(QStringLiteral("Arial"), 10.5));
     lblAssignControls->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    cmbAssignCtrlUNO = assignList(lblAssignControls, "cmbAssignCtrlUNO", "Control I", 20);
-    cmbAssignCtrlDUE = assignList(lblAssignControls, "cmbAssignCtrlDUE", "Control II", 64);
-    cmbAssignCtrlTRE = assignList(lblAssignControls, "cmbAssignCtrlTRE", "Control III", 108);
-    cmbAssignRemote = assignList(lblAssignControls, "cmbAssignRemote", "Remote Footswitch", 152);
+    cmbAssignCtrlUNO = assignList(lblAssignControls, "cmbAssignCtrlUNO", "Control I",
+                                  QStringLiteral("Control I assignment"), 20);
+    cmbAssignCtrlDUE = assignList(lblAssignControls, "cmbAssignCtrlDUE", "Control II",
+                                  QStringLiteral("Control II assignment"), 64);
+    cmbAssignCtrlTRE = assignList(lblAssignControls, "cmbAssignCtrlTRE", "Control III",
+                                  QStringLiteral("Control III assignment"), 108);
+    cmbAssignRemote = assignList(lblAssignControls, "cmbAssignRemote", "Remote Footswitch",
+                                 QStringLiteral("Remote footswitch assignment"), 152);
 
     const auto pressGroup = [this](const char* name, const QString& text, int y) {
         auto* label = placed(new QLabel(text, this), name, 8, y, 172, 60);

@@ -11,7 +11,7 @@ namespace gravoc {
 void SettingsCommands::btnSaveParametersClick()
 {
     m_status.showOutcome(m_context.pedal().storeParameters(m_context.parameters),
-                         QStringLiteral("Values sent for the pedal to store"));
+                         QStringLiteral("Save Parameters sent"));
 }
 
 void SettingsCommands::btnAssignClick()

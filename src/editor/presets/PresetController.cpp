@@ -85,10 +85,13 @@ void PresetController::SavePresetText(const QString& text)
         return;
     const QString fileName = QFileInfo(withPresetExtension(chosen)).absoluteFilePath();
     QString reason;
+    const QString name = QFileInfo(fileName).fileName();
     if (!writeWholeFile(fileName, presetFileBytes(text), &reason)) {
+        m_status.show(QStringLiteral("Preset %1 not saved").arg(name));
         m_context.prompts.showMessage(QStringLiteral("Error saving file: ") + reason);
         return;
     }
+    m_status.show(QStringLiteral("Preset %1 saved").arg(name));
     m_context.prompts.showMessage(QStringLiteral("File saved successfully: ") +
                                   QDir::toNativeSeparators(fileName));
     rememberRecentPreset(fileName);
@@ -110,8 +113,10 @@ QString PresetController::LoadPresetText()
 QString PresetController::LoadPresetFileText(const QString& chosen)
 {
     const QString fileName = QFileInfo(chosen).absoluteFilePath();
+    const QString name = QFileInfo(fileName).fileName();
     const PresetFileRead read = readPresetFile(fileName);
     if (!read.refusal.isEmpty()) {
+        m_status.show(QStringLiteral("Preset %1 not loaded").arg(name));
         m_context.prompts.showMessage(QStringLiteral("Error loading file: ") + read.refusal);
         return {};
     }
@@ -120,6 +125,7 @@ QString PresetController::LoadPresetFileText(const QString& chosen)
     // logged or applied.
     const PresetParse parse = parsePresetLines(lines);
     if (!parse.values) {
+        m_status.show(QStringLiteral("Preset %1 not loaded").arg(name));
         m_context.prompts.showMessage(QStringLiteral("Error loading file: ") +
                                       QDir::toNativeSeparators(fileName) +
                                       QStringLiteral(" is not a preset. ") + parse.refusal);
@@ -158,10 +164,10 @@ void PresetController::applyLoadedPreset(const QString& text)
     // What the pedal now holds, as far as the editor sent it, is what a compare goes back to.
     if (m_formFXsettings)
         m_formFXsettings->knownPedalValues().setReference(after);
+    // Short enough for the status label; why nothing was sent is in the debug console.
     m_status.show(sent < 0
-                      ? QStringLiteral("Preset %1 loaded: not sent, see the debug console")
-                            .arg(m_lastPresetName)
-                      : QStringLiteral("Preset %1 loaded: %2 %3 sent")
+                      ? QStringLiteral("Preset %1: values not sent").arg(m_lastPresetName)
+                      : QStringLiteral("Preset %1: %2 %3 sent")
                             .arg(m_lastPresetName)
                             .arg(sent)
                             .arg(sent == 1 ? QStringLiteral("value") : QStringLiteral("values")));

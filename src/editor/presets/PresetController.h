@@ -61,6 +61,9 @@ public:
     void refreshRecentPresets();
     QStringList recentPresets() const;
     void rememberRecentPreset(const QString& fileName);
+    // An item of Open Recent: a file that is gone leaves the list, and the player is told so.
+    void openRecentPreset(const QString& fileName);
+    void forgetRecentPreset(const QString& fileName);
     QString recentPresetsFile() const;
 
     // Sets the fifteen values, shows them in the settings window and sends the changed live

@@ -6,7 +6,9 @@
 #include "app/EditorContext.h"
 #include "app/ErrorHandler.h"
 #include "base/DebugLog.h"
+#include "base/Prompts.h"
 #include "presets/PresetFiles.h"
+#include "widgets/StatusLine.h"
 
 #include <QAction>
 #include <QDir>
@@ -40,6 +42,8 @@ void PresetController::watchPresetFolder(QMenu* menuPresets, QMenu* menuOpenRece
             [this] { refreshPresetList(); });
     refreshPresetList();
     refreshRecentPresets();
+    // A recent file deleted or moved since is left out as the menu opens.
+    connect(menuOpenRecent, &QMenu::aboutToShow, this, [this] { refreshRecentPresets(); });
 }
 
 void PresetController::refreshPresetList()
@@ -115,7 +119,7 @@ void PresetController::refreshRecentPresets()
         item->setData(path);
         item->setToolTip(QDir::toNativeSeparators(path));
         connectGuarded(item, &QAction::triggered, this, m_context.prompts,
-                       [this, path] { loadPresetFile(path); });
+                       [this, path] { openRecentPreset(path); });
     }
     if (shown == 0) {
         QAction* none = m_menuOpenRecent->addAction(QStringLiteral("(none yet)"));
@@ -129,6 +133,34 @@ void PresetController::refreshRecentPresets()
         QFile::remove(recentPresetsFile());
         refreshRecentPresets();
     });
+}
+
+void PresetController::openRecentPreset(const QString& fileName)
+{
+    // Gone since the menu opened: it leaves the list, and the player is told which file it was.
+    if (!QFileInfo(fileName).isFile()) {
+        forgetRecentPreset(fileName);
+        const QString name = QFileInfo(fileName).fileName();
+        m_status.show(QStringLiteral("Preset %1 not loaded").arg(name));
+        m_context.prompts.showMessage(
+            QStringLiteral("Error loading file: %1 is no longer there (deleted, moved or renamed), "
+                           "so it was taken off Open Recent.")
+                .arg(QDir::toNativeSeparators(fileName)));
+        return;
+    }
+    loadPresetFile(fileName);
+}
+
+void PresetController::forgetRecentPreset(const QString& fileName)
+{
+    QStringList paths = recentPresets();
+    paths.removeAll(fileName);
+    QString reason;
+    if (!writeWholeFile(recentPresetsFile(), (paths.join(QLatin1Char('\n')) + '\n').toUtf8(),
+                        &reason))
+        m_context.log.PrintToConsole(QStringLiteral("The recent presets could not be kept: ") +
+                                     reason);
+    refreshRecentPresets();
 }
 
 } // namespace gravoc

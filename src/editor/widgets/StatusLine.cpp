@@ -3,20 +3,86 @@
 #include "procedures/PedalProcedures.h"
 #include "procedures/ProcedureOutcome.h"
 
-#include <QLabel>
+#include <QPainter>
+#include <QStyle>
 
 namespace gravoc {
 
+QRect StatusLabel::textRect() const
+{
+    const int m = margin();
+    return contentsRect().adjusted(m, m, -m, -m);
+}
+
+QString StatusLabel::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, textRect().width());
+}
+
+void StatusLabel::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    QPainter painter(this);
+    drawFrame(&painter);
+    style()->drawItemText(&painter, textRect(),
+                          int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+                          isEnabled(), shownText(), foregroundRole());
+}
+
+void StatusLine::showAsIs(const QString& text)
+{
+    m_label->setText(text);
+    // The tooltip is the whole line, which the label may show cut.
+    m_label->setToolTip(text);
+}
+
 void StatusLine::show(const QString& text, const QString& detail)
 {
-    m_label->setText(QLatin1String(DesignText) + text);
+    showAsIs(QLatin1String(DesignText) + text);
     if (!detail.isEmpty())
-        m_label->setToolTip(text + QLatin1Char('\n') + detail);
+        m_label->setToolTip(m_label->text() + QLatin1Char('\n') + detail);
 }
 
 void StatusLine::clear()
 {
-    m_label->setText(QLatin1String(DesignText));
+    showAsIs(QLatin1String(DesignText));
+}
+
+QString StatusLine::text() const
+{
+    return m_label->text();
+}
+
+QString StatusLine::shortReason(const ProcedureOutcome& outcome, const QString& driverFailure)
+{
+    using Kind = ProcedureOutcome::Kind;
+    switch (outcome.kind) {
+    case Kind::Done:
+        return {};
+    case Kind::Refused:
+        return QStringLiteral("refused");
+    case Kind::NoAnswer:
+        return QStringLiteral("no answer");
+    case Kind::Disconnected:
+        return QStringLiteral("pedal unplugged");
+    case Kind::Busy:
+        return QStringLiteral("busy");
+    case Kind::BadInput:
+        // The first sentence of the message says what cannot go.
+        return outcome.message.section(QLatin1Char('\n'), 0, 0).section(QStringLiteral(". "), 0, 0);
+    case Kind::NoPedal:
+        return QStringLiteral("no pedal");
+    case Kind::DriverFailed: {
+        // "FT_Write - Invalid handle...": the driver's words without the call's name.
+        QString why = driverFailure.section(QStringLiteral(" - "), 1);
+        while (why.endsWith(QLatin1Char('.')))
+            why.chop(1);
+        return why.isEmpty() ? QStringLiteral("driver error") : why;
+    }
+    case Kind::Cancelled:
+        return QStringLiteral("cancelled");
+    }
+    return {};
 }
 
 void StatusLine::showOutcome(const ProcedureOutcome& outcome, const QString& sent)
@@ -29,11 +95,21 @@ void StatusLine::showOutcome(const ProcedureOutcome& outcome, const QString& sen
     }
     if (outcome.kind == ProcedureOutcome::Kind::Busy)
         return;
-    const QString why = !outcome.message.isEmpty()
-                            ? outcome.message.section(QLatin1Char('\n'), 0, 0)
-                            : m_pedal.lastDriverFailure();
-    show(QStringLiteral("not sent (%1)%2")
-             .arg(kindName(outcome.kind), why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+    // "Note cut sent: A#2, E3" names what was to go: "Note cut".
+    QString what = sent.section(QLatin1Char(':'), 0, 0);
+    if (what.endsWith(QLatin1String(" sent")))
+        what.chop(5);
+    const QString why = !m_pedal.isConnected() ? QStringLiteral("not connected")
+                                               : shortReason(outcome, m_pedal.lastDriverFailure());
+    show(QStringLiteral("%1 not sent: %2").arg(what, why));
+}
+
+void StatusLine::showFailure(const ProcedureOutcome& outcome, const QString& what)
+{
+    if (outcome.done() || outcome.kind == ProcedureOutcome::Kind::Busy)
+        return;
+    show(QStringLiteral("%1 failed: %2")
+             .arg(what, shortReason(outcome, m_pedal.lastDriverFailure())));
 }
 
 } // namespace gravoc

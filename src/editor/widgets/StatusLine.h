@@ -1,15 +1,32 @@
 #pragma once
 
+#include <QLabel>
 #include <QString>
-
-class QLabel;
 
 namespace gravoc {
 
 class PedalProcedures;
 struct ProcedureOutcome;
 
-// The main window's status line: "Status: " and what the last command did.
+// The main window's status label. Its text stays whole (what text() returns and what a screen
+// reader reads); what does not fit its width is drawn cut with "…". The whole text is its tooltip.
+class StatusLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    // What the label draws: its text, cut to the width it has.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect textRect() const;
+};
+
+// The main window's status line: "Status: " and what the last event was. Every event (a command,
+// a connect or disconnect, a failure, a preset, an undo, an unplugged pedal, an upgrade's
+// progress) replaces the line, so it never says something that is no longer so.
 class StatusLine {
 public:
     // What the line says while no pedal has told it anything.
@@ -17,13 +34,23 @@ public:
 
     StatusLine(QLabel* label, const PedalProcedures& pedal) : m_label(label), m_pedal(pedal) {}
 
-    // `detail`, when given, goes to the label's tooltip under the text.
+    // "Status: " and the text. `detail`, when given, goes to the tooltip under the whole line.
     void show(const QString& text, const QString& detail = QString());
+    // The text as it is, without "Status: " (the pedal's answer to an upload, as it came).
+    void showAsIs(const QString& text);
     // Says what a command that the pedal does not answer sent, or why it did not go. A command
     // refused while another exchange waits leaves the line to that exchange.
     void showOutcome(const ProcedureOutcome& outcome, const QString& sent);
+    // What the line says of a command that did not go: "<what> failed: <why>" with why in a few
+    // words (the whole message is in its box and in the debug console).
+    void showFailure(const ProcedureOutcome& outcome, const QString& what);
     // Back to the design text.
     void clear();
+    // The whole text on the line.
+    QString text() const;
+
+    // The few words that say why an outcome failed, for the line.
+    static QString shortReason(const ProcedureOutcome& outcome, const QString& driverFailure);
 
 private:
     QLabel* m_label;

@@ -3,7 +3,9 @@
 #include "widgets/ArcDial.h"
 #include "widgets/Switch.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QComboBox>
 
 namespace gravoc {
 
@@ -83,8 +85,59 @@ private:
     Switch* control() const { return static_cast<Switch*>(widget()); }
 };
 
+// A drop-down list that has a name of its own (the assign lists, the pitch list): named by it, with
+// the entry it shows as its value. Qt's own interface names a list by its entry on Linux, so a
+// screen reader read every assign list as "Not Assigned". The list of entries is its child, as
+// in Qt's interface.
+class AccessibleNamedList : public QAccessibleWidget {
+public:
+    explicit AccessibleNamedList(QComboBox* list) : QAccessibleWidget(list, QAccessible::ComboBox)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && !list()->accessibleName().isEmpty())
+            return list()->accessibleName();
+        if (t == QAccessible::Value || t == QAccessible::Name)
+            return list()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(list()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && child->object() == list()->view() ? 0 : -1;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == showMenuAction() || action == pressAction()) {
+            if (list()->isEnabled())
+                list()->showPopup();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QComboBox* list() const { return static_cast<QComboBox*>(widget()); }
+};
+
 QAccessibleInterface* controlInterface(const QString& /*className*/, QObject* object)
 {
+    // Only a list that was given a name when it was made; the others keep Qt's interface.
+    if (auto* list = qobject_cast<QComboBox*>(object);
+        list && !list->isEditable() && !list->accessibleName().isEmpty())
+        return new AccessibleNamedList(list);
     if (auto* dial = qobject_cast<ArcDial*>(object))
         return new AccessibleDial(dial);
     if (auto* control = qobject_cast<Switch*>(object))
