@@ -89,6 +89,7 @@ TformMain::TformMain(EditorContext& context, QWidget* parent)
 
     FormCreate();
     addMenusAndKeys();
+    addBackupMenus();
     addConnectionMark();
     applyCommandState();
 }

@@ -6,11 +6,13 @@
 #include "app/EditorContext.h"
 #include "app/ErrorHandler.h"
 #include "base/DebugLog.h"
+#include "base/EditorError.h"
 #include "base/PedalMessages.h"
 #include "base/Prompts.h"
 #include "connection/KeptBackup.h"
 #include "device/PedalWatch.h"
 #include "parameters/FXsettingsWindow.h"
+#include "presets/PresetFiles.h"
 #include "procedures/PedalProcedures.h"
 #include "widgets/StatusLine.h"
 
@@ -18,6 +20,8 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 
@@ -99,7 +103,11 @@ void ConnectionController::ConnectOnClick()
         bootloader.link = PedalLink::Bootloader;
         changeState(bootloader);
         emit bootloaderConnected();
+        return;
     }
+    // In normal mode the settings window shows the pedal at once, as after a Request.
+    if (!pedal.upgradeMode() && outcome.done() && pedal.isConnected() && m_readOnConnect)
+        btnRequestClick();
 }
 
 void ConnectionController::menuDisconnectClick()
@@ -191,11 +199,11 @@ void ConnectionController::firmwareUpgraded()
     changeState(upgraded);
 }
 
-void ConnectionController::btnRequestClick()
+bool ConnectionController::btnRequestClick()
 {
     DeviceInformation information;
     if (!m_context.pedal().request(&information).done())
-        return;
+        return false;
     m_ui.lblFirmwareVersion->setText(information.firmwareVersionText());
     m_information = information;
     // The rest of the record: footswitch mode, assignments, parameter values.
@@ -205,6 +213,50 @@ void ConnectionController::btnRequestClick()
     read.informationRead = true;
     read.valuesHeld = true;
     changeState(read);
+    emit informationRead(information);
+    return true;
+}
+
+void ConnectionController::setReadOnConnectItem(QAction* item)
+{
+    m_menuReadOnConnect = item;
+    item->setCheckable(true);
+    m_readOnConnect = savedReadOnConnect(m_context.documentsFolder);
+    item->setChecked(m_readOnConnect);
+    connectGuarded(item, &QAction::triggered, this, m_context.prompts,
+                   [this] { menuReadOnConnectClick(); });
+}
+
+void ConnectionController::menuReadOnConnectClick()
+{
+    if (!m_menuReadOnConnect)
+        return;
+    m_readOnConnect = m_menuReadOnConnect->isChecked();
+    const QString path = readOnConnectFilePath(m_context.documentsFolder);
+    QString reason;
+    if (!makeFolder(QFileInfo(path).absolutePath(), &reason) ||
+        !writeWholeFile(path, m_readOnConnect ? QByteArray("1") : QByteArray("0"), &reason))
+        throw EditorError(QStringLiteral("The choice of Read on Connect could not be remembered "
+                                         "in %1: %2")
+                              .arg(QLatin1String(ReadOnConnectFileName), reason));
+}
+
+QString ConnectionController::readOnConnectFilePath(const QString& documentsFolder)
+{
+    return QDir(EditorFolders(documentsFolder).maker())
+        .filePath(QLatin1String(ReadOnConnectFileName));
+}
+
+bool ConnectionController::savedReadOnConnect(const QString& documentsFolder)
+{
+    // Only a regular file is opened: a pipe or a device in its place never blocks the start.
+    const QString path = readOnConnectFilePath(documentsFolder);
+    if (!QFileInfo(path).isFile())
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    return file.read(16).trimmed() != "0";
 }
 
 void ConnectionController::setBusy(bool busy)

@@ -11,10 +11,13 @@
 #include "parameters/ParameterMessages.h"
 #include "presets/EditHistory.h"
 #include "presets/PresetFiles.h"
+#include "presets/PresetText.h"
 #include "procedures/PedalProcedures.h"
 #include "widgets/StatusLine.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -150,18 +153,53 @@ void PresetController::applyLoadedPreset(const QString& text)
     const PresetParse parse = parsePresetLines(presetFileLines(text.toUtf8()));
     if (!parse.values)
         return;
+    applyPresetValues(*parse.values, m_lastPresetName);
+}
+
+void PresetController::applyPresetValues(const PresetValues& values, const QString& name)
+{
     const PresetValues before = currentValues(m_context.parameters);
-    const int sent = ApplyPresetValues(*parse.values);
+    const int sent = ApplyPresetValues(values);
     m_status.show(sent < 0
                       ? QStringLiteral("Preset %1 loaded: not sent, see the debug console")
-                            .arg(m_lastPresetName)
+                            .arg(name)
                       : QStringLiteral("Preset %1 loaded: %2 %3 sent")
-                            .arg(m_lastPresetName)
+                            .arg(name)
                             .arg(sent)
                             .arg(sent == 1 ? QStringLiteral("value") : QStringLiteral("values")));
     if (m_history)
-        m_history->changed(-1, QStringLiteral("Load Preset %1").arg(m_lastPresetName), before,
-                           *parse.values);
+        m_history->changed(-1, QStringLiteral("Load Preset %1").arg(name), before, values);
+}
+
+void PresetController::menuCopyPresetClick()
+{
+    const QString line = presetTextLine(currentValues(m_context.parameters));
+    // A value none of its parameter's would make a line that no paste takes back.
+    const PresetParse check = parsePresetText(line);
+    if (!check.values) {
+        m_context.prompts.showMessage(
+            QStringLiteral("The preset cannot be copied as text: ") + check.refusal);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(line);
+    m_context.log.PrintToConsole(QStringLiteral("Preset copied: ") + line);
+    m_status.show(QStringLiteral("Preset copied to the clipboard"));
+}
+
+void PresetController::menuPastePresetClick()
+{
+    pastePresetText(QGuiApplication::clipboard()->text());
+}
+
+void PresetController::pastePresetText(const QString& text)
+{
+    const PresetParse parse = parsePresetText(text);
+    if (!parse.values) {
+        m_context.prompts.showMessage(QStringLiteral("Error pasting preset: ") + parse.refusal);
+        return;
+    }
+    m_context.log.PrintToConsole(QStringLiteral("Preset pasted: ") + text.simplified());
+    applyPresetValues(*parse.values, QStringLiteral("from the clipboard"));
 }
 
 int PresetController::ApplyPresetValues(const std::array<std::uint32_t, 15>& values)
