@@ -35,17 +35,23 @@ void writeJson(Streams s, const QJsonValue& value)
 // The effects the program carries, by name as the effect list gives them.
 QStringList effectNames(EffectLibrary& effects)
 {
-    return effects.effectNames();
+    effects.LoadResourceLines(QLatin1String(EffectLibrary::EffectListResource));
+    QStringList names;
+    for (const QString& line : effects.resourceLines) {
+        if (!line.trimmed().isEmpty())
+            names.append(line.trimmed());
+    }
+    return names;
 }
 
 // The effect named (without regard to case), or else the one whose name ends in the effect
 // number as four decimal digits ("Gravoc MK3 0004" is effect 4). Empty when there is none.
 QString findEffect(const QStringList& names, const QString& named, int effectNumber)
 {
-    if (named.isEmpty())
-        return EffectLibrary::effectOfNumber(names, effectNumber);
     for (const QString& name : names) {
-        if (name.compare(named, Qt::CaseInsensitive) == 0)
+        if (named.isEmpty()
+                ? name.endsWith(QStringLiteral(" %1").arg(effectNumber, 4, 10, QLatin1Char('0')))
+                : name.compare(named, Qt::CaseInsensitive) == 0)
             return name;
     }
     return {};
@@ -104,7 +110,9 @@ int confirmTaken(CliSession& session, Streams s,
 
 QString effectText(const QStringList& names, int number)
 {
-    return EffectLibrary::effectNumberText(names, number);
+    const QString name = findEffect(names, {}, number);
+    return name.isEmpty() ? QStringLiteral("effect %1").arg(number)
+                          : QStringLiteral("effect %1 (%2)").arg(number).arg(name);
 }
 
 int checkEffectOption(const Options& o, const QStringList& names, Streams s)

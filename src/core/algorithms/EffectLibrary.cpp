@@ -45,34 +45,6 @@ void EffectLibrary::LoadResourceLines(const QString& name)
     resourceLines = splitLines(decode(file.readAll()));
 }
 
-QStringList EffectLibrary::effectNames()
-{
-    LoadResourceLines(QLatin1String(EffectListResource));
-    QStringList names;
-    for (const QString& line : resourceLines) {
-        if (!line.trimmed().isEmpty())
-            names.append(line.trimmed());
-    }
-    return names;
-}
-
-QString EffectLibrary::effectOfNumber(const QStringList& names, int number)
-{
-    const QString ending = QStringLiteral(" %1").arg(number, 4, 10, QLatin1Char('0'));
-    for (const QString& name : names) {
-        if (name.endsWith(ending))
-            return name;
-    }
-    return {};
-}
-
-QString EffectLibrary::effectNumberText(const QStringList& names, int number)
-{
-    const QString name = effectOfNumber(names, number);
-    return name.isEmpty() ? QStringLiteral("effect %1").arg(number)
-                          : QStringLiteral("effect %1 (%2)").arg(number).arg(name);
-}
-
 QString EffectLibrary::ResourceNameForEffect(const QString& effectName)
 {
     QString name = effectName;

@@ -21,15 +21,6 @@ public:
     // EditorError "Resource <name> not found" and leaves resourceLines as it was.
     void LoadResourceLines(const QString& name);
 
-    // The effects of the effect list, by name, blank lines left out: the list resource is loaded
-    // into resourceLines.
-    QStringList effectNames();
-    // The effect of that number among those names: the one whose name ends in the number as four
-    // decimal digits ("Gravoc MK3 0004" is effect 4). Empty when there is none.
-    static QString effectOfNumber(const QStringList& names, int number);
-    // "effect 4 (Gravoc MK3 0004)", or "effect 4" for one that is not among the names.
-    static QString effectNumberText(const QStringList& names, int number);
-
     // The resource name of an effect's algorithm image: spaces and "-" become "_", "+" becomes
     // "plus" and an upper-case "X" becomes "mult".
     static QString ResourceNameForEffect(const QString& effectName);
