@@ -277,6 +277,14 @@ int main(int argc, char** argv)
     std::printf("fast, checked:              %.0f ms (/ stm32flash -v = %.3f)\n",
                 fastChecked.upgradeMs,
                 hostVerifyMs > 0 ? fastChecked.upgradeMs / hostVerifyMs : 0.0);
+    // The 2 s pause before the completion message is the editor's own and stays in both modes;
+    // stm32flash has none. Without it the two write and check the same frames.
+    const double pauseMs = FirmwareUpgrade::RestartPauseMs;
+    std::printf("without the 2 s pause:      fast %.0f ms (/ stm32flash = %.3f, target 1.1), "
+                "fast checked %.0f ms (/ stm32flash -v = %.3f, target 1.1)\n",
+                fast.upgradeMs - pauseMs, hostMs > 0 ? (fast.upgradeMs - pauseMs) / hostMs : 0.0,
+                fastChecked.upgradeMs - pauseMs,
+                hostVerifyMs > 0 ? (fastChecked.upgradeMs - pauseMs) / hostVerifyMs : 0.0);
     std::printf("paced, checked:             %.0f ms\n", pacedChecked.upgradeMs);
     {
         const double floorChunkMs =

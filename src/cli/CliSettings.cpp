@@ -139,7 +139,7 @@ int runAssign(CliSession& session, const Options& o, Streams s)
 
 int runFootswitch(CliSession& session, const Options& o, Streams s)
 {
-    const QStringList presses{pressText(false), pressText(true)};
+    const QStringList presses{footswitchPressText(false), footswitchPressText(true)};
     for (const QString& option : {ShortOption, LongOption}) {
         if (const std::optional<QString> why = missingOrWrong(o, option, presses))
             return usageError(s, o, *why);

@@ -3,6 +3,7 @@
 #include "cli/CliTable.h"
 
 #include "algorithms/EffectLibrary.h"
+#include "algorithms/EffectNames.h"
 #include "base/EditorError.h"
 #include "device/HexText.h"
 #include "parameters/ParameterMessages.h"
@@ -32,47 +33,16 @@ void writeJson(Streams s, const QJsonValue& value)
     s.out.flush();
 }
 
-// The effects the program carries, by name as the effect list gives them.
-QStringList effectNames(EffectLibrary& effects)
-{
-    effects.LoadResourceLines(QLatin1String(EffectLibrary::EffectListResource));
-    QStringList names;
-    for (const QString& line : effects.resourceLines) {
-        if (!line.trimmed().isEmpty())
-            names.append(line.trimmed());
-    }
-    return names;
-}
-
-// The effect named (without regard to case), or else the one whose name ends in the effect
-// number as four decimal digits ("Gravoc MK3 0004" is effect 4). Empty when there is none.
-QString findEffect(const QStringList& names, const QString& named, int effectNumber)
-{
-    for (const QString& name : names) {
-        if (named.isEmpty()
-                ? name.endsWith(QStringLiteral(" %1").arg(effectNumber, 4, 10, QLatin1Char('0')))
-                : name.compare(named, Qt::CaseInsensitive) == 0)
-            return name;
-    }
-    return {};
-}
-
 // Takes the parameter addresses from the effect's algorithm header, as the settings window does
 // when it opens. False, after saying why, when the effect or its header cannot be read.
 bool readAddresses(CliSession& session, ParameterSet& parameters, const QString& effect, Streams s)
 {
     EffectLibrary effects(session.prompts());
-    try {
-        effects.LoadResourceLines(EffectLibrary::ResourceNameForEffect(effect));
-    } catch (const EditorError& e) {
-        s.err << "gravoc: " << e.text() << Qt::endl;
-        return false;
-    }
-    if (!parameters.RefreshParameterAddresses(effects.resourceLines, session.log())) {
-        s.err << "gravoc: the algorithm header of " << effect << " could not be read" << Qt::endl;
-        return false;
-    }
-    return true;
+    QString why;
+    if (readEffectAddresses(effects, effect, parameters, session.log(), &why))
+        return true;
+    s.err << "gravoc: " << why << Qt::endl;
+    return false;
 }
 
 int connectAndRequest(CliSession& session, const Options& o, DeviceInformation* information)
@@ -108,13 +78,6 @@ int confirmTaken(CliSession& session, Streams s,
     return ExitPedalFailed;
 }
 
-QString effectText(const QStringList& names, int number)
-{
-    const QString name = findEffect(names, {}, number);
-    return name.isEmpty() ? QStringLiteral("effect %1").arg(number)
-                          : QStringLiteral("effect %1 (%2)").arg(number).arg(name);
-}
-
 int checkEffectOption(const Options& o, const QStringList& names, Streams s)
 {
     if (o.effect.isEmpty() || !findEffect(names, o.effect, -1).isEmpty())
@@ -122,11 +85,6 @@ int checkEffectOption(const Options& o, const QStringList& names, Streams s)
     return usageError(s, o,
                       QStringLiteral("no effect is called \"%1\"; there are: %2")
                           .arg(o.effect, names.join(QStringLiteral(", "))));
-}
-
-QString pressText(bool changesPreset)
-{
-    return changesPreset ? QStringLiteral("preset") : QStringLiteral("bypass");
 }
 
 QJsonObject footswitchJson(int mode)
@@ -137,8 +95,8 @@ QJsonObject footswitchJson(int mode)
                            {QStringLiteral("long"), QJsonValue::Null}};
     if (const std::optional<FootswitchPresses> presses =
             footswitchPressesOfMode(std::uint32_t(mode))) {
-        footswitch[QStringLiteral("short")] = pressText(presses->shortPressChangesPreset);
-        footswitch[QStringLiteral("long")] = pressText(!presses->longPressBypasses);
+        footswitch[QStringLiteral("short")] = footswitchPressText(presses->shortPressChangesPreset);
+        footswitch[QStringLiteral("long")] = footswitchPressText(!presses->longPressBypasses);
     }
     return footswitch;
 }

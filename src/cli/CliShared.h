@@ -3,6 +3,7 @@
 // What the commands share: the parsed command line, the effect and its parameter addresses, and
 // the way a command says what went wrong.
 
+#include "algorithms/EffectNames.h"
 #include "cli/CliCommand.h"
 #include "cli/CliSession.h"
 #include "device/DriverFactory.h"
@@ -64,13 +65,6 @@ int connectAndRequest(CliSession& session, const Options& o, DeviceInformation* 
 int confirmTaken(CliSession& session, Streams s,
                  const std::function<QStringList(const DeviceBackup& now)>& differences);
 
-// The effects the program carries, by name as the effect list gives them.
-QStringList effectNames(EffectLibrary& effects);
-// The effect named (without regard to case), or else the one whose name ends in the effect
-// number as four decimal digits ("Gravoc MK3 0004" is effect 4). Empty when there is none.
-QString findEffect(const QStringList& names, const QString& named, int effectNumber);
-// "effect 4 (Gravoc MK3 0004)", or "effect 4" for one the program does not carry.
-QString effectText(const QStringList& names, int number);
 // A --effect that names no effect the program carries is a usage error: ExitUsage after saying
 // so; ExitDone when it names one or is not given.
 int checkEffectOption(const Options& o, const QStringList& names, Streams s);
@@ -93,8 +87,6 @@ int connectToEffect(CliSession& session, const Options& o, Streams s,
 // when it opens. False, after saying why, when the effect or its header cannot be read.
 bool readAddresses(CliSession& session, ParameterSet& parameters, const QString& effect, Streams s);
 
-// "preset" or "bypass", as a press is written on the command line and shown.
-QString pressText(bool changesPreset);
 // A footswitch mode as info and footswitch report it: {"mode", "short", "long"}, the presses
 // only for a mode 0 to 3.
 QJsonObject footswitchJson(int mode);

@@ -459,6 +459,56 @@ private slots:
         QVERIFY(e.log.lines().contains(QStringLiteral("Settings backup kept in ") +
                                        QDir::toNativeSeparators(path)));
     }
+
+    // After a completed upgrade the first Request that finds other settings than the kept backup
+    // offers, once, to put them back, listing what differs; yes sends them with the core's
+    // restore and the pedal's own record shows them.
+    void offersTheKeptSettingsAfterAnUpgrade_data()
+    {
+        QTest::addColumn<bool>("erased"); // the upgrade took the settings with it
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("put back") << true << true << "Status: Kept settings put back";
+        QTest::newRow("declined") << true << false << "Status: Kept settings not put back";
+        QTest::newRow("settings survived: nothing asked") << false << true << "";
+    }
+    void offersTheKeptSettingsAfterAnUpgrade()
+    {
+        QFETCH(bool, erased);
+        QFETCH(bool, answer);
+        QFETCH(QString, status);
+        EditorFixture e({PedalA});
+        TformMain& m = e.main();
+        PedalState& pedal = e.pedal(PedalA.serialNumber).state();
+        const std::uint16_t dry = pedal.parameterAddresses[0];
+        pedal.valueByAddress[dry] = 640u << 13;
+        m.ui().menuConnect->trigger();
+        m.ui().btnRequest->click();
+        m.ui().menuFirmwareUpgradeMode->trigger(); // keeps the backup
+        m.ui().menuFirmwareUpgradeMode->trigger();
+        m.connection().firmwareUpgraded();
+        if (erased)
+            pedal.valueByAddress[dry] = 0;
+        e.prompts.answers.enqueue(answer);
+        const QString statusBefore = m.ui().lblStatus->text();
+        m.ui().btnRequest->click();
+        if (status.isEmpty()) {
+            QCOMPARE(e.prompts.questions, QStringList{});
+            QCOMPARE(m.ui().lblStatus->text(), statusBefore);
+        } else {
+            QCOMPARE(e.prompts.questions.size(), 1);
+            const QString dryName = QString(ParameterSet::info(0).windowName);
+            QVERIFY2(e.prompts.questions[0].contains(dryName + QStringLiteral(" 0 \u2192 640")),
+                     qPrintable(e.prompts.questions[0]));
+            QCOMPARE(m.ui().lblStatus->text(), status);
+        }
+        QCOMPARE(pedal.valueByAddress[dry], erased && !answer ? 0u : 640u << 13);
+        // Once: a later Request asks nothing.
+        e.prompts.questions.clear();
+        pedal.valueByAddress[dry] = 5u << 13;
+        m.ui().btnRequest->click();
+        QCOMPARE(e.prompts.questions, QStringList{});
+    }
 };
 
 QTEST_MAIN(TestConnectionWindow)

@@ -1,6 +1,8 @@
 #include "backup/DeviceBackup.h"
+#include "backup/DeviceRestore.h"
 #include "device/DeviceInformation.h"
 #include "device/HexText.h"
+#include "parameters/PlayerValues.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -354,6 +356,66 @@ private slots:
         const DeviceBackupResult read = readDeviceBackupFile(f.fileName());
         QVERIFY2(read.backup, qPrintable(read.refusal));
         QVERIFY(*read.backup == expectedBackup());
+    }
+
+    // What a player is shown as the difference between two settings: one line each, in the
+    // player's units, the assignments by name when the effect's parameters are known.
+    void describesTheDifferencesInThePlayersUnits_data()
+    {
+        QTest::addColumn<DeviceBackup>("to");
+        QTest::addColumn<bool>("withParameters");
+        QTest::addColumn<QStringList>("expected");
+        const DeviceBackup from = expectedBackup();
+        const auto index = [](const char* name) { return *parameterIndexByName(name); };
+        QTest::newRow("same") << from << false << QStringList();
+        DeviceBackup levels = from;
+        levels.values[index("Dry")] = 640 << 13;
+        levels.values[index("Wave II Pitch")] = 0x200000; // -12
+        QStringList expected = {QStringLiteral("Dry %1 \u2192 640").arg(
+                                    playerValueText(index("Dry"), from.values[index("Dry")]))};
+        if (from.values[index("Wave II Pitch")] != 0x200000)
+            expected << QStringLiteral("Wave II Pitch %1 \u2192 -12")
+                            .arg(playerValueText(index("Wave II Pitch"),
+                                                 from.values[index("Wave II Pitch")]));
+        QTest::newRow("levels and pitch") << levels << false << expected;
+        DeviceBackup assigned = from;
+        assigned.assignments[0].reset();
+        assigned.assignments[3] = std::uint16_t(0xFFFE);
+        QTest::newRow("assignments by address")
+            << assigned << false
+            << QStringList{QStringLiteral("Control I: address 0105 \u2192 not assigned"),
+                           QStringLiteral("Remote: preset \u2192 bypass")};
+        DeviceBackup mode = from;
+        mode.footswitchMode = 0; // from 3: both presses change
+        QTest::newRow("footswitch") << mode << false
+                                    << QStringList{QStringLiteral("short press: preset \u2192 bypass"),
+                                                   QStringLiteral("long press: bypass \u2192 preset")};
+        DeviceBackup odd = from;
+        odd.footswitchMode = 7;
+        QTest::newRow("a mode no press reads")
+            << odd << false << QStringList{QStringLiteral("footswitch mode 3 \u2192 7")};
+    }
+
+    void describesTheDifferencesInThePlayersUnits()
+    {
+        QFETCH(DeviceBackup, to);
+        QFETCH(QStringList, expected);
+        QCOMPARE(settingsDifferences(expectedBackup(), to), expected);
+        // Back the other way: the same lines with the arrows turned.
+        QCOMPARE(settingsDifferences(to, expectedBackup()).size(), expected.size());
+    }
+
+    void namesAnAssignedParameter()
+    {
+        ParameterSet parameters;
+        const assignable_parameter* first = parameters.assignables().front();
+        DeviceBackup from = expectedBackup();
+        DeviceBackup to = from;
+        from.assignments[1].reset();
+        to.assignments[1] = first->address;
+        QCOMPARE(settingsDifferences(from, to, &parameters),
+                 QStringList{QStringLiteral("Control II: not assigned \u2192 ") +
+                             first->parameter_name});
     }
 };
 

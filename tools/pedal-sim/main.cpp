@@ -5,6 +5,7 @@
 #include "PtyPedalServer.h"
 
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QSaveFile>
 #include <QSocketNotifier>
@@ -71,8 +72,18 @@ QString pointLink(const QString& link, const QString& target)
 }
 
 // One line on stdout, out at once: the reader acts on each line as it comes.
+// With --timestamps every line starts with the time since the start, "[12345.678] " in
+// milliseconds: what a benchmark reads the pedal's side of an exchange from.
+QElapsedTimer g_clock;
+bool g_timestamps = false;
+
 void printLine(const QByteArray& line)
 {
+    if (g_timestamps) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "[%.3f] ", double(g_clock.nsecsElapsed()) / 1e6);
+        std::fputs(stamp, stdout);
+    }
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -220,7 +231,11 @@ int main(int argc, char* argv[])
         QStringLiteral("Keep a symbolic link at this path to the port while the pedal is plugged "
                        "in; it goes while unplugged and on the way out."),
         QStringLiteral("path"));
-    parser.addOptions({noAnswer, delay, split, splitGap, garbage, recordFields, wireSpeed,
+    const QCommandLineOption timestamps(
+        QStringLiteral("timestamps"),
+        QStringLiteral("Start every line printed with the milliseconds since the start, in "
+                       "brackets."));
+    parser.addOptions({timestamps, noAnswer, delay, split, splitGap, garbage, recordFields, wireSpeed,
                        firmwareVersion, exitOnStdinEof, bootloader, nackAtFrame, silentFromFrame,
                        garbageAtFrame, eraseMs, dumpFlashTo, keepPower, link});
     parser.process(app);
@@ -228,6 +243,8 @@ int main(int argc, char* argv[])
         fail(QStringLiteral("unexpected argument \"%1\"")
                  .arg(parser.positionalArguments().constFirst()));
 
+    g_timestamps = parser.isSet(timestamps);
+    g_clock.start();
     PtyPedalServer server;
     server.setKeepsPower(parser.isSet(keepPower));
     PedalFaults& faults = server.pedal().faults();

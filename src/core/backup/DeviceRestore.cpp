@@ -81,4 +81,57 @@ QStringList restoreNotTaken(const RestorePlan& plan, const DeviceBackup& backup,
     return differ;
 }
 
+namespace {
+
+QString assignmentText(const std::optional<std::uint16_t>& address, const ParameterSet* parameters)
+{
+    if (!address)
+        return QStringLiteral("not assigned");
+    if (*address == RemoteBypassTarget)
+        return QStringLiteral("bypass");
+    if (*address == RemotePresetTarget)
+        return QStringLiteral("preset");
+    if (parameters) {
+        for (const assignable_parameter* p : parameters->assignables()) {
+            if (p->address == *address)
+                return p->parameter_name;
+        }
+    }
+    return QStringLiteral("address ") + hexNumber(*address, 4);
+}
+
+} // namespace
+
+QStringList settingsDifferences(const DeviceBackup& from, const DeviceBackup& to,
+                                const ParameterSet* parameters)
+{
+    QStringList lines = valueDifferences(from.values, to.values);
+    for (int k = 0; k < int(from.assignments.size()); ++k) {
+        if (from.assignments[k] != to.assignments[k])
+            lines.append(QStringLiteral("%1: %2 \u2192 %3")
+                             .arg(QLatin1String(DeviceInformation::ControlNames[k]),
+                                  assignmentText(from.assignments[k], parameters),
+                                  assignmentText(to.assignments[k], parameters)));
+    }
+    if (from.footswitchMode != to.footswitchMode) {
+        const std::optional<FootswitchPresses> a = footswitchPressesOfMode(from.footswitchMode);
+        const std::optional<FootswitchPresses> b = footswitchPressesOfMode(to.footswitchMode);
+        if (a && b) {
+            if (a->shortPressChangesPreset != b->shortPressChangesPreset)
+                lines.append(QStringLiteral("short press: %1 \u2192 %2")
+                                 .arg(footswitchPressText(a->shortPressChangesPreset),
+                                      footswitchPressText(b->shortPressChangesPreset)));
+            if (a->longPressBypasses != b->longPressBypasses)
+                lines.append(QStringLiteral("long press: %1 \u2192 %2")
+                                 .arg(footswitchPressText(!a->longPressBypasses),
+                                      footswitchPressText(!b->longPressBypasses)));
+        } else {
+            lines.append(QStringLiteral("footswitch mode %1 \u2192 %2")
+                             .arg(from.footswitchMode)
+                             .arg(to.footswitchMode));
+        }
+    }
+    return lines;
+}
+
 } // namespace gravoc

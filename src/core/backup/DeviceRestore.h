@@ -43,4 +43,11 @@ RestorePlan planRestore(const DeviceBackup& backup, const DeviceBackup& held);
 QStringList restoreNotTaken(const RestorePlan& plan, const DeviceBackup& backup,
                             const DeviceBackup& now);
 
+// What differs between two sets of the pedal's settings, one line each in the player's words, from
+// `from` to `to`: "Dry 512 → 640", "Wave II Pitch +7 → -5", "Control I: Dry → not assigned",
+// "short press: bypass → preset". The effect's parameters, when given, name the assigned
+// addresses; otherwise they read as addresses. Nothing when the two hold the same settings.
+QStringList settingsDifferences(const DeviceBackup& from, const DeviceBackup& to,
+                                const ParameterSet* parameters = nullptr);
+
 } // namespace gravoc

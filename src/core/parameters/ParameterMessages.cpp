@@ -67,6 +67,11 @@ std::optional<FootswitchPresses> footswitchPressesOfMode(std::uint32_t mode)
     return FootswitchPresses{(mode & 2) != 0, (mode & 1) != 0};
 }
 
+QString footswitchPressText(bool changesPreset)
+{
+    return changesPreset ? QStringLiteral("preset") : QStringLiteral("bypass");
+}
+
 std::optional<QString> liveMessagesBlocked(const Connection& connection,
                                            const ParameterSet& parameters)
 {

@@ -66,5 +66,7 @@ struct FootswitchPresses {
 };
 // The presses of a reported mode 0 to 3; nothing for any other mode.
 std::optional<FootswitchPresses> footswitchPressesOfMode(std::uint32_t mode);
+// "preset" or "bypass": what a press of the footswitch does, as the player reads it.
+QString footswitchPressText(bool changesPreset);
 
 } // namespace gravoc

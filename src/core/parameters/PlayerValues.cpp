@@ -119,4 +119,17 @@ QString playerValueText(int index, std::uint32_t value)
     return value == 0 ? QStringLiteral("unset") : raw;
 }
 
+QStringList valueDifferences(const std::array<std::uint32_t, ParameterCount>& from,
+                             const std::array<std::uint32_t, ParameterCount>& to)
+{
+    QStringList lines;
+    for (int n = 0; n < ParameterCount; ++n) {
+        if (from[n] != to[n])
+            lines.append(QStringLiteral("%1 %2 \u2192 %3")
+                             .arg(QString(ParameterSet::info(n).windowName),
+                                  playerValueText(n, from[n]), playerValueText(n, to[n])));
+    }
+    return lines;
+}
+
 } // namespace gravoc

@@ -3,7 +3,9 @@
 #include "parameters/ParameterModel.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -25,5 +27,10 @@ QString playerRangeText(int index);
 // A device value as the player reads it: the level, the step, "on"/"off", the semitones with
 // their sign. A value the parameter cannot hold reads "unset" for 0 and its hex digits otherwise.
 QString playerValueText(int index, std::uint32_t value);
+
+// The values that differ from `from` to `to`, one line each in the player's units and in
+// parameter order: "Dry 512 → 640", "Wave II Pitch +7 → -5".
+QStringList valueDifferences(const std::array<std::uint32_t, ParameterCount>& from,
+                             const std::array<std::uint32_t, ParameterCount>& to);
 
 } // namespace gravoc

@@ -5,6 +5,7 @@
 #include "backup/BackupController.h"
 
 #include "algorithms/EffectLibrary.h"
+#include "algorithms/EffectNames.h"
 #include "app/EditorContext.h"
 #include "app/ErrorHandler.h"
 #include "backup/DeviceRestore.h"
@@ -139,7 +140,7 @@ std::unique_ptr<ParameterSet> BackupController::effectParameters(int effectNumbe
                                                                  const QString& source)
 {
     EffectLibrary effects(m_context.prompts);
-    const QString effect = EffectLibrary::effectOfNumber(effects.effectNames(), effectNumber);
+    const QString effect = findEffect(effectNames(effects), {}, effectNumber);
     if (effect.isEmpty()) {
         m_context.prompts.showMessage(
             QStringLiteral("%1 was taken of effect %2, which this editor does not carry. Nothing "
@@ -148,15 +149,14 @@ std::unique_ptr<ParameterSet> BackupController::effectParameters(int effectNumbe
                 .arg(effectNumber));
         return nullptr;
     }
-    effects.LoadResourceLines(EffectLibrary::ResourceNameForEffect(effect));
     // The addresses are those of the backup's effect, not of the effect open in the settings
     // window: they are read aside, and the console is not told them as for an opened effect.
     auto parameters = std::make_unique<ParameterSet>();
     DebugLog quiet;
-    if (!parameters->RefreshParameterAddresses(effects.resourceLines, quiet)) {
+    QString why;
+    if (!readEffectAddresses(effects, effect, *parameters, quiet, &why)) {
         m_context.prompts.showMessage(
-            QStringLiteral("The algorithm header of %1 could not be read. Nothing was sent.")
-                .arg(effect));
+            QStringLiteral("The settings cannot be restored: %1. Nothing was sent.").arg(why));
         return nullptr;
     }
     return parameters;
@@ -178,11 +178,10 @@ bool BackupController::restoreBackup(const DeviceBackup& backup, const QString& 
         return false;
     const DeviceBackup held = m_connection.information()->fields;
     EffectLibrary effects(m_context.prompts);
-    const QStringList names = effects.effectNames();
+    const QStringList names = effectNames(effects);
     if (held.effectNumber != backup.effectNumber) {
         m_context.prompts.showMessage(PedalMessages::restoreOtherEffect(
-            EffectLibrary::effectNumberText(names, backup.effectNumber),
-            EffectLibrary::effectNumberText(names, held.effectNumber),
+            effectText(names, backup.effectNumber), effectText(names, held.effectNumber),
             PedalMessages::FrontEnd::Editor));
         return false;
     }
@@ -207,7 +206,7 @@ bool BackupController::restoreBackup(const DeviceBackup& backup, const QString& 
     PedalProcedures::RestoreReport report;
     const ProcedureOutcome outcome = m_context.pedal().restoreSettings(
         backup, *parameters,
-        [&names](int number) { return EffectLibrary::effectNumberText(names, number); }, &report);
+        [&names](int number) { return effectText(names, number); }, &report);
     if (!outcome.done() && outcome.kind != ProcedureOutcome::Kind::Refused) {
         m_status.showOutcome(outcome, QStringLiteral("Restore"));
         return false;
@@ -307,25 +306,17 @@ void BackupController::menuPedalHistoryClick()
                                pedalHistoryFolder(m_context.documentsFolder)));
 
     EffectLibrary effects(m_context.prompts);
-    const QStringList names = effects.effectNames();
+    const QStringList names = effectNames(effects);
     // Assignments are named by the parameters of each effect's header, read once per effect.
     QMap<int, std::shared_ptr<ParameterSet>> headers;
     const auto parametersOf = [&](int number) -> const ParameterSet* {
         if (!headers.contains(number)) {
-            std::shared_ptr<ParameterSet> parameters;
-            const QString effect = EffectLibrary::effectOfNumber(names, number);
-            if (!effect.isEmpty()) {
-                EffectLibrary header(m_context.prompts);
-                DebugLog quiet;
-                try {
-                    header.LoadResourceLines(EffectLibrary::ResourceNameForEffect(effect));
-                    parameters = std::make_shared<ParameterSet>();
-                    if (!parameters->RefreshParameterAddresses(header.resourceLines, quiet))
-                        parameters.reset();
-                } catch (const EditorError&) {
-                    parameters.reset();
-                }
-            }
+            auto parameters = std::make_shared<ParameterSet>();
+            const QString effect = findEffect(names, {}, number);
+            DebugLog quiet;
+            QString why;
+            if (effect.isEmpty() || !readEffectAddresses(effects, effect, *parameters, quiet, &why))
+                parameters.reset();
             headers.insert(number, parameters);
         }
         return headers.value(number).get();
@@ -344,7 +335,7 @@ void BackupController::menuPedalHistoryClick()
             continue;
         }
         const DeviceBackup& kept = *e.read.backup;
-        row.effect = EffectLibrary::effectNumberText(names, kept.effectNumber);
+        row.effect = effectText(names, kept.effectNumber);
         row.restorable = true;
         if (now) {
             // What restoring it would change: from now to the state kept.

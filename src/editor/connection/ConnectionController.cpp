@@ -178,6 +178,7 @@ void ConnectionController::keepBackupForUpgrade()
         return;
     const KeptBackup backup = keepSettingsBackup(*m_information, m_context.documentsFolder);
     if (backup.kept) {
+        m_backupKept = true;
         m_context.log.PrintToConsole(QStringLiteral("Settings backup kept in %1")
                                          .arg(QDir::toNativeSeparators(backup.path)));
         m_status.show(
@@ -191,6 +192,7 @@ void ConnectionController::keepBackupForUpgrade()
 
 void ConnectionController::firmwareUpgraded()
 {
+    m_offerKeptBackup = m_backupKept;
     m_ui.menuFirmwareUpgradeMode->setChecked(false);
     m_context.pedal().setUpgradeMode(false);
     CommandState upgraded = m_state;
@@ -214,6 +216,18 @@ bool ConnectionController::btnRequestClick()
     read.valuesHeld = true;
     changeState(read);
     emit informationRead(information);
+    if (m_offerKeptBackup) {
+        // Offered once: the settings the player makes after it are their own.
+        m_offerKeptBackup = false;
+        const KeptBackupOffer offer =
+            offerKeptBackup(information, m_context.pedal(), m_context.prompts, m_context.log,
+                            m_context.documentsFolder);
+        // The dials follow what the pedal reports after the restore.
+        if (offer.restored)
+            btnRequestClick();
+        if (!offer.status.isEmpty())
+            m_status.show(offer.status);
+    }
     return true;
 }
 

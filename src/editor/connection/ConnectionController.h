@@ -123,6 +123,10 @@ private:
     CommandState m_state;
     // What the connected pedal reported to its last Request.
     std::optional<DeviceInformation> m_information;
+    // A settings backup was kept on this run and an upgrade completed since: the first Request
+    // that follows offers to put the kept settings back.
+    bool m_backupKept = false;
+    bool m_offerKeptBackup = false;
     // The MIDI channel item last sent; none before the first.
     QAction* m_midiChannelSent = nullptr;
     QAction* m_menuReadOnConnect = nullptr;

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "parameters/ParameterModel.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace gravoc {
+
+// What the editor knows the pedal holds, value by value, beside what its window shows. The pedal
+// is known through its device-information record (a Request) and through each live message it
+// took since. A value the window shows that the pedal does not hold gets a mark on its dial; the
+// next Request brings the two together and says what differed.
+//
+// It also keeps the reference a compare goes back to: the state the pedal was last known to hold
+// as a whole, set by a Request, a store or a loaded preset.
+class KnownPedalValues {
+public:
+    using Values = std::array<std::uint32_t, ParameterCount>;
+
+    // A record the pedal sent: every value is known, and it is the new reference.
+    void reported(const Values& values);
+    // A live message the pedal took.
+    void sent(int index, std::uint32_t value);
+    // A value the window now shows but that did not reach a pedal whose value is not known.
+    void notSent(int index);
+    // The reference, at a store or a loaded preset.
+    void setReference(const Values& values) { m_reference = values; }
+
+    std::optional<std::uint32_t> value(int index) const { return m_values[index]; }
+    const std::optional<Values>& reference() const { return m_reference; }
+
+    // What the dial of parameter `index`, showing `shown`, says about the pedal, in the player's
+    // units: "here 700, the pedal has 0", "here 700, not sent to the pedal"; empty when the pedal
+    // holds it, or when nothing is known of the pedal and the value was never changed here.
+    QString mark(int index, std::uint32_t shown) const;
+    // Every value shown that the pedal is known to hold otherwise, from the pedal's to the
+    // window's: "Dry 0 → 700".
+    QStringList differences(const Values& shown) const;
+
+private:
+    std::array<std::optional<std::uint32_t>, ParameterCount> m_values{};
+    std::array<bool, ParameterCount> m_unsent{};
+    std::optional<Values> m_reference;
+};
+
+} // namespace gravoc
