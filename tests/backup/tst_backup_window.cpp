@@ -10,6 +10,7 @@
 #include "device/DeviceInformation.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 
