@@ -83,21 +83,19 @@ private slots:
             << waitingAlone << QStringList{"upgradeModeBox"};
         QTest::newRow("connected")
             << state(PedalLink::Effect)
-            << QStringList{"disconnect", "upgradeMode", "upload",  "request",
-                           "openEffect", "noteCut",     "midiChannel", "backUp",
-                           "restore",    "settingsControls"};
+            << QStringList{"disconnect", "upgradeMode", "upload", "request", "openEffect",
+                           "noteCut",    "midiChannel", "backUp", "restore", "settingsControls"};
         QTest::newRow("connected, the device information read")
             << state(PedalLink::Effect, false, true, true)
-            << QStringList{"disconnect",  "upgradeMode", "upload",         "request",
-                           "openEffect",  "assign",      "saveParameters", "setFootswitchMode",
-                           "noteCut",     "midiChannel", "savePreset",     "loadPreset",
-                           "backUp",      "restore",     "copyPreset",     "pastePreset",
+            << QStringList{"disconnect",      "upgradeMode", "upload",         "request",
+                           "openEffect",      "assign",      "saveParameters", "setFootswitchMode",
+                           "noteCut",         "midiChannel", "savePreset",     "loadPreset",
+                           "backUp",          "restore",     "copyPreset",     "pastePreset",
                            "settingsControls"};
         // The dials stay live and the commands that only show a window or write a file stay.
         QTest::newRow("the same while a request waits")
             << state(PedalLink::Effect, true, true, true, true)
-            << QStringList{"noteCut", "savePreset", "effectInfo", "copyPreset",
-                           "settingsControls"};
+            << QStringList{"noteCut", "savePreset", "effectInfo", "copyPreset", "settingsControls"};
         QTest::newRow("the bootloader answered")
             << state(PedalLink::Bootloader)
             << QStringList{"disconnect", "upgradeMode", "startFirmwareUpgrade", "openEffect",
@@ -111,9 +109,9 @@ private slots:
             << state(PedalLink::Bootloader, true) << QStringList{"startFirmwareUpgrade"};
         QTest::newRow("the upgrade completed")
             << state(PedalLink::Upgraded)
-            << QStringList{"disconnect", "upgradeMode", "startFirmwareUpgrade",
-                           "upload",     "request",     "openEffect",
-                           "noteCut",    "midiChannel", "backUp",
+            << QStringList{"disconnect", "upgradeMode",     "startFirmwareUpgrade",
+                           "upload",     "request",         "openEffect",
+                           "noteCut",    "midiChannel",     "backUp",
                            "restore",    "settingsControls"};
         // The values stay with the editor; what the pedal said of itself goes.
         QTest::newRow("disconnected after a request")
@@ -122,9 +120,9 @@ private slots:
                            "savePreset", "loadPreset", "copyPreset",  "pastePreset"};
         QTest::newRow("an effect opened with no pedal")
             << state(PedalLink::None, false, false, true, true)
-            << QStringList{"scan",       "connect",    "upgradeMode", "upgradeModeBox",
+            << QStringList{"scan",        "connect",    "upgradeMode", "upgradeModeBox",
                            "midiChannel", "savePreset", "loadPreset",  "effectInfo",
-                           "copyPreset", "pastePreset"};
+                           "copyPreset",  "pastePreset"};
     }
     void commandsFollowTheState()
     {

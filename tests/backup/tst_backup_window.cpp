@@ -57,7 +57,8 @@ QStringList historyFiles(Session& t)
 QString afterHeading(const QString& message, const QString& heading)
 {
     const qsizetype at = message.indexOf(heading);
-    return at < 0 ? QString() : message.mid(at + heading.size()).section(QStringLiteral("\n\n"), 0, 0);
+    return at < 0 ? QString()
+                  : message.mid(at + heading.size()).section(QStringLiteral("\n\n"), 0, 0);
 }
 
 } // namespace
@@ -70,9 +71,12 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written");
-        QTest::newRow("a name without extension") << "mine" << "mine.json";
-        QTest::newRow("a name with one") << "pedal.json" << "pedal.json";
-        QTest::newRow("cancelled") << "" << "";
+        QTest::newRow("a name without extension") << "mine"
+                                                  << "mine.json";
+        QTest::newRow("a name with one") << "pedal.json"
+                                         << "pedal.json";
+        QTest::newRow("cancelled") << ""
+                                   << "";
     }
     void backUpSavesTheRecordItReads()
     {
@@ -102,8 +106,8 @@ private slots:
         // The same bytes as gravoc backup writes of that record.
         QCOMPARE(fileBytes(path),
                  deviceBackupJson(*deviceBackupOf(*t.e.main().connection().information()).backup));
-        QCOMPARE(t.e.prompts.messages,
-                 QStringList{QStringLiteral("Settings backed up to ") + QDir::toNativeSeparators(path)});
+        QCOMPARE(t.e.prompts.messages, QStringList{QStringLiteral("Settings backed up to ") +
+                                                   QDir::toNativeSeparators(path)});
     }
 
     // The restore as the editor runs it: the file, what will change, the question, the core's
@@ -112,28 +116,35 @@ private slots:
     {
         QTest::addColumn<QString>("edit");
         QTest::addColumn<bool>("yes");
-        QTest::addColumn<QString>("willChange");  // the question's list; empty: no question
-        QTest::addColumn<QString>("reported");    // the closing message's list
-        QTest::addColumn<QString>("message");     // else the message the player reads
+        QTest::addColumn<QString>("willChange"); // the question's list; empty: no question
+        QTest::addColumn<QString>("reported");   // the closing message's list
+        QTest::addColumn<QString>("message");    // else the message the player reads
         QTest::addColumn<std::uint32_t>("dryAfter");
-        QTest::newRow("a value, yes")
-            << "dry" << true << "Dry 512 \u2192 640" << "Dry 512 \u2192 640" << "" << level(640);
-        QTest::newRow("a value, no") << "dry" << false << "Dry 512 \u2192 640" << "" << ""
-                                     << level(512);
+        QTest::newRow("a value, yes") << "dry" << true << "Dry 512 \u2192 640"
+                                      << "Dry 512 \u2192 640"
+                                      << "" << level(640);
+        QTest::newRow("a value, no") << "dry" << false << "Dry 512 \u2192 640"
+                                     << ""
+                                     << "" << level(512);
         QTest::newRow("nothing differs")
-            << "" << true << "" << ""
-            << "The pedal holds the settings of %1 already: nothing was sent." << level(512);
+            << "" << true << ""
+            << ""
+            << "Nothing was sent: the pedal holds the backup %1 already." << level(512);
         QTest::newRow("the pedal runs another effect")
-            << "pedal runs 5" << true << "" << ""
+            << "pedal runs 5" << true << ""
+            << ""
             << "The backup was taken of effect 4 (Gravoc MK3 0004), but the pedal runs effect 5. "
                "Upload the backup's effect first (Upload Selected). Nothing was sent."
             << level(512);
         QTest::newRow("an effect the editor does not carry")
-            << "backup of 5" << true << "" << ""
-            << "%1 was taken of effect 5, which this editor does not carry. Nothing was sent."
+            << "backup of 5" << true << ""
+            << ""
+            << "The backup %1 was taken of effect 5, which this editor does not carry. Nothing "
+               "was sent."
             << level(512);
         QTest::newRow("the pedal does not take it")
-            << "other address" << true << "Dry 512 \u2192 640" << ""
+            << "other address" << true << "Dry 512 \u2192 640"
+            << ""
             << "After the restore the pedal reports other values for: Dry" << level(512);
     }
     void restoreShowsWhatChangesAndEndsWithThePedalsRecord()
@@ -171,8 +182,9 @@ private slots:
             QCOMPARE(t.e.prompts.questions, QStringList());
         } else {
             QCOMPARE(t.e.prompts.questions.size(), 1);
-            QCOMPARE(afterHeading(t.e.prompts.questions.first(), QStringLiteral("What will change:\n")),
-                     willChange);
+            QCOMPARE(
+                afterHeading(t.e.prompts.questions.first(), QStringLiteral("What will change:\n")),
+                willChange);
         }
         if (!reported.isEmpty()) {
             QCOMPARE(t.e.prompts.messages.size(), 1);
@@ -203,7 +215,8 @@ private slots:
         t.e.prompts.fileNames.enqueue(path);
         t.e.prompts.answers.enqueue(true);
         t.e.main().ui().menuRestoreSettings->trigger();
-        const QString notRestored = QStringLiteral("Not restored, as no message of the editor sets it:\nRange");
+        const QString notRestored =
+            QStringLiteral("Not restored, as no message of the editor sets it:\nRange");
         QVERIFY2(t.e.prompts.questions.value(0).contains(notRestored),
                  qPrintable(t.e.prompts.questions.value(0)));
         QCOMPARE(t.e.prompts.messages.size(), 1);
@@ -229,7 +242,9 @@ private slots:
     // Each answered Request keeps the settings, never the same state twice in a row.
     void eachRequestKeepsThePedalsSettings()
     {
-        Session t; // its Connect read the pedal once
+        Session t;
+        QCOMPARE(historyFiles(t).size(), 0);
+        t.request();
         QCOMPARE(historyFiles(t).size(), 1);
         t.request();
         QCOMPARE(historyFiles(t).size(), 1);
@@ -261,7 +276,8 @@ private slots:
         QTreeWidgetItem* before = w->lstHistory->topLevelItem(1);
         QCOMPARE(newest->text(PedalHistoryWindow::EffectColumn),
                  QStringLiteral("effect 4 (Gravoc MK3 0004)"));
-        QCOMPARE(newest->text(PedalHistoryWindow::DifferenceColumn), QStringLiteral("The same as now"));
+        QCOMPARE(newest->text(PedalHistoryWindow::DifferenceColumn),
+                 QStringLiteral("The same as now"));
         QCOMPARE(before->text(PedalHistoryWindow::DifferenceColumn),
                  QStringLiteral("Dry 640 \u2192 512"));
         QVERIFY(!w->btnRestore->isEnabled()); // nothing selected yet
@@ -271,6 +287,9 @@ private slots:
         t.e.prompts.answers.enqueue(true);
         w->btnRestore->click();
         QCOMPARE(t.e.prompts.questions.size(), 1);
+        QVERIFY(t.e.prompts.questions.first().startsWith(
+            QStringLiteral("Restore the settings kept at %1 to the pedal?")
+                .arg(before->text(PedalHistoryWindow::TakenColumn))));
         QVERIFY(t.e.prompts.questions.first().contains(QStringLiteral("Dry 640 \u2192 512")));
         QCOMPARE(onPedal(t, 0), level(512));
         // The restore's own Request kept the state it brought back, and the list follows.
@@ -299,7 +318,7 @@ private slots:
     {
         QFETCH(QByteArray, remembered);
         QFETCH(bool, reads);
-        EditorFixture e{{Pedal}};
+        EditorFixture e{{Pedal}, EditorFixture::ReadOnConnect::AsRemembered};
         // The choice is read at start-up: the editor is started again over the same folder.
         if (!remembered.isEmpty()) {
             const QString path = ConnectionController::readOnConnectFilePath(e.documents.path());

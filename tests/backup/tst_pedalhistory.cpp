@@ -125,8 +125,7 @@ private slots:
         QTest::addColumn<QStringList>("remove");
         const QDateTime now = utc(14, 12, 0, 0);
         const QString nowName = pedalHistoryFileName(now);
-        QTest::newRow("first state") << QStringList() << false << false << nowName
-                                     << QStringList();
+        QTest::newRow("first state") << QStringList() << false << false << nowName << QStringList();
         QTest::newRow("another state") << minutes(3) << true << false << nowName << QStringList();
         QTest::newRow("the newest state again")
             << minutes(3) << true << true << QString() << QStringList();

@@ -321,8 +321,7 @@ void TestCliFiles::restoreTakesAFileOfTheEditorsHistory()
     const PedalState held = state;
     const DeviceBackupResult taken = readDeviceBackupFile(a);
     QVERIFY(taken.backup);
-    const PedalHistoryKept kept =
-        keepInPedalHistory(pedalHistoryFolder(dir.path()), *taken.backup);
+    const PedalHistoryKept kept = keepInPedalHistory(pedalHistoryFolder(dir.path()), *taken.backup);
     QVERIFY2(kept.kept, qPrintable(kept.reason));
     QVERIFY(QFileInfo(kept.path).fileName().startsWith(QStringLiteral("settings-")));
 

@@ -41,8 +41,7 @@ private slots:
         QCOMPARE(currentValues(t.e.parameters), wanted);
         // The changed live values went to the pedal as a load sends them: Dry and the pitch.
         QCOMPARE(t.sent(), (QStringList{"01000B004B0000", "01008900455558"}));
-        QCOMPARE(t.e.main().ui().menuUndo->text(),
-                 QStringLiteral("&Undo Load Preset from the clipboard"));
+        QCOMPARE(t.e.main().ui().menuUndo->text(), QStringLiteral("&Undo Load Preset text"));
 
         QGuiApplication::clipboard()->clear();
         t.e.main().ui().menuCopyPreset->trigger();
@@ -58,14 +57,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         const QString line = presetTextLine(PresetValues{});
-        QTest::newRow("other text") << "hello" << "Error pasting preset: The text does not start "
-                                                  "with \"gravoc-preset v1:\".";
+        QTest::newRow("other text") << "hello"
+                                    << "Error pasting preset: The text does not start "
+                                       "with \"gravoc-preset v1:\".";
         QTest::newRow("a value out of range")
             << QString(line).replace(QStringLiteral("Attack=0"), QStringLiteral("Attack=13"))
             << "Error pasting preset: Attack takes 0 to 12, not \"13\".";
-        QTest::newRow("a parameter missing")
-            << QString(line).remove(QStringLiteral("; Split=off"))
-            << "Error pasting preset: Split is missing.";
+        QTest::newRow("a parameter missing") << QString(line).remove(QStringLiteral("; Split=off"))
+                                             << "Error pasting preset: Split is missing.";
     }
     void aWrongLineChangesNothing()
     {

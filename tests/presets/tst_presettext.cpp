@@ -11,8 +11,9 @@ namespace {
 
 // Levels are shifted left by 13; Wave on is 00400000, Balance on 00800000, Split on 1; the pitch
 // is an entry of its table.
-const PresetValues Played = {512u << 13, 0, 1023u << 13, 1u << 13, 0x400000, 24, 16, 12,
-                             0x800000,   1, 3,           512u << 13, 0,      7u << 13, 0x455558};
+const PresetValues Played = {512u << 13, 0,          1023u << 13, 1u << 13, 0x400000,
+                             24,         16,         12,          0x800000, 1,
+                             3,          512u << 13, 0,           7u << 13, 0x455558};
 
 // The line of Played, edited by `edit`.
 QString playedLine(const std::function<void(QString&)>& edit = {})
@@ -83,17 +84,17 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("as copied") << playedLine();
-        QTest::newRow("spaces and a line end around it")
-            << playedLine([](QString& l) { l = QStringLiteral("  ") + l + QStringLiteral("\r\n"); });
-        QTest::newRow("broken over lines")
-            << playedLine([](QString& l) { l.replace(QStringLiteral("; "), QStringLiteral(";\n")); });
-        QTest::newRow("tag in capitals")
-            << playedLine([](QString& l) { l.replace(QStringLiteral("gravoc-preset v1"), QStringLiteral("GRAVOC-PRESET V1")); });
-        QTest::newRow("names as typed")
-            << playedLine([](QString& l) {
-                   l.replace(QStringLiteral("Wave II Pitch="), QStringLiteral("wave_ii_pitch = "));
-                   l.replace(QStringLiteral("Input Level="), QStringLiteral("inputlevel="));
-               });
+        QTest::newRow("spaces and a line end around it") << playedLine(
+            [](QString& l) { l = QStringLiteral("  ") + l + QStringLiteral("\r\n"); });
+        QTest::newRow("broken over lines") << playedLine(
+            [](QString& l) { l.replace(QStringLiteral("; "), QStringLiteral(";\n")); });
+        QTest::newRow("tag in capitals") << playedLine([](QString& l) {
+            l.replace(QStringLiteral("gravoc-preset v1"), QStringLiteral("GRAVOC-PRESET V1"));
+        });
+        QTest::newRow("names as typed") << playedLine([](QString& l) {
+            l.replace(QStringLiteral("Wave II Pitch="), QStringLiteral("wave_ii_pitch = "));
+            l.replace(QStringLiteral("Input Level="), QStringLiteral("inputlevel="));
+        });
         QTest::newRow("another order and a closing ;")
             << QStringLiteral("gravoc-preset v1: Wave II Pitch=+1; Wave II Level=7; Wave Clip=0; "
                               "Input Level=512; Range=3; Split=ON; Balance=on; Attack=12; "
@@ -112,13 +113,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("empty") << QString() << "The text does not start with \"gravoc-preset v1:\".";
+        QTest::newRow("empty") << QString()
+                               << "The text does not start with \"gravoc-preset v1:\".";
         QTest::newRow("a preset file's lines")
             << QStringLiteral("00400000\r00000000\r007FE000")
             << "The text does not start with \"gravoc-preset v1:\".";
-        QTest::newRow("a later version")
-            << playedLine([](QString& l) { l.replace(QStringLiteral(" v1:"), QStringLiteral(" v2:")); })
-            << "The text is of version v2; this editor reads v1.";
+        QTest::newRow("a later version") << playedLine([](QString& l) {
+            l.replace(QStringLiteral(" v1:"), QStringLiteral(" v2:"));
+        }) << "The text is of version v2; this editor reads v1.";
         QTest::newRow("a parameter missing")
             << playedLine([](QString& l) { l.remove(QStringLiteral("; Range=3")); })
             << "Range is missing.";
@@ -128,24 +130,24 @@ private slots:
         QTest::newRow("no such parameter")
             << playedLine([](QString& l) { l += QStringLiteral("; Volume=3"); })
             << "\"Volume\" is no parameter's name.";
-        QTest::newRow("no value")
-            << playedLine([](QString& l) { l.replace(QStringLiteral("Attack=12"), QStringLiteral("Attack 12")); })
-            << "\"Attack 12\" is not \"name=value\".";
-        QTest::newRow("a level past its top")
-            << playedLine([](QString& l) { l.replace(QStringLiteral("Dry=512"), QStringLiteral("Dry=1024")); })
-            << "Dry takes 0 to 1023, not \"1024\".";
-        QTest::newRow("a step past its top")
-            << playedLine([](QString& l) { l.replace(QStringLiteral("High Pass=16"), QStringLiteral("High Pass=17")); })
-            << "High Pass takes 0 to 16, not \"17\".";
-        QTest::newRow("a switch neither on nor off")
-            << playedLine([](QString& l) { l.replace(QStringLiteral("Wave=on"), QStringLiteral("Wave=1")); })
-            << "Wave takes on or off, not \"1\".";
-        QTest::newRow("a pitch past an octave")
-            << playedLine([](QString& l) { l.replace(QStringLiteral("Pitch=+1"), QStringLiteral("Pitch=+13")); })
-            << "Wave II Pitch takes -12 to +12 semitones, not \"+13\".";
-        QTest::newRow("a device value in hex")
-            << playedLine([](QString& l) { l.replace(QStringLiteral("Dry=512"), QStringLiteral("Dry=00400000")); })
-            << "Dry takes 0 to 1023, not \"00400000\".";
+        QTest::newRow("no value") << playedLine([](QString& l) {
+            l.replace(QStringLiteral("Attack=12"), QStringLiteral("Attack 12"));
+        }) << "\"Attack 12\" is not \"name=value\".";
+        QTest::newRow("a level past its top") << playedLine([](QString& l) {
+            l.replace(QStringLiteral("Dry=512"), QStringLiteral("Dry=1024"));
+        }) << "Dry takes 0 to 1023, not \"1024\".";
+        QTest::newRow("a step past its top") << playedLine([](QString& l) {
+            l.replace(QStringLiteral("High Pass=16"), QStringLiteral("High Pass=17"));
+        }) << "High Pass takes 0 to 16, not \"17\".";
+        QTest::newRow("a switch neither on nor off") << playedLine([](QString& l) {
+            l.replace(QStringLiteral("Wave=on"), QStringLiteral("Wave=1"));
+        }) << "Wave takes on or off, not \"1\".";
+        QTest::newRow("a pitch past an octave") << playedLine([](QString& l) {
+            l.replace(QStringLiteral("Pitch=+1"), QStringLiteral("Pitch=+13"));
+        }) << "Wave II Pitch takes -12 to +12 semitones, not \"+13\".";
+        QTest::newRow("a device value in hex") << playedLine([](QString& l) {
+            l.replace(QStringLiteral("Dry=512"), QStringLiteral("Dry=00400000"));
+        }) << "Dry takes 0 to 1023, not \"00400000\".";
         QTest::newRow("longer than any preset")
             << playedLine([](QString& l) { l += QString(MaxPresetTextLength, QLatin1Char(' ')); })
             << QStringLiteral("The text is longer than any preset (%1 characters).")

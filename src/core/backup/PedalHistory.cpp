@@ -32,8 +32,8 @@ std::optional<HistoryName> historyName(const QString& fileName)
     // Read as UTC, so that no local clock change can make a time of the name impossible.
     const QString time = match.captured(1);
     const QDate date = QDate::fromString(time.left(8), QStringLiteral("yyyyMMdd"));
-    const QTime clock = QTime::fromString(time.mid(9).remove(QLatin1Char('-')),
-                                          QStringLiteral("HHmmsszzz"));
+    const QTime clock =
+        QTime::fromString(time.mid(9).remove(QLatin1Char('-')), QStringLiteral("HHmmsszzz"));
     if (!date.isValid() || !clock.isValid())
         return std::nullopt;
     const QDateTime taken(date, clock, QTimeZone::utc());

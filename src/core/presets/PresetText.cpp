@@ -18,9 +18,7 @@ QString presetTextLine(const PresetValues& values)
     for (int n = 0; n < ParameterCount; ++n)
         items.append(QStringLiteral("%1=%2").arg(QString(ParameterSet::info(n).windowName),
                                                  playerValueText(n, values[n])));
-    return QStringLiteral("%1 v%2: ")
-               .arg(QLatin1String(PresetTextTag))
-               .arg(PresetTextVersion) +
+    return QStringLiteral("%1 v%2: ").arg(QLatin1String(PresetTextTag)).arg(PresetTextVersion) +
            items.join(QStringLiteral("; "));
 }
 
@@ -28,8 +26,8 @@ PresetParse parsePresetText(const QString& text)
 {
     PresetParse result;
     if (text.size() > MaxPresetTextLength) {
-        result.refusal = QStringLiteral("The text is longer than any preset (%1 characters).")
-                             .arg(text.size());
+        result.refusal =
+            QStringLiteral("The text is longer than any preset (%1 characters).").arg(text.size());
         return result;
     }
     const QString line = text.simplified();

@@ -56,9 +56,9 @@ void TformMain::addBackupMenus()
         file, beforeQuit, "menuRestoreSettings", QStringLiteral("Res&tore Pedal Settings\u2026"),
         QStringLiteral("Writes the settings of a backup file back to the pedal, after showing "
                        "what will change"));
-    m_ui.menuPedalHistory = newItem(
-        file, beforeQuit, "menuPedalHistory", QStringLiteral("Pedal &History\u2026"),
-        QStringLiteral("The settings the pedal reported to each Request, the last fifty"));
+    m_ui.menuPedalHistory =
+        newItem(file, beforeQuit, "menuPedalHistory", QStringLiteral("Pedal &History\u2026"),
+                QStringLiteral("The settings the pedal reported to each Request, the last fifty"));
 
     QMenu* settings = m_ui.menuSettings;
     m_ui.menuReadOnConnect = newItem(

@@ -58,6 +58,13 @@ QString takenText(const QDateTime& taken)
     return taken.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QString capitalised(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
 QString notRestoredText(const RestorePlan& plan)
 {
     if (plan.notRestored.isEmpty())
@@ -116,14 +123,14 @@ void BackupController::menuBackUpSettingsClick()
     if (!taken.unusual.isEmpty())
         told += QStringLiteral("\n\nKept as the pedal holds it:\n") + lines(taken.unusual);
     m_context.prompts.showMessage(told);
-    m_status.show(QStringLiteral("Settings backed up: %1").arg(QFileInfo(fileName).fileName()));
+    m_status.show(QStringLiteral("Backed up: %1").arg(QFileInfo(fileName).fileName()));
 }
 
 void BackupController::menuRestoreSettingsClick()
 {
     const QString folder = EditorFolders(m_context.documentsFolder).product();
-    const QString chosen = m_context.prompts.openFileName(
-        QStringLiteral("Restore Pedal Settings"), folder, QLatin1String(BackupFileFilter));
+    const QString chosen = m_context.prompts.openFileName(QStringLiteral("Restore Pedal Settings"),
+                                                          folder, QLatin1String(BackupFileFilter));
     if (chosen.isEmpty())
         return;
     const QString fileName = QFileInfo(chosen).absoluteFilePath();
@@ -133,7 +140,8 @@ void BackupController::menuRestoreSettingsClick()
                                       QStringLiteral(" Nothing was sent."));
         return;
     }
-    restoreBackup(*read.backup, QDir::toNativeSeparators(fileName));
+    restoreBackup(*read.backup,
+                  QStringLiteral("the backup %1").arg(QDir::toNativeSeparators(fileName)));
 }
 
 std::unique_ptr<ParameterSet> BackupController::effectParameters(int effectNumber,
@@ -145,7 +153,7 @@ std::unique_ptr<ParameterSet> BackupController::effectParameters(int effectNumbe
         m_context.prompts.showMessage(
             QStringLiteral("%1 was taken of effect %2, which this editor does not carry. Nothing "
                            "was sent.")
-                .arg(source)
+                .arg(capitalised(source))
                 .arg(effectNumber));
         return nullptr;
     }
@@ -188,25 +196,23 @@ bool BackupController::restoreBackup(const DeviceBackup& backup, const QString& 
     const RestorePlan plan = planRestore(backup, held);
     if (plan.empty()) {
         m_context.prompts.showMessage(
-            QStringLiteral("The pedal holds the settings of %1 already: nothing was sent.")
-                .arg(source) +
+            QStringLiteral("Nothing was sent: the pedal holds %1 already.").arg(source) +
             notRestoredText(plan));
         m_status.show(QStringLiteral("Restore: nothing to send"));
         return true;
     }
     const QStringList changes = settingsDifferences(held, backup, parameters.get());
     if (!m_context.prompts.askYesNo(
-            QStringLiteral("Restore the settings of %1 to the pedal?\n\nWhat will change:\n%2")
+            QStringLiteral("Restore %1 to the pedal?\n\nWhat will change:\n%2")
                 .arg(source, lines(changes)) +
             notRestoredText(plan))) {
-        m_status.show(QStringLiteral("Restore cancelled: nothing was sent"));
+        m_status.show(QStringLiteral("Restore cancelled"));
         return false;
     }
 
     PedalProcedures::RestoreReport report;
     const ProcedureOutcome outcome = m_context.pedal().restoreSettings(
-        backup, *parameters,
-        [&names](int number) { return effectText(names, number); }, &report);
+        backup, *parameters, [&names](int number) { return effectText(names, number); }, &report);
     if (!outcome.done() && outcome.kind != ProcedureOutcome::Kind::Refused) {
         m_status.showOutcome(outcome, QStringLiteral("Restore"));
         return false;
@@ -217,18 +223,14 @@ bool BackupController::restoreBackup(const DeviceBackup& backup, const QString& 
         return false;
     const DeviceBackup now = m_connection.information()->fields;
     if (!outcome.done()) {
-        m_status.show(QStringLiteral("Restore: the pedal did not take everything"));
+        m_status.show(QStringLiteral("Restore: not all taken"));
         return false;
     }
     const QStringList reported = settingsDifferences(held, now, parameters.get());
     m_context.prompts.showMessage(
-        QStringLiteral("Settings restored from %1.\n\nThe pedal now reports:\n%2")
-            .arg(source, lines(reported)) +
+        QStringLiteral("Restored %1.\n\nThe pedal now reports:\n%2").arg(source, lines(reported)) +
         notRestoredText(plan));
-    m_status.show(QStringLiteral("Settings restored: %1 %2")
-                      .arg(reported.size())
-                      .arg(reported.size() == 1 ? QStringLiteral("change")
-                                                : QStringLiteral("changes")));
+    m_status.show(QStringLiteral("Settings restored"));
     return true;
 }
 
@@ -272,10 +274,9 @@ void BackupController::menuPedalHistoryClick()
                         }
                         const std::optional<QDateTime> taken =
                             pedalHistoryTime(QFileInfo(path).fileName());
-                        restoreBackup(*read.backup,
-                                      QStringLiteral("the history's %1")
-                                          .arg(taken ? takenText(*taken)
-                                                     : QFileInfo(path).fileName()));
+                        restoreBackup(*read.backup, QStringLiteral("the settings kept at %1")
+                                                        .arg(taken ? takenText(*taken)
+                                                                   : QFileInfo(path).fileName()));
                     });
                 });
     }
@@ -300,10 +301,10 @@ void BackupController::menuPedalHistoryClick()
         }
     }
     if (entries.isEmpty())
-        comparedWith = QStringLiteral("Nothing kept yet: each Request keeps the settings the "
-                                      "pedal reports in %1.")
-                           .arg(QDir::toNativeSeparators(
-                               pedalHistoryFolder(m_context.documentsFolder)));
+        comparedWith =
+            QStringLiteral("Nothing kept yet: each Request keeps the settings the "
+                           "pedal reports in %1.")
+                .arg(QDir::toNativeSeparators(pedalHistoryFolder(m_context.documentsFolder)));
 
     EffectLibrary effects(m_context.prompts);
     const QStringList names = effectNames(effects);

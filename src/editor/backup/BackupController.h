@@ -48,8 +48,9 @@ public:
 
     // Writes the backup back to the pedal: asks the pedal what it holds (a Request), shows what
     // will change in the player's units and asks; then the core's restore, and the pedal's own
-    // record, read again, as the proof of what it took. `source` names the backup in the
-    // messages. True when the pedal reports what was sent.
+    // record, read again, as the proof of what it took. `source` names the settings in the
+    // messages ("the backup /path/b.json", "the settings kept at 2026-12-14 11:03:12"). True when
+    // the pedal holds the backup's settings at the end.
     bool restoreBackup(const DeviceBackup& backup, const QString& source);
 
     // A Request was answered: its settings go to the pedal history (never the same state twice

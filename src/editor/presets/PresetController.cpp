@@ -17,9 +17,9 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 namespace gravoc {
 
@@ -160,13 +160,12 @@ void PresetController::applyPresetValues(const PresetValues& values, const QStri
 {
     const PresetValues before = currentValues(m_context.parameters);
     const int sent = ApplyPresetValues(values);
-    m_status.show(sent < 0
-                      ? QStringLiteral("Preset %1 loaded: not sent, see the debug console")
-                            .arg(name)
-                      : QStringLiteral("Preset %1 loaded: %2 %3 sent")
-                            .arg(name)
-                            .arg(sent)
-                            .arg(sent == 1 ? QStringLiteral("value") : QStringLiteral("values")));
+    m_status.show(
+        sent < 0 ? QStringLiteral("Preset %1 loaded: not sent, see the debug console").arg(name)
+                 : QStringLiteral("Preset %1 loaded: %2 %3 sent")
+                       .arg(name)
+                       .arg(sent)
+                       .arg(sent == 1 ? QStringLiteral("value") : QStringLiteral("values")));
     if (m_history)
         m_history->changed(-1, QStringLiteral("Load Preset %1").arg(name), before, values);
 }
@@ -177,13 +176,13 @@ void PresetController::menuCopyPresetClick()
     // A value none of its parameter's would make a line that no paste takes back.
     const PresetParse check = parsePresetText(line);
     if (!check.values) {
-        m_context.prompts.showMessage(
-            QStringLiteral("The preset cannot be copied as text: ") + check.refusal);
+        m_context.prompts.showMessage(QStringLiteral("The preset cannot be copied as text: ") +
+                                      check.refusal);
         return;
     }
     QGuiApplication::clipboard()->setText(line);
     m_context.log.PrintToConsole(QStringLiteral("Preset copied: ") + line);
-    m_status.show(QStringLiteral("Preset copied to the clipboard"));
+    m_status.show(QStringLiteral("Preset copied"));
 }
 
 void PresetController::menuPastePresetClick()
@@ -199,7 +198,7 @@ void PresetController::pastePresetText(const QString& text)
         return;
     }
     m_context.log.PrintToConsole(QStringLiteral("Preset pasted: ") + text.simplified());
-    applyPresetValues(*parse.values, QStringLiteral("from the clipboard"));
+    applyPresetValues(*parse.values, QStringLiteral("text"));
 }
 
 int PresetController::ApplyPresetValues(const std::array<std::uint32_t, 15>& values)
