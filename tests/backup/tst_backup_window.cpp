@@ -284,12 +284,14 @@ private slots:
 
         before->setSelected(true);
         QVERIFY(w->btnRestore->isEnabled());
+        // The list is made again as the restore's Requests keep states: its rows go.
+        const QString beforeTaken = before->text(PedalHistoryWindow::TakenColumn);
         t.e.prompts.answers.enqueue(true);
         w->btnRestore->click();
         QCOMPARE(t.e.prompts.questions.size(), 1);
         QVERIFY(t.e.prompts.questions.first().startsWith(
             QStringLiteral("Restore the settings kept at %1 to the pedal?")
-                .arg(before->text(PedalHistoryWindow::TakenColumn))));
+                .arg(beforeTaken)));
         QVERIFY(t.e.prompts.questions.first().contains(QStringLiteral("Dry 640 \u2192 512")));
         QCOMPARE(onPedal(t, 0), level(512));
         // The restore's own Request kept the state it brought back, and the list follows.
@@ -304,6 +306,34 @@ private slots:
         QVERIFY(!w->btnRestore->isEnabled());
         QVERIFY(!t.e.main().ui().menuRestoreSettings->isEnabled());
         QVERIFY(t.e.main().ui().menuPedalHistory->isEnabled());
+    }
+
+    // A state of other firmware or another effect says so first, though no restore changes
+    // either; one the editor cannot read is listed as such and cannot be restored.
+    void theHistorySaysWhatNoRestoreChanges()
+    {
+        Session t;
+        const DeviceBackup now = pedalRecord(t);
+        DeviceBackup older = now;
+        older.firmwareVersion = 0x13;
+        older.effectNumber = 5;
+        older.values[0] = level(100);
+        const QString folder = pedalHistoryFolder(t.e.documents.path());
+        const QDateTime day = QDateTime::currentDateTimeUtc().addDays(-1);
+        QVERIFY(keepInPedalHistory(folder, older, day).kept);
+        QVERIFY(writeFile(QDir(folder).filePath(pedalHistoryFileName(day.addSecs(-60))), "{}"));
+        t.e.main().ui().menuPedalHistory->trigger();
+        QTreeWidget* list = t.e.main().backups().historyWindow()->lstHistory;
+        QCOMPARE(list->topLevelItemCount(), 3);
+        QCOMPARE(list->topLevelItem(1)->text(PedalHistoryWindow::EffectColumn),
+                 QStringLiteral("effect 5"));
+        QCOMPARE(list->topLevelItem(1)->text(PedalHistoryWindow::DifferenceColumn),
+                 QStringLiteral("effect 4 \u2192 5; firmware 12 \u2192 13; Dry 0 \u2192 100"));
+        QTreeWidgetItem* unreadable = list->topLevelItem(2);
+        QVERIFY(unreadable->text(PedalHistoryWindow::DifferenceColumn)
+                    .startsWith(QStringLiteral("Cannot be read: ")));
+        unreadable->setSelected(true);
+        QVERIFY(!t.e.main().backups().historyWindow()->btnRestore->isEnabled());
     }
 
     void readOnConnectFollowsTheSetting_data()

@@ -17,6 +17,7 @@
 #include "base/Prompts.h"
 #include "connection/ConnectionController.h"
 #include "device/DeviceInformation.h"
+#include "device/HexText.h"
 #include "parameters/ParameterModel.h"
 #include "presets/PresetFiles.h"
 #include "procedures/PedalProcedures.h"
@@ -339,9 +340,18 @@ void BackupController::menuPedalHistoryClick()
         row.effect = effectText(names, kept.effectNumber);
         row.restorable = true;
         if (now) {
-            // What restoring it would change: from now to the state kept.
-            const QStringList differences =
-                settingsDifferences(*now, kept, parametersOf(kept.effectNumber));
+            // What restoring it would change: from now to the state kept; the effect and the
+            // firmware, which no restore changes, are named first when they differ.
+            QStringList differences;
+            if (now->effectNumber != kept.effectNumber)
+                differences << QStringLiteral("effect %1 \u2192 %2")
+                                   .arg(now->effectNumber)
+                                   .arg(kept.effectNumber);
+            if (now->firmwareVersion != kept.firmwareVersion)
+                differences << QStringLiteral("firmware %1 \u2192 %2")
+                                   .arg(hexNumber(now->firmwareVersion, 2),
+                                        hexNumber(kept.firmwareVersion, 2));
+            differences << settingsDifferences(*now, kept, parametersOf(kept.effectNumber));
             row.differs = summary(differences);
             row.details = differences.isEmpty() ? row.differs : lines(differences);
         }
