@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -265,6 +266,99 @@ private slots:
         QVERIFY2(waitFor([&] { return logCount(handleLine) == 2; }, 5000),
                  "the editor did not connect again");
         QCOMPARE(x.viewableTitles().count("Gravoc Editor"), 1);
+
+        editor.kill();
+        editor.waitForFinished(5000);
+        pedal.terminate();
+        pedal.waitForFinished(5000);
+    }
+
+    // The real editor on gravoc-pedal-sim's port: a double-click on the Wave II Level dial, near
+    // its top, opens the typed entry and sends nothing; Escape sends nothing either; a second
+    // double-click and 700 typed send that value alone. The pedal's own printout is the witness.
+    void typedValueAfterADoubleClickWithTheRealProgram()
+    {
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        QVERIFY2(!xdotool.isEmpty(), "xdotool is not installed (scripts/install-deps.sh does)");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString link = dir.filePath(QStringLiteral("usb-FTDI_FT230X_Basic_UART_GV2-if00"));
+        QProcess pedal;
+        pedal.start(QStringLiteral(GRAVOC_PEDAL_SIM_PATH), {QStringLiteral("--link"), link});
+        QVERIFY(pedal.waitForStarted(5000) && pedal.waitForReadyRead(5000));
+        // The messages the pedal printed as received ("rx <HEX>") since the last call, after
+        // the editor has had the time to send anything a gesture makes it send.
+        const auto received = [&](int settleMs) {
+            QThread::msleep(settleMs);
+            QStringList messages;
+            while (pedal.waitForReadyRead(100) || pedal.canReadLine()) {
+                while (pedal.canReadLine()) {
+                    const QString line = QString::fromLatin1(pedal.readLine()).trimmed();
+                    if (line.startsWith(QLatin1String("rx ")))
+                        messages << line.mid(3);
+                }
+            }
+            return messages;
+        };
+        // The live messages for Wave II Level (address 0x0091) among them.
+        const auto waveTwoLevel = [](const QStringList& messages) {
+            return messages.filter(QRegularExpression(QStringLiteral("^010091[0-9A-F]{8}$")));
+        };
+
+        QProcess editor;
+        QProcessEnvironment env = editorEnvironment();
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        editor.setProcessEnvironment(env);
+        editor.start(QStringLiteral(GRAVOC_EDITOR_PATH), {QStringLiteral("--port"), link});
+        QVERIFY(editor.waitForStarted(5000));
+        XDisplay x(m_display);
+        std::optional<unsigned long> main;
+        QVERIFY(waitFor([&] { return (main = x.findViewableWindow("Gravoc Editor")).has_value(); },
+                        20000));
+        const auto run = [&](const QStringList& arguments) {
+            QProcess tool;
+            tool.setProcessEnvironment(env);
+            tool.start(xdotool, arguments);
+            return tool.waitForFinished(5000) && tool.exitCode() == 0;
+        };
+        const QString id = QString::number(*main);
+        QFile log(data.path() + QStringLiteral("/Gravoc/Gravoc Editor/editor.log"));
+        const auto connected = [&] {
+            if (!log.open(QIODevice::ReadOnly))
+                return false;
+            const bool has = log.readAll().contains("FT_HANDLE: ");
+            log.close();
+            return has;
+        };
+        // Connection > Connect, then the first effect, which opens its settings window.
+        QVERIFY(run({"mousemove", "--window", id, "78", "9", "click", "1"}));
+        QThread::msleep(300);
+        QVERIFY(run({"key", "Down", "Down", "Return"}));
+        QVERIFY2(waitFor(connected, 5000), "the editor did not connect");
+        QVERIFY(run({"mousemove", "--window", id, "230", "45", "click", "1"}));
+        std::optional<unsigned long> settings;
+        QVERIFY(waitFor(
+            [&] { return (settings = x.findViewableWindow("Gravoc MK3 0004")).has_value(); },
+            10000));
+        const QString sid = QString::number(*settings);
+        received(500);
+
+        // The Wave II Level dial sits at (154, 204) in the window, 40 pixels square; this is
+        // near the top of its ring, where a press once jumped the level to 510.
+        const QStringList doubleClick{"windowfocus", "--sync",  sid,   "mousemove", "--window",
+                                      sid,           "174",     "207", "click",     "--repeat",
+                                      "2",           "--delay", "60",  "1"};
+        QVERIFY(run(doubleClick));
+        QCOMPARE(waveTwoLevel(received(500)), QStringList{});
+        QVERIFY(run({"key", "Escape"}));
+        QCOMPARE(waveTwoLevel(received(500)), QStringList{});
+
+        QVERIFY(run(doubleClick));
+        QVERIFY(run({"type", "700"}));
+        QVERIFY(run({"key", "Return"}));
+        QCOMPARE(waveTwoLevel(received(800)), QStringList{"01009100578000"});
 
         editor.kill();
         editor.waitForFinished(5000);

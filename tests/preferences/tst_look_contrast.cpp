@@ -84,6 +84,13 @@ const std::vector<TextOnBackground>& texts()
          R::WindowText,
          {{FirmwareLabel, Bg}, {"QLabel", Bg}, {"QWidget", Bg}},
          R::Window},
+        // The value inside each dial, and the mark of a value the pedal does not hold, are
+        // drawn in the dial's text colour on the window's background.
+        {"dial readout and mark",
+         {{"gravoc--ArcDial", Fg}, {"QWidget", Fg}},
+         R::WindowText,
+         {{"QWidget", Bg}},
+         R::Window},
         {"radio button",
          {{"QRadioButton", Fg}, {"QWidget", Fg}},
          R::WindowText,

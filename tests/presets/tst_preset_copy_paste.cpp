@@ -13,11 +13,11 @@ using namespace gravoc::test;
 
 namespace {
 
-// Dry 600, Wave II Pitch +1, the rest as the pedal reported after Connect.
+// Input Level 600, Wave II Pitch +1, the rest as before: two values a turn sends.
 PresetValues edited(const PresetValues& from)
 {
     PresetValues v = from;
-    v[0] = 600u << 13;
+    v[11] = 600u << 13;
     v[14] = 0x455558;
     return v;
 }
@@ -39,8 +39,8 @@ private slots:
 
         QCOMPARE(t.e.prompts.messages, QStringList());
         QCOMPARE(currentValues(t.e.parameters), wanted);
-        // The changed live values went to the pedal as a load sends them: Dry and the pitch.
-        QCOMPARE(t.sent(), (QStringList{"01000B004B0000", "01008900455558"}));
+        // The changed live values went to the pedal as a load sends them.
+        QCOMPARE(t.sent(), (QStringList{"01000A004B0000", "01008900455558"}));
         QCOMPARE(t.e.main().ui().menuUndo->text(), QStringLiteral("&Undo Load Preset text"));
 
         QGuiApplication::clipboard()->clear();

@@ -214,16 +214,28 @@ private slots:
         QCOMPARE(e.log.lines().value(0), entry);
     }
 
-    // The loaded values reach the dials and the pitch list, and the changed live parameters
-    // reach the pedal, as if their controls had been turned.
+    // A preset moves only the controls that send as they turn, and of those the locked dials
+    // only while "Enable All Parameters" is ticked: the changed ones reach the pedal as if
+    // turned. The controls that show the pedal's own settings keep showing the pedal's value,
+    // and a locked dial keeps its own; the debug console names what was not taken.
+    void loadAppliesThePreset_data()
+    {
+        QTest::addColumn<bool>("unlocked");
+        QTest::newRow("dry locked") << false;
+        QTest::newRow("all parameters enabled") << true;
+    }
     void loadAppliesThePreset()
     {
+        QFETCH(bool, unlocked);
         Session s; // connected, the effect open
+        if (unlocked)
+            s.e.main().ui().menuEnableAllParameters->trigger();
         ParameterSet& p = s.e.parameters;
-        PresetValues values = currentValues(p);
-        values[4] = 0x00400000;                         // paramWave: held and shown, never sent
-        values[0] = 0x00400000;                         // paramDry
-        values[8] = 0x00800000;                         // paramBalance: held and shown, never sent
+        const PresetValues held = currentValues(p);
+        PresetValues values = held;
+        values[4] = 0x00400000;                         // paramWave: the pedal's own
+        values[0] = 0x00400000;                         // paramDry: locked until enabled
+        values[8] = 0x00800000;                         // paramBalance: the pedal's own
         values[11] = 0x007FE000;                        // paramInputLevel
         values[14] = std::uint32_t(WavePitchTable[19]); // paramWave2Pitch
         QVERIFY(QDir().mkpath(EditorFolders(s.e.documents.path()).preset()));
@@ -232,14 +244,28 @@ private slots:
         s.e.prompts.fileNames.enqueue(path);
         s.e.main().ui().menuLoadPreset->trigger();
 
-        QCOMPARE(currentValues(p), values);
-        QCOMPARE(s.s().dialDry->angle(), ValueToDialAngle(values[0], 1024, false));
+        PresetValues taken = values;
+        taken[4] = held[4];
+        taken[8] = held[8];
+        if (!unlocked)
+            taken[0] = held[0];
+        QCOMPARE(currentValues(p), taken);
+        QCOMPARE(s.s().dialDry->angle(), ValueToDialAngle(taken[0], 1024, false));
         QCOMPARE(s.s().dialInputLevel->angle(), ValueToDialAngle(values[11], 1024, false));
         QCOMPARE(s.s().cmbVariableWavePitch->currentIndex(), 19);
-        QVERIFY(s.s().swtBalance->isChecked());
-        QCOMPARE(s.sent(), QStringList({liveParameterMessage(p.address(0), values[0]),
-                                        liveParameterMessage(p.address(11), values[11]),
-                                        liveParameterMessage(p.address(14), values[14])}));
+        QCOMPARE(s.s().swtBalance->isChecked(), held[8] != 0);
+        QStringList sent{liveParameterMessage(p.address(11), values[11]),
+                         liveParameterMessage(p.address(14), values[14])};
+        if (unlocked)
+            sent.prepend(liveParameterMessage(p.address(0), values[0]));
+        QCOMPARE(s.sent(), sent);
+        const QStringList log = s.e.log.lines();
+        QVERIFY(log.contains(QStringLiteral("Preset values not taken, being the pedal's own "
+                                            "settings, which the editor never sends: Wave, "
+                                            "Balance")));
+        QCOMPARE(log.contains(QStringLiteral("Preset values not taken, the dials being locked "
+                                             "(Settings > Enable All Parameters): Dry")),
+                 !unlocked);
         // Loading the same preset again changes nothing, so nothing is sent.
         s.e.prompts.fileNames.enqueue(path);
         s.e.main().ui().menuLoadPreset->trigger();

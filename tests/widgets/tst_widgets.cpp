@@ -1,7 +1,10 @@
 #include "widgets/ArcDial.h"
 #include "widgets/Switch.h"
 
+#include "preferences/Looks.h"
+
 #include <QAccessible>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -95,6 +98,17 @@ private slots:
         QTest::newRow("two wheel steps") << 10 << 0 << QList<int>{240} << QList<int>{8};
         QTest::newRow("half steps add up") << 10 << 0 << QList<int>{60, 30, 30} << QList<int>{9};
         QTest::newRow("half step and back") << 10 << 0 << QList<int>{60, -60} << QList<int>{};
+        // From the travel, a step stops at the stop rather than entering the dead zone.
+        QTest::newRow("Up at the maximum stop")
+            << -45 << int(Qt::Key_Up) << QList<int>{} << QList<int>{};
+        QTest::newRow("Down at the minimum stop")
+            << -135 << int(Qt::Key_Down) << QList<int>{} << QList<int>{};
+        QTest::newRow("wheel up at the maximum stop")
+            << -45 << 0 << QList<int>{120} << QList<int>{};
+        QTest::newRow("wheel down at the minimum stop")
+            << -135 << 0 << QList<int>{-240} << QList<int>{};
+        QTest::newRow("Down from the dead zone")
+            << -100 << int(Qt::Key_Down) << QList<int>{} << QList<int>{-99};
     }
     void keysAndWheelTurnOneDegree()
     {
@@ -157,48 +171,209 @@ private slots:
         QCOMPARE(dial.angle(), emitted.isEmpty() ? start : emitted.last());
     }
 
-    void pressPointsAtTheMouse_data()
+    // A press, a click and a double-click turn nothing, wherever they land: the first click of
+    // a double-click must not change the value the typed one replaces. Nor does a wobble of the
+    // mouse shorter than the drag distance.
+    void pressesAndClicksTurnNothing_data()
     {
+        QTest::addColumn<QString>("gesture");
         QTest::addColumn<QPoint>("position");
-        QTest::addColumn<int>("angle");
-        QTest::newRow("above") << QPoint(50, 10) << 90;
-        QTest::newRow("right") << QPoint(90, 50) << 0;
-        QTest::newRow("below") << QPoint(50, 90) << -90;
-        QTest::newRow("left") << QPoint(10, 50) << 180;
-        QTest::newRow("minimum stop") << QPoint(20, 80) << -135;
-        QTest::newRow("maximum stop") << QPoint(80, 80) << -45;
-        QTest::newRow("rounded to a whole degree") << QPoint(90, 49) << 1; // 1.43 degrees
+        QTest::addColumn<bool>("valueEntry");
+        QTest::addColumn<int>("entryRequests");
+        QTest::newRow("press above") << "press" << QPoint(50, 10) << true << 0;
+        QTest::newRow("press in the gap below") << "press" << QPoint(50, 90) << true << 0;
+        QTest::newRow("click on the right") << "click" << QPoint(90, 50) << true << 0;
+        QTest::newRow("double-click above") << "double-click" << QPoint(50, 10) << true << 1;
+        QTest::newRow("double-click in the gap") << "double-click" << QPoint(50, 95) << true << 1;
+        QTest::newRow("double-click, no entry") << "double-click" << QPoint(50, 10) << false << 0;
+        QTest::newRow("press and wobble") << "wobble" << QPoint(50, 10) << true << 0;
     }
-    void pressPointsAtTheMouse()
+    void pressesAndClicksTurnNothing()
     {
+        QFETCH(QString, gesture);
         QFETCH(QPoint, position);
-        QFETCH(int, angle);
+        QFETCH(bool, valueEntry);
+        QFETCH(int, entryRequests);
         ArcDial dial;
+        dial.setValueEntry(valueEntry);
         showAt100(dial);
         dial.setAngle(30);
-        QSignalSpy spy(&dial, &ArcDial::angleChanged);
-        QTest::mousePress(&dial, Qt::LeftButton, {}, position);
-        QCOMPARE(emittedAngles(spy), QList<int>{angle});
-        QTest::mouseRelease(&dial, Qt::LeftButton, {}, position);
+        QSignalSpy turns(&dial, &ArcDial::angleChanged);
+        QSignalSpy entries(&dial, &ArcDial::valueEntryRequested);
+        if (gesture == QLatin1String("press")) {
+            QTest::mousePress(&dial, Qt::LeftButton, {}, position);
+            QTest::mouseRelease(&dial, Qt::LeftButton, {}, position);
+        } else if (gesture == QLatin1String("click")) {
+            QTest::mouseClick(&dial, Qt::LeftButton, {}, position);
+        } else if (gesture == QLatin1String("double-click")) {
+            QTest::mouseDClick(&dial, Qt::LeftButton, {}, position);
+        } else {
+            const int d = QApplication::startDragDistance();
+            QTest::mousePress(&dial, Qt::LeftButton, {}, position);
+            QTest::mouseMove(&dial, position + QPoint(d / 2, 0));
+            QTest::mouseMove(&dial, position + QPoint(0, d / 2));
+            QTest::mouseRelease(&dial, Qt::LeftButton, {}, position);
+        }
+        QCOMPARE(emittedAngles(turns), QList<int>{});
+        QCOMPARE(dial.angle(), 30);
+        QCOMPARE(entries.size(), entryRequests);
+        QCOMPARE(dial.focusWidget(), &dial); // the press takes the focus
     }
 
-    void dragSignalsOncePerWholeDegreeChange()
+    // A drag turns the dial relative to where it started, DragDegreesPerPixel a pixel: right or
+    // up clockwise, left or down counter-clockwise. It stops at the stops instead of crossing the
+    // gap at the bottom, and turns back at once when the mouse does. The offsets are counted
+    // from where the drag began, after the mouse moved the drag distance up from the press.
+    void dragTurnsRelativeAndStopsAtTheStops_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QList<QPoint>>("offsets");
+        QTest::addColumn<QList<int>>("emitted");
+        QTest::newRow("up is clockwise")
+            << 90 << QList<QPoint>{{0, -1}, {0, -5}} << QList<int>{88, 80};
+        QTest::newRow("right is clockwise") << 90 << QList<QPoint>{{3, 0}} << QList<int>{84};
+        QTest::newRow("down is counter-clockwise") << 90 << QList<QPoint>{{0, 4}} << QList<int>{98};
+        QTest::newRow("left is counter-clockwise")
+            << 90 << QList<QPoint>{{-4, 0}} << QList<int>{98};
+        QTest::newRow("right and down cancel, at 180")
+            << 180 << QList<QPoint>{{5, 5}} << QList<int>{};
+        QTest::newRow("across 180") << 175 << QList<QPoint>{{0, 5}} << QList<int>{-175};
+        QTest::newRow("stops at the maximum, turns back at once")
+            << -35 << QList<QPoint>{{0, -3}, {0, -10}, {0, -40}, {0, -39}}
+            << QList<int>{-41, -45, -43};
+        QTest::newRow("stops at the minimum, turns back at once")
+            << 180 << QList<QPoint>{{0, 20}, {0, 30}, {0, 80}, {0, 78}}
+            << QList<int>{-140, -135, -139};
+        QTest::newRow("far down from the top: the minimum, never the maximum")
+            << 90 << QList<QPoint>{{0, 50}, {0, 100}, {0, 400}} << QList<int>{-170, -135};
+        QTest::newRow("far up from the top: the maximum, never the minimum")
+            << 90 << QList<QPoint>{{0, -50}, {0, -100}, {0, -400}} << QList<int>{-10, -45};
+        QTest::newRow("from the dead zone near the minimum stop")
+            << -120 << QList<QPoint>{{0, -1}} << QList<int>{-137};
+        QTest::newRow("from the dead zone near the maximum stop")
+            << -60 << QList<QPoint>{{0, 1}} << QList<int>{-43};
+    }
+    void dragTurnsRelativeAndStopsAtTheStops()
+    {
+        QFETCH(int, start);
+        QFETCH(QList<QPoint>, offsets);
+        QFETCH(QList<int>, emitted);
+        ArcDial dial;
+        dial.resize(100, 100);
+        showAt100(dial);
+        dial.setAngle(start);
+        QSignalSpy spy(&dial, &ArcDial::angleChanged);
+        const QPoint press(50, 60);
+        const QPoint origin = press - QPoint(0, QApplication::startDragDistance());
+        QTest::mousePress(&dial, Qt::LeftButton, {}, press);
+        QTest::mouseMove(&dial, origin);
+        QCOMPARE(emittedAngles(spy), QList<int>{}); // starting the drag turns nothing
+        for (const QPoint& offset : offsets)
+            QTest::mouseMove(&dial, origin + offset);
+        QTest::mouseRelease(&dial, Qt::LeftButton, {}, origin + offsets.last());
+        dial.setMouseTracking(true); // hovering must not turn the dial, even when tracked
+        QTest::mouseMove(&dial, QPoint(5, 5));
+        QCOMPARE(emittedAngles(spy), emitted);
+        QCOMPARE(dial.angle(), emitted.isEmpty() ? start : emitted.last());
+    }
+
+    // The readout is drawn inside the dial: another value paints another dial.
+    void theReadoutIsDrawn()
+    {
+        ArcDial a, b;
+        for (ArcDial* d : {&a, &b}) {
+            d->resize(40, 40);
+            d->setAngle(90);
+        }
+        a.setReadout(QStringLiteral("510"));
+        b.setReadout(QStringLiteral("511"));
+        QVERIFY(a.grab().toImage() != b.grab().toImage());
+        b.setReadout(QStringLiteral("510"));
+        QCOMPARE(a.grab().toImage(), b.grab().toImage());
+    }
+
+    // The mark of a value the pedal does not hold follows the calls: the state, the tooltip and
+    // the accessible description carry the detail while it is set, and the drawing changes.
+    void offPedalMarkFollowsTheCalls()
     {
         ArcDial dial;
-        showAt100(dial);
-        dial.setAngle(30);
-        QSignalSpy spy(&dial, &ArcDial::angleChanged);
-        QTest::mousePress(&dial, Qt::LeftButton, {}, QPoint(90, 50)); // 0
-        QTest::mouseMove(&dial, QPoint(70, 50));                      // still 0
-        QTest::mouseMove(&dial, QPoint(90, 49));                      // 1.43 -> 1
-        QTest::mouseMove(&dial, QPoint(90, 48));                      // 2.86 -> 3
-        QTest::mouseMove(&dial, QPoint(60, 47));                      // 16.70 -> 17
-        QTest::mouseMove(&dial, QPoint(70, 44));                      // 16.70 again
-        QTest::mouseRelease(&dial, Qt::LeftButton, {}, QPoint(70, 44));
-        dial.setMouseTracking(true); // hovering must not turn the dial, even when tracked
-        QTest::mouseMove(&dial, QPoint(50, 10));
-        QCOMPARE(emittedAngles(spy), (QList<int>{0, 1, 3, 17}));
-        QCOMPARE(dial.angle(), 17);
+        dial.resize(40, 40);
+        dial.setAccessibleName(QStringLiteral("Input Level"));
+        dial.setReadout(QStringLiteral("700"));
+        dial.setHint(QStringLiteral("Turns the input."));
+        dial.setAngle(90);
+        const QImage plain = dial.grab().toImage();
+        const QString plainTip = dial.toolTip();
+        QVERIFY(!dial.isOffPedal());
+
+        const QString detail = QStringLiteral("here 700, the pedal has 0");
+        dial.setOffPedal(detail);
+        QVERIFY(dial.isOffPedal());
+        QCOMPARE(dial.offPedalDetail(), detail);
+        QVERIFY2(dial.toolTip().contains(detail), qPrintable(dial.toolTip()));
+        QVERIFY(dial.toolTip().contains(QStringLiteral("Input Level: 700")));
+        QVERIFY(dial.toolTip().contains(QStringLiteral("Turns the input.")));
+        QVERIFY(dial.accessibleDescription().startsWith(QStringLiteral("700")));
+        QVERIFY(dial.accessibleDescription().contains(detail));
+        QVERIFY(dial.grab().toImage() != plain);
+
+        // Another detail replaces the first; a new readout keeps the mark.
+        const QString other = QStringLiteral("here 701, the pedal has 0");
+        dial.setOffPedal(other);
+        dial.setReadout(QStringLiteral("701"));
+        QVERIFY(dial.toolTip().contains(other));
+        QVERIFY(!dial.toolTip().contains(detail));
+        QVERIFY(dial.accessibleDescription().contains(other));
+
+        dial.setReadout(QStringLiteral("700"));
+        dial.clearOffPedal();
+        QVERIFY(!dial.isOffPedal());
+        QCOMPARE(dial.toolTip(), plainTip);
+        QCOMPARE(dial.accessibleDescription(), QStringLiteral("700"));
+        QCOMPARE(dial.grab().toImage(), plain);
+        dial.clearOffPedal(); // twice is harmless
+        QVERIFY(!dial.isOffPedal());
+    }
+
+    // In every look, the mark closes the gap at the bottom of the dial, which is otherwise left
+    // empty, so that it shows even on a dial at its minimum.
+    void offPedalMarkShowsInEveryLook_data()
+    {
+        QTest::addColumn<int>("look");
+        for (int look = 0; look < LookMenuItemCount; ++look)
+            QTest::addRow("look %d", look) << look;
+    }
+    void offPedalMarkShowsInEveryLook()
+    {
+        QFETCH(int, look);
+        const std::optional<QString> sheet = lookStyleSheet(lookResourceName(look));
+        QVERIFY(sheet.has_value());
+        QWidget window;
+        window.setStyleSheet(*sheet);
+        auto* dial = new ArcDial(&window);
+        dial->setGeometry(10, 10, 40, 40);
+        dial->setReadout(QStringLiteral("0"));
+        dial->setAngle(ArcDial::MinimumStop);
+        window.resize(60, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The gap at the bottom of the dial, between the stops.
+        const QRect gap(10 + 16, 10 + 36, 8, 4);
+        const auto gapPixelsUnlike = [&](const QImage& image, QRgb background) {
+            int n = 0;
+            for (int y = gap.top(); y <= gap.bottom(); ++y) {
+                for (int x = gap.left(); x <= gap.right(); ++x)
+                    n += image.pixel(x, y) != background ? 1 : 0;
+            }
+            return n;
+        };
+        const QImage plain = window.grab().toImage();
+        const QRgb background = plain.pixel(2, 2);
+        QCOMPARE(gapPixelsUnlike(plain, background), 0);
+        dial->setOffPedal(QStringLiteral("here 0, the pedal has 700"));
+        const QImage marked = window.grab().toImage();
+        QVERIFY2(gapPixelsUnlike(marked, background) >= 6,
+                 qPrintable(QString::number(gapPixelsUnlike(marked, background))));
     }
 
     // The filled arc grows clockwise from the minimum stop: the top of the track is covered only

@@ -113,6 +113,20 @@ QString PedalMessages::presetNotSent(const QString& why, const QString& paramete
     return QStringLiteral("Preset not sent, ") + why + QStringLiteral(": ") + parameterNames;
 }
 
+QString PedalMessages::presetPedalsOwn(const QStringList& names)
+{
+    return QStringLiteral("Preset values not taken, being the pedal's own settings, which the "
+                          "editor never sends: ") +
+           names.join(QStringLiteral(", "));
+}
+
+QString PedalMessages::presetLocked(const QStringList& names)
+{
+    return QStringLiteral("Preset values not taken, the dials being locked (Settings > Enable All "
+                          "Parameters): ") +
+           names.join(QStringLiteral(", "));
+}
+
 QString PedalMessages::assignNeedsOpenEffect()
 {
     return QStringLiteral("Nothing was assigned: open the effect in the list first. Until its "

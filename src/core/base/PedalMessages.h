@@ -42,6 +42,10 @@ public:
     // Live parameters and the effect settings.
     static QString notSent(const QString& why, const QString& message);
     static QString presetNotSent(const QString& why, const QString& parameterNames);
+    // The preset's values that were not taken: the pedal's own settings, shown as the pedal
+    // holds them; the locked dials.
+    static QString presetPedalsOwn(const QStringList& names);
+    static QString presetLocked(const QStringList& names);
     static QString assignNeedsOpenEffect();
     static QString midiChannelOutOfRange(int channel);
 

@@ -376,4 +376,9 @@ bool isLiveParameter(int index)
     }
 }
 
+bool isUnlockableParameter(int index)
+{
+    return index >= 0 && index <= 3; // paramDry, paramSubMix, paramMinus1Oct, paramMinus2Oct
+}
+
 } // namespace gravoc

@@ -202,6 +202,8 @@ signals:
     void busyChanged(bool busy);
     // The pedal went away while open; see Connection::pedalDisconnected.
     void pedalDisconnected(const QString& reason, bool alreadyTold);
+    // A live parameter message went out whole: what the editor knows the pedal holds.
+    void liveParameterSent(std::uint16_t address, std::uint32_t value);
 
 private:
     // Logs the message, shows it and returns the outcome.

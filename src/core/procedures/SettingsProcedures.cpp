@@ -44,7 +44,10 @@ ProcedureOutcome PedalProcedures::sendLiveParameter(std::uint16_t address, std::
                                                   : ProcedureOutcome::Kind::NoPedal,
                                     text);
     }
-    return sendMessage(message, LiveParameterMessageBytes, false);
+    const ProcedureOutcome outcome = sendMessage(message, LiveParameterMessageBytes, false);
+    if (outcome.done())
+        emit liveParameterSent(address, value);
+    return outcome;
 }
 
 ProcedureOutcome PedalProcedures::assign(const Assignments& assignments,

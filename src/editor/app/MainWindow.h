@@ -98,6 +98,7 @@ public:
         QAction* menuQuit = nullptr;
         QAction* menuUndo = nullptr;
         QAction* menuRedo = nullptr;
+        QAction* menuCompare = nullptr;
         QAction* menuDebugConsole = nullptr;
         QAction* menuFastUpgrade = nullptr;
         // The pedal's settings as files and a preset as text (BackupMenus.cpp).

@@ -71,6 +71,13 @@ void TformMain::addMenusAndKeys()
                             QKeySequence(Qt::CTRL | Qt::Key_Z));
     m_ui.menuRedo = newItem(m_ui.menuSettings, "menuRedo", QStringLiteral("&Redo"),
                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    m_ui.menuCompare = newItem(m_ui.menuSettings, "menuCompare", QStringLiteral("Com&pare"),
+                               QKeySequence(Qt::CTRL | Qt::Key_B));
+    m_ui.menuCompare->setCheckable(true);
+    m_ui.menuCompare->setToolTip(QString::fromLatin1(PresetController::CompareHint));
+    m_presets->setCompareItem(m_ui.menuCompare);
+    connectGuarded(m_ui.menuCompare, &QAction::triggered, this, m_context.prompts,
+                   [this] { m_presets->compareClick(); });
     QUndoStack& stack = m_editHistory->stack();
     const auto follow = [this, &stack] {
         m_ui.menuUndo->setEnabled(stack.canUndo());

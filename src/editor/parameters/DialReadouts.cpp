@@ -1,6 +1,6 @@
 // The settings window's dials as a player reads them: each shows its value in the player's units
-// (on hovering, on the focus and while it is turned), says what it does, and an editable one
-// takes a typed value.
+// (inside the dial at all times, and beside it while it is turned), says what it does, and an
+// editable one that is not locked takes a typed value.
 
 #include "algorithms/EffectHints.h"
 #include "algorithms/EffectLibrary.h"
@@ -102,7 +102,7 @@ void TformFXsettings::setUpReadouts()
             // Low Pass, High Pass, Attack and Range come from the pedal and are set there.
             dial->setDisplayOnly(true);
         } else {
-            dial->setValueEntry(true);
+            dial->setValueEntry(!isLocked(dial));
             connect(dial, &ArcDial::valueEntryRequested, this,
                     [this, dial] { openValueEntry(dial); });
         }
@@ -122,11 +122,17 @@ void TformFXsettings::applyEffectHints()
         if (dial == dialInputLevel && !dial->hint().isEmpty())
             continue;
         QString text = what;
+        const auto add = [&text](const QString& more) {
+            text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + more;
+        };
         if (dial->isDisplayOnly())
-            text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + shown;
+            add(shown);
+        else if (isLocked(dial))
+            add(QStringLiteral("Locked: tick Settings > \"Enable All Parameters\" to turn it or "
+                               "type a value."));
         else
-            text += (text.isEmpty() ? QString() : QStringLiteral(" ")) +
-                    QStringLiteral("Double-click or press Enter to type a value.");
+            add(QStringLiteral("Drag up or down, or use the wheel or the arrow keys, to turn "
+                               "it; double-click or press Enter to type a value."));
         dial->setHint(text);
     }
     for (Switch* s : findChildren<Switch*>()) {
@@ -148,12 +154,30 @@ void TformFXsettings::refreshReadouts()
         if (index >= 0)
             dial->setReadout(playerValueText(index, m_context.parameters.value(index)));
     }
+    refreshMarks();
+}
+
+QString TformFXsettings::dialMark(const ArcDial* dial) const
+{
+    const int index = dialParameter(dial);
+    return index < 0 ? QString() : m_known.mark(index, m_context.parameters.value(index));
+}
+
+void TformFXsettings::refreshMarks()
+{
+    for (ArcDial* dial : findChildren<ArcDial*>()) {
+        const QString mark = dialMark(dial);
+        if (mark.isEmpty())
+            dial->clearOffPedal();
+        else
+            dial->setOffPedal(mark);
+    }
 }
 
 bool TformFXsettings::enterDialValue(ArcDial* dial, const QString& text, QString* why)
 {
     const int index = dialParameter(dial);
-    if (index < 0 || !dial->isEnabled() || dial->isDisplayOnly())
+    if (index < 0 || !dial->isEnabled() || dial->isDisplayOnly() || isLocked(dial))
         return false;
     const std::optional<std::uint32_t> value = deviceValueOfText(index, text, why);
     if (!value)
@@ -182,7 +206,7 @@ void TformFXsettings::noteChange(int index, const PresetValues& before)
 
 void TformFXsettings::openValueEntry(ArcDial* dial)
 {
-    if (!dial->isEnabled())
+    if (!dial->isEnabled() || isLocked(dial))
         return;
     new ValueEntry(dial, [this, dial](const QString& text, QString* why) {
         return enterDialValue(dial, text, why);

@@ -149,6 +149,16 @@ void TformFXsettings::showDeviceInformation(const DeviceInformation& information
     if (m_history)
         m_history->clear();
     reportedValues = fields.values;
+    // What the window showed that the pedal holds otherwise: a value marked as not the pedal's,
+    // or one the pedal's own knobs changed since the editor last knew it.
+    KnownPedalValues::Values replaced = reportedValues;
+    for (int n = 0; n < ParameterCount; ++n) {
+        const std::uint32_t shown = p.value(n);
+        if (!m_known.mark(n, shown).isEmpty() || m_known.value(n))
+            replaced[n] = shown;
+    }
+    m_lastReadDifferences = valueDifferences(replaced, reportedValues);
+    m_known.reported(reportedValues);
     for (int n = 0; n < ParameterCount; ++n)
         p.setValue(n, reportedValues[n]);
     for (int n = 0; n < ParameterCount; ++n)

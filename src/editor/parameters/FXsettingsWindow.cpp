@@ -6,6 +6,7 @@
 #include "app/ErrorHandler.h"
 #include "base/DebugLog.h"
 #include "parameters/ParameterModel.h"
+#include "presets/PresetFiles.h"
 #include "widgets/ArcDial.h"
 #include "widgets/ListPopup.h"
 #include "widgets/Switch.h"
@@ -122,6 +123,15 @@ TformFXsettings::TformFXsettings(EditorContext& context, QWidget* parent)
     FormCreate();
     connectHandlers();
     setUpReadouts();
+    m_known.setStartingValues(currentValues(m_context.parameters));
+    connect(&m_context.pedal(), &PedalProcedures::liveParameterSent, this,
+            [this](std::uint16_t address, std::uint32_t value) {
+                for (int n = 0; n < ParameterCount; ++n) {
+                    if (isLiveParameter(n) && m_context.parameters.address(n) == address)
+                        m_known.sent(n, value);
+                }
+                refreshMarks();
+            });
 }
 
 void TformFXsettings::createControls()
@@ -278,14 +288,24 @@ void TformFXsettings::OnClickEnableAllParameters(QAction* menuItem)
     if (menuItem)
         menuItem->setChecked(allParametersEnabled);
     showUnlockedDials();
+    applyEffectHints(); // the four say whether they are locked
+}
+
+bool TformFXsettings::isLocked(const ArcDial* dial) const
+{
+    if (allParametersEnabled || !dial)
+        return false;
+    return dial == dialDry || dial == dialSubMix || dial == dialMinus1Oct || dial == dialMinus2Oct;
 }
 
 void TformFXsettings::showUnlockedDials()
 {
     // The tick of the menu item decides whether the four can be turned whenever the others can:
     // a reconnect or another effect keeps them as the tick says.
-    for (ArcDial* dial : {dialDry, dialSubMix, dialMinus1Oct, dialMinus2Oct})
+    for (ArcDial* dial : {dialDry, dialSubMix, dialMinus1Oct, dialMinus2Oct}) {
         dial->setEnabled(allParametersEnabled && m_controlsEnabled);
+        dial->setValueEntry(!isLocked(dial));
+    }
 }
 
 } // namespace gravoc

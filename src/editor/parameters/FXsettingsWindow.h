@@ -2,6 +2,7 @@
 
 #include "app/EditorContext.h"
 #include "device/DeviceInformation.h"
+#include "parameters/KnownPedalValues.h"
 #include "parameters/ParameterMessages.h"
 #include "parameters/ParameterModel.h"
 #include "procedures/PedalProcedures.h"
@@ -62,6 +63,9 @@ public:
     // them again, and ticks the menu item to match. Unlocked, they can be turned whenever the
     // window's other controls can (while a pedal is connected).
     void OnClickEnableAllParameters(QAction* menuItem);
+    // True for the dry, sub mix and two octave dials while "Enable All Parameters" is not
+    // ticked: they can be neither turned nor typed, and their tooltips say how to unlock them.
+    bool isLocked(const ArcDial* dial) const;
 
     // Shows the pedal's device information: the footswitch mode on the radio buttons, the
     // assignments in the control lists and the fifteen values on the dials, switches and pitch
@@ -90,6 +94,15 @@ public:
     // the parameter, and sent as a turn sends it. False, with the reason, when the text is no
     // value of the parameter; nothing changes then.
     bool enterDialValue(ArcDial* dial, const QString& text, QString* why = nullptr);
+
+    // What the editor knows the pedal holds. Each dial whose value the pedal is not known to hold
+    // is marked (dialMark says how); the marks follow every change of a value.
+    KnownPedalValues& knownPedalValues() { return m_known; }
+    QString dialMark(const ArcDial* dial) const;
+    void refreshMarks();
+    // The values the window showed that the last record replaced, where the pedal was known to
+    // hold them otherwise or they had been changed here unsent: "Dry 700 → 0".
+    const QStringList& lastReadDifferences() const { return m_lastReadDifferences; }
 
     // Runs when the window is shown: loads the selected effect's algorithm text and takes the
     // parameter addresses from its header.
@@ -178,6 +191,8 @@ private:
 
     EditorContext& m_context;
     EditHistory* m_history = nullptr;
+    KnownPedalValues m_known;
+    QStringList m_lastReadDifferences;
     // The window's controls are enabled, as designed, until SetSettingsControlsEnabled says
     // otherwise.
     bool m_controlsEnabled = true;

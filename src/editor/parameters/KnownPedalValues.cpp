@@ -6,23 +6,14 @@ namespace gravoc {
 
 void KnownPedalValues::reported(const Values& values)
 {
-    for (int n = 0; n < ParameterCount; ++n) {
+    for (int n = 0; n < ParameterCount; ++n)
         m_values[n] = values[n];
-        m_unsent[n] = false;
-    }
     m_reference = values;
 }
 
 void KnownPedalValues::sent(int index, std::uint32_t value)
 {
     m_values[index] = value;
-    m_unsent[index] = false;
-}
-
-void KnownPedalValues::notSent(int index)
-{
-    if (!m_values[index])
-        m_unsent[index] = true;
 }
 
 QString KnownPedalValues::mark(int index, std::uint32_t shown) const
@@ -33,7 +24,7 @@ QString KnownPedalValues::mark(int index, std::uint32_t shown) const
         return QStringLiteral("here %1, the pedal has %2")
             .arg(playerValueText(index, shown), playerValueText(index, *m_values[index]));
     }
-    if (m_unsent[index])
+    if (m_starting && (*m_starting)[index] != shown)
         return QStringLiteral("here %1, not sent to the pedal").arg(playerValueText(index, shown));
     return {};
 }

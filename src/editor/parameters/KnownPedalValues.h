@@ -26,8 +26,9 @@ public:
     void reported(const Values& values);
     // A live message the pedal took.
     void sent(int index, std::uint32_t value);
-    // A value the window now shows but that did not reach a pedal whose value is not known.
-    void notSent(int index);
+    // What the window showed before anything was known of the pedal: a value changed from it
+    // while the pedal's is unknown was not sent.
+    void setStartingValues(const Values& values) { m_starting = values; }
     // The reference, at a store or a loaded preset.
     void setReference(const Values& values) { m_reference = values; }
 
@@ -44,7 +45,7 @@ public:
 
 private:
     std::array<std::optional<std::uint32_t>, ParameterCount> m_values{};
-    std::array<bool, ParameterCount> m_unsent{};
+    std::optional<Values> m_starting;
     std::optional<Values> m_reference;
 };
 

@@ -53,6 +53,7 @@ void EditHistory::changed(int parameter, const QString& text, const PresetValues
     if (m_replaying || before == after)
         return;
     m_stack.push(new ValuesStep(*this, parameter, text, before, after));
+    emit valuesChanged();
 }
 
 void EditHistory::replay(const PresetValues& values)
@@ -60,6 +61,7 @@ void EditHistory::replay(const PresetValues& values)
     const QScopedValueRollback<bool> replaying(m_replaying, true);
     if (m_apply)
         m_apply(values);
+    emit valuesChanged();
 }
 
 } // namespace gravoc

@@ -37,6 +37,10 @@ public:
 
     static constexpr int MergeWindowMs = 700;
 
+signals:
+    // The values changed by a new step or by an undo or redo.
+    void valuesChanged();
+
 private:
     friend class ValuesStep;
     void replay(const PresetValues& values);

@@ -9,6 +9,7 @@
 #include "base/Prompts.h"
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterMessages.h"
+#include "parameters/PlayerValues.h"
 #include "presets/EditHistory.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetText.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopedValueRollback>
 
 namespace gravoc {
 
@@ -160,6 +162,10 @@ void PresetController::applyPresetValues(const PresetValues& values, const QStri
 {
     const PresetValues before = currentValues(m_context.parameters);
     const int sent = ApplyPresetValues(values);
+    const PresetValues after = currentValues(m_context.parameters);
+    // What the pedal now holds, as far as the editor sent it, is what a compare goes back to.
+    if (m_formFXsettings)
+        m_formFXsettings->knownPedalValues().setReference(after);
     m_status.show(
         sent < 0 ? QStringLiteral("Preset %1 loaded: not sent, see the debug console").arg(name)
                  : QStringLiteral("Preset %1 loaded: %2 %3 sent")
@@ -167,7 +173,7 @@ void PresetController::applyPresetValues(const PresetValues& values, const QStri
                        .arg(sent)
                        .arg(sent == 1 ? QStringLiteral("value") : QStringLiteral("values")));
     if (m_history)
-        m_history->changed(-1, QStringLiteral("Load Preset %1").arg(name), before, values);
+        m_history->changed(-1, QStringLiteral("Load Preset %1").arg(name), before, after);
 }
 
 void PresetController::menuCopyPresetClick()
@@ -201,38 +207,121 @@ void PresetController::pastePresetText(const QString& text)
     applyPresetValues(*parse.values, QStringLiteral("text"));
 }
 
-int PresetController::ApplyPresetValues(const std::array<std::uint32_t, 15>& values)
+void PresetController::setHistory(EditHistory* history)
+{
+    m_history = history;
+    if (!history)
+        return;
+    connect(history, &EditHistory::valuesChanged, this, [this] {
+        if (m_comparing || !m_compareEdits)
+            return;
+        // A change while the reference is on starts from what is shown.
+        m_compareEdits.reset();
+        if (m_compareItem) {
+            m_compareItem->setChecked(false);
+            m_compareItem->setToolTip(QString::fromLatin1(CompareHint));
+        }
+    });
+}
+
+void PresetController::compareClick()
+{
+    const QScopedValueRollback<bool> comparing(m_comparing, true);
+    const PresetValues shown = currentValues(m_context.parameters);
+    if (m_compareEdits) {
+        const PresetValues edits = *m_compareEdits;
+        m_compareEdits.reset();
+        const int sent = applyValues(edits).sent;
+        if (m_history)
+            m_history->changed(-1, QStringLiteral("End Compare"), shown,
+                               currentValues(m_context.parameters));
+        m_status.show(sent < 0 ? QStringLiteral("Edits back here, not sent")
+                               : QStringLiteral("Edits back: %1 sent").arg(sent));
+        if (m_compareItem) {
+            m_compareItem->setChecked(false);
+            m_compareItem->setToolTip(QString::fromLatin1(CompareHint));
+        }
+        return;
+    }
+    const std::optional<PresetValues> reference =
+        m_formFXsettings ? m_formFXsettings->knownPedalValues().reference() : std::nullopt;
+    const QStringList differences = reference ? valueDifferences(shown, *reference) : QStringList();
+    if (differences.isEmpty()) {
+        m_status.show(reference ? QStringLiteral("Compare: nothing differs")
+                                : QStringLiteral("Compare: Request first"));
+        if (m_compareItem)
+            m_compareItem->setChecked(false);
+        return;
+    }
+    const int sent = applyValues(*reference).sent;
+    m_compareEdits = shown;
+    if (m_history)
+        m_history->changed(-1, QStringLiteral("Compare"), shown,
+                           currentValues(m_context.parameters));
+    // From the edits to the reference: what the player hears change.
+    const QString detail = differences.join(QLatin1Char('\n'));
+    m_status.show(sent < 0 ? QStringLiteral("Comparing, not sent") : QStringLiteral("Comparing"),
+                  detail);
+    if (m_compareItem) {
+        m_compareItem->setChecked(true);
+        m_compareItem->setToolTip(QStringLiteral("Showing the reference. From your edits:\n") +
+                                  detail);
+    }
+}
+
+PresetController::Applied PresetController::applyValues(const PresetValues& values)
 {
     ParameterSet& p = m_context.parameters;
+    const bool unlocked = m_formFXsettings && m_formFXsettings->allParametersEnabled;
+    Applied applied;
     std::array<bool, ParameterCount> changed{};
     for (int n = 0; n < ParameterCount; ++n) {
-        changed[n] = p.value(n) != values[n];
+        if (p.value(n) == values[n])
+            continue;
+        const QString name(ParameterSet::info(n).windowName);
+        // The controls that only show the pedal's own settings keep showing the pedal's value,
+        // and a locked dial keeps its value: neither is set here nor sent, from any path.
+        if (!isLiveParameter(n)) {
+            applied.pedalsOwn << name;
+            continue;
+        }
+        if (isUnlockableParameter(n) && !unlocked) {
+            applied.locked << name;
+            continue;
+        }
+        changed[n] = true;
         p.setValue(n, values[n]);
     }
     if (m_formFXsettings)
         m_formFXsettings->ShowParameterObjects();
+    if (!applied.pedalsOwn.isEmpty())
+        m_context.log.PrintToConsole(PedalMessages::presetPedalsOwn(applied.pedalsOwn));
+    if (!applied.locked.isEmpty())
+        m_context.log.PrintToConsole(PedalMessages::presetLocked(applied.locked));
 
-    // The parameters a control sends as it turns reach the pedal as if those controls had been
-    // turned; the others are the pedal's own settings, which the editor never sends.
     QStringList unsent;
     for (int n = 0; n < ParameterCount; ++n) {
-        if (changed[n] && isLiveParameter(n))
+        if (changed[n])
             unsent << QString(ParameterSet::info(n).objectName);
     }
     if (unsent.isEmpty())
-        return 0;
+        return applied;
     if (const std::optional<QString> why = m_context.pedal().liveMessagesBlocked(p)) {
         m_context.log.PrintToConsole(
             PedalMessages::presetNotSent(*why, unsent.join(QStringLiteral(", "))));
-        return -1;
+        applied.sent = -1;
+        return applied;
     }
-    int sent = 0;
     for (int n = 0; n < ParameterCount; ++n) {
-        if (changed[n] && isLiveParameter(n) &&
-            m_context.pedal().sendLiveParameter(p.address(n), p.value(n), p).done())
-            ++sent;
+        if (changed[n] && m_context.pedal().sendLiveParameter(p.address(n), p.value(n), p).done())
+            ++applied.sent;
     }
-    return sent;
+    return applied;
+}
+
+int PresetController::ApplyPresetValues(const PresetValues& values)
+{
+    return applyValues(values).sent;
 }
 
 } // namespace gravoc

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QAction;
 class QFileSystemWatcher;
@@ -35,7 +36,7 @@ public:
                      QObject* parent = nullptr);
 
     void setSettingsWindow(TformFXsettings* settings) { m_formFXsettings = settings; }
-    void setHistory(EditHistory* history) { m_history = history; }
+    void setHistory(EditHistory* history);
 
     // The editor's folders under the documents folder, made at start-up; a failure is shown and
     // start-up goes on.
@@ -76,7 +77,28 @@ public:
     // Sets the fifteen values, shows them in the settings window and sends the changed live
     // parameters to the pedal when it is connected and the effect's addresses are known.
     // Returns how many values were sent, or -1 when live messages may not go out now.
+    // Only the values a control sends as it turns are taken, and of those the locked dials'
+    // only while "Enable All Parameters" is ticked; the others keep what they show, and the debug
+    // console names them.
     int ApplyPresetValues(const std::array<std::uint32_t, 15>& values);
+    struct Applied {
+        int sent = 0;          // -1 when live messages may not go out now
+        QStringList pedalsOwn; // the pedal's own settings, which the editor never sets
+        QStringList locked;    // locked dials
+    };
+    Applied applyValues(const PresetValues& values);
+
+    // Settings > Compare: switches the pedal between the edits and the reference (the state
+    // the pedal was last known to hold: the last Request, a store or a loaded preset), sending
+    // only the values that differ. While it compares, the window shows the reference. Entering
+    // and leaving are steps of the undo history; any other change of the values (a dial, a
+    // preset, an undo) ends the compare and goes on from what is shown.
+    void setCompareItem(QAction* item) { m_compareItem = item; }
+    void compareClick();
+    static constexpr const char* CompareHint =
+        "Switches the pedal between your edits and the settings it last held (the last Request, "
+        "store or loaded preset), sending only what differs.";
+    bool isComparing() const { return m_compareEdits.has_value(); }
 
     QFileSystemWatcher* presetWatcher = nullptr;
 
@@ -91,6 +113,11 @@ private:
     StatusLine& m_status;
     TformFXsettings* m_formFXsettings = nullptr;
     EditHistory* m_history = nullptr;
+    // The edits a compare holds while the reference is on, and whether the compare itself is
+    // changing the values.
+    std::optional<PresetValues> m_compareEdits;
+    bool m_comparing = false;
+    QAction* m_compareItem = nullptr;
     // The file name of the preset last loaded, for the history's step.
     QString m_lastPresetName;
 };

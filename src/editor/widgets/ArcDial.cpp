@@ -3,6 +3,7 @@
 #include "widgets/WidgetAccessibility.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,6 +40,16 @@ constexpr int Travel = 270;
 constexpr int PageStep = 10;
 constexpr int QtArcUnits = 16; // QPainter arcs are measured in sixteenths of a degree
 
+// Where a turn that starts at that angle starts on the travel: the angle's own place, or from the
+// dead zone the nearer stop.
+int travelToStartFrom(int angle)
+{
+    const int t = travelled(angle);
+    if (t <= Travel)
+        return t;
+    return t - Travel <= 360 - t ? Travel : 0;
+}
+
 } // namespace
 
 ArcDial::ArcDial(QWidget* parent) : QWidget(parent)
@@ -73,11 +84,46 @@ void ArcDial::setReadout(const QString& text)
 {
     if (text != m_readout) {
         m_readout = text;
-        setAccessibleDescription(text);
+        updateDescription();
         setToolTip(toolTipText());
+        update();
     }
     if (m_turning)
         showReadoutTip();
+}
+
+void ArcDial::setOffPedal(const QString& detail)
+{
+    if (m_offPedal && detail == m_offPedalDetail)
+        return;
+    m_offPedal = true;
+    m_offPedalDetail = detail;
+    updateDescription();
+    setToolTip(toolTipText());
+    update();
+}
+
+void ArcDial::clearOffPedal()
+{
+    if (!m_offPedal)
+        return;
+    m_offPedal = false;
+    m_offPedalDetail.clear();
+    updateDescription();
+    setToolTip(toolTipText());
+    update();
+}
+
+void ArcDial::updateDescription()
+{
+    QString description = m_readout;
+    if (m_offPedal) {
+        const QString mark = QStringLiteral("not on the pedal") +
+                             (m_offPedalDetail.isEmpty() ? QString() : QStringLiteral(": ")) +
+                             m_offPedalDetail;
+        description += (description.isEmpty() ? QString() : QStringLiteral(", ")) + mark;
+    }
+    setAccessibleDescription(description);
 }
 
 QString ArcDial::toolTipText() const
@@ -87,6 +133,13 @@ QString ArcDial::toolTipText() const
     if (!m_readout.isEmpty())
         head += (head.isEmpty() ? QString() : QStringLiteral(": ")) + m_readout.toHtmlEscaped();
     QString text = head.isEmpty() ? QString() : QStringLiteral("<b>%1</b>").arg(head);
+    if (m_offPedal) {
+        QString mark = QStringLiteral("Not on the pedal");
+        if (!m_offPedalDetail.isEmpty())
+            mark += QStringLiteral(": ") + m_offPedalDetail;
+        text += (text.isEmpty() ? QString() : QStringLiteral("<br>")) +
+                QStringLiteral("<i>%1</i>").arg(mark.toHtmlEscaped());
+    }
     if (!m_hint.isEmpty())
         text += (text.isEmpty() ? QString() : QStringLiteral("<br>")) + m_hint.toHtmlEscaped();
     return text.isEmpty() ? text : QStringLiteral("<qt>%1</qt>").arg(text);
@@ -120,25 +173,15 @@ void ArcDial::focusInEvent(QFocusEvent* event)
         showReadoutTip();
 }
 
-void ArcDial::pageClockwise(int degrees)
+void ArcDial::stepClockwise(int degrees)
 {
     const int from = travelled(m_angle);
     if (from > Travel) {
         turnTo(m_angle - degrees); // in the dead zone there is no stop to head for
         return;
     }
-    turnTo(MinimumStop - std::clamp(from + degrees, 0, Travel));
-}
-
-void ArcDial::pointAt(const QPointF& position)
-{
-    const QPointF centre = QRectF(rect()).center();
-    const qreal dx = position.x() - centre.x();
-    const qreal dy = centre.y() - position.y(); // screen y grows downwards
-    if (dx == 0.0 && dy == 0.0) {
-        return; // the centre itself has no direction
-    }
-    turnTo(qRound(std::atan2(dy, dx) * 180.0 / std::numbers::pi));
+    // By the difference, so that the pointer keeps its side of 180 (179 turns to 180, not -180).
+    turnTo(m_angle - (std::clamp(from + degrees, 0, Travel) - from));
 }
 
 void ArcDial::mousePressEvent(QMouseEvent* event)
@@ -147,27 +190,59 @@ void ArcDial::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    pointAt(event->position());
+    // Nothing turns yet: a press may be the first click of a double-click.
+    m_gesture = Gesture::Pressed;
+    m_dragAt = event->position();
     event->accept();
 }
 
 void ArcDial::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && m_valueEntry && isEnabled()) {
+        m_gesture = Gesture::None; // the rest of this press turns nothing
         event->accept();
         emit valueEntryRequested();
         return;
     }
-    QWidget::mouseDoubleClickEvent(event);
+    QWidget::mouseDoubleClickEvent(event); // a second press like the first
 }
 
 void ArcDial::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!(event->buttons() & Qt::LeftButton)) {
+    if (!(event->buttons() & Qt::LeftButton) || m_gesture == Gesture::None) {
         QWidget::mouseMoveEvent(event);
         return;
     }
-    pointAt(event->position());
+    event->accept();
+    const QPointF moved = event->position() - m_dragAt;
+    if (m_gesture == Gesture::Pressed) {
+        if (moved.manhattanLength() < QApplication::startDragDistance())
+            return;
+        // The drag starts here, from the dial's angle, so that the pointer does not leap by
+        // the distance it took to start.
+        m_gesture = Gesture::Dragging;
+        m_dragAt = event->position();
+        m_dragTravel = travelToStartFrom(m_angle);
+        return;
+    }
+    // Right and up (screen y grows downwards) turn clockwise. The travel is kept between the
+    // stops as the mouse goes, so a drag past a stop turns back as soon as the mouse does.
+    m_dragAt = event->position();
+    m_dragTravel = std::clamp(m_dragTravel + (moved.x() - moved.y()) * DragDegreesPerPixel, 0.0,
+                              double(Travel));
+    // Only a new place turns: at 180 the same place could otherwise come back as -180.
+    const int travel = qRound(m_dragTravel);
+    if (travel != travelled(m_angle))
+        turnTo(MinimumStop - travel);
+}
+
+void ArcDial::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_gesture = Gesture::None;
     event->accept();
 }
 
@@ -176,17 +251,17 @@ void ArcDial::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Right:
-        turnTo(m_angle - 1);
+        stepClockwise(1);
         break;
     case Qt::Key_Down:
     case Qt::Key_Left:
-        turnTo(m_angle + 1);
+        stepClockwise(-1);
         break;
     case Qt::Key_PageUp:
-        pageClockwise(PageStep);
+        stepClockwise(PageStep);
         break;
     case Qt::Key_PageDown:
-        pageClockwise(-PageStep);
+        stepClockwise(-PageStep);
         break;
     case Qt::Key_Home:
         turnTo(MinimumStop);
@@ -216,7 +291,7 @@ void ArcDial::wheelEvent(QWheelEvent* event)
     m_wheelRemainder -= steps * 120;
     // Turning the wheel up (away from the user) moves the pointer clockwise, towards the maximum.
     if (steps != 0)
-        turnTo(m_angle - steps);
+        stepClockwise(steps);
     event->accept();
 }
 
@@ -227,10 +302,11 @@ void ArcDial::paintEvent(QPaintEvent* /*event*/)
 
     // palette() answers in the widget's current colour group, so a disabled dial is greyed.
     const QPalette& colours = palette();
+    const QColor text = colours.color(QPalette::WindowText);
     const qreal side = qMin(width(), height());
     const qreal thickness = qMax(2.0, side / 10.0);
-    const QRectF ring = QRectF((width() - side) / 2.0, (height() - side) / 2.0, side, side)
-                            .adjusted(thickness, thickness, -thickness, -thickness);
+    const QRectF bounds((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+    const QRectF ring = bounds.adjusted(thickness, thickness, -thickness, -thickness);
 
     // The travel, clockwise from the minimum stop over the top to the maximum stop.
     QPen pen(colours.color(QPalette::Mid), thickness, m_displayOnly ? Qt::DotLine : Qt::SolidLine,
@@ -244,32 +320,83 @@ void ArcDial::paintEvent(QPaintEvent* /*event*/)
         pen.setColor(colours.color(isEnabled() ? QPalette::Highlight : QPalette::Dark));
         painter.setPen(pen);
         painter.drawArc(ring, MinimumStop * QtArcUnits, -covered * QtArcUnits);
+        if (m_offPedal) {
+            // Striped across in the text colour: this value is the editor's, not the pedal's.
+            QPen stripes(text, thickness, Qt::CustomDashLine, Qt::FlatCap);
+            stripes.setDashPattern({0.5, 0.5});
+            painter.setPen(stripes);
+            painter.drawArc(ring, MinimumStop * QtArcUnits, -covered * QtArcUnits);
+        }
     }
 
+    if (m_offPedal) {
+        // A dashed ring around the whole dial, the dead zone included, in the text colour, which
+        // every look sets apart from its background.
+        const qreal width = qMax(1.0, thickness / 2.5);
+        QPen around(text, width, Qt::CustomDashLine, Qt::FlatCap);
+        around.setDashPattern({2.0, 1.5});
+        painter.setPen(around);
+        painter.setBrush(Qt::NoBrush);
+        const qreal inset = width / 2.0;
+        painter.drawEllipse(bounds.adjusted(inset, inset, -inset, -inset));
+    }
+
+    // The pointer: a notch across the ring, in the text colour, which leaves the middle to the
+    // readout.
     const qreal radians = m_angle * std::numbers::pi / 180.0;
     const QPointF centre = ring.center();
     const qreal reach = ring.width() / 2.0;
-    const QPointF tip(centre.x() + reach * std::cos(radians),
-                      centre.y() - reach * std::sin(radians));
-    pen.setColor(colours.color(QPalette::WindowText));
+    const QPointF direction(std::cos(radians), -std::sin(radians));
+    pen.setColor(text);
     pen.setWidthF(qMax(1.5, thickness / 2.0));
     pen.setStyle(Qt::SolidLine);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
+    const qreal inner = reach - thickness;
     if (m_displayOnly) {
-        // A hollow ring at the tip instead of a pointer: the value is shown, not held.
+        // A hollow ring on the travel instead of a notch: the value is shown, not held.
         const qreal r = qMax(2.0, thickness * 0.8);
-        const QPointF inner(centre + (tip - centre) * ((reach - r) / reach));
         painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(inner, r, r);
+        painter.drawEllipse(centre + direction * reach, r, r);
     } else {
-        painter.drawLine(centre, tip);
+        painter.drawLine(centre + direction * inner, centre + direction * (reach + thickness / 2));
     }
+    paintReadout(painter, centre, inner - pen.widthF() / 2.0);
+}
 
+void ArcDial::paintReadout(QPainter& painter, const QPointF& centre, qreal room)
+{
+    if (m_readout.isEmpty())
+        return;
+    // One size for every value of up to four digits, so that the dials of a window read alike:
+    // the largest that fits four digits inside the notch's reach. A longer text (a raw value)
+    // gets smaller, down to a readable size, and may then reach over the ring rather than be cut.
+    const qreal widest = 2.0 * room;
+    QFont font = this->font();
+    font.setBold(false);
+    font.setItalic(false);
+    const QString sample = m_readout.size() > 4 ? m_readout : QStringLiteral("0000");
+    int pixels = qMax(7, qRound(widest / 2.0));
+    for (;;) {
+        font.setPixelSize(pixels);
+        if (pixels <= 7 || QFontMetricsF(font).horizontalAdvance(sample) <= widest)
+            break;
+        --pixels;
+    }
+    const QFontMetricsF metrics(font);
+    const QString shown = metrics.elidedText(m_readout, Qt::ElideRight, width());
+    const qreal w = metrics.horizontalAdvance(shown);
+    // Digits have no descent: centre the ascent, not the whole line.
+    const qreal baseline = centre.y() + metrics.capHeight() / 2.0;
+    painter.setFont(font);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(QPointF(centre.x() - w / 2.0, baseline), shown);
     if (hasFocus()) {
-        painter.setPen(QPen(colours.color(QPalette::Highlight), 1.0, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(centre, thickness, thickness);
+        // The focus: the value underlined in the accent.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5, Qt::SolidLine, Qt::FlatCap));
+        const qreal y = baseline + 2.0;
+        painter.drawLine(QPointF(centre.x() - w / 2.0 - 1.0, y),
+                         QPointF(centre.x() + w / 2.0 + 1.0, y));
     }
 }
 

@@ -8,22 +8,32 @@ namespace gravoc {
 // angles grow counter-clockwise (90 up, -90 down) and run from -180 to 180, both ends allowed.
 //
 // The usable travel runs clockwise from the minimum stop at -135 (down-left) over the top to the
-// maximum stop at -45 (down-right); the quarter between them, through the bottom, is dead. The dial
-// neither clamps nor snaps: a drag can leave it in the dead zone and the owning editor decides what
-// to do with such an angle when angleChanged arrives.
+// maximum stop at -45 (down-right); the quarter between them, through the bottom, is dead. setAngle
+// neither clamps nor snaps: code or assistive technology can put the dial in the dead zone, and the
+// owning editor decides what to do with such an angle when angleChanged arrives. The user's own
+// keys, wheel and drags never carry it from the travel into the dead zone.
 //
-// Input moves the pointer one degree at a time. Clockwise (towards the maximum stop) lowers the
-// angle: Up/Right and a wheel turned up go clockwise, Down/Left and a wheel turned down go
-// counter-clockwise; each 120 units of wheel travel are one degree. PageUp and PageDown move ten
-// degrees clockwise and counter-clockwise, but from the travel no further than the stop they head
-// for; Home and End point at the minimum and the maximum stop. A press or drag with the left button
-// points the dial at the mouse. Every such input is a turn by the user and reports angleChanged
-// like any other change; so does a value set by assistive technology (see WidgetAccessibility).
+// Keys and the wheel move the pointer one degree at a time. Clockwise (towards the maximum stop)
+// lowers the angle: Up/Right and a wheel turned up go clockwise, Down/Left and a wheel turned down
+// go counter-clockwise; each 120 units of wheel travel are one degree. PageUp and PageDown move
+// ten degrees clockwise and counter-clockwise. From the travel, none of them goes further than the
+// stop it heads for; Home and End point at the minimum and the maximum stop.
+//
+// A press of the left button only takes the focus: the value stays where it is, so that the first
+// click of a double-click (which asks for a typed value) changes nothing. Turning with the mouse
+// is a drag relative to the press: once the mouse has moved the drag distance, each pixel to the
+// right or up turns the pointer DragDegreesPerPixel clockwise, each pixel left or down as much
+// counter-clockwise, and the pointer stops at the stops instead of crossing the dead zone. Every
+// such input is a turn by the user and reports angleChanged like any other change; so does a value
+// set by assistive technology (see WidgetAccessibility).
+//
+// The readout is drawn in the middle of the dial at all times, in the text colour of the look.
 class ArcDial : public QWidget {
     Q_OBJECT
 public:
     static constexpr int MinimumStop = -135;
     static constexpr int MaximumStop = -45;
+    static constexpr int DragDegreesPerPixel = 2;
 
     explicit ArcDial(QWidget* parent = nullptr);
 
@@ -35,8 +45,9 @@ public:
     void turnTo(int angle);
 
     // The dial's value as a player reads it ("512", "24"), set by its owner whenever the value
-    // changes. It is the dial's accessible description, the first line of its tooltip, and,
-    // while the dial is turned by the user, a tip beside it that follows the turn.
+    // changes. It is drawn inside the dial, it is the dial's accessible description and the
+    // first line of its tooltip, and, while the dial is turned by the user, a tip beside it that
+    // follows the turn.
     void setReadout(const QString& text);
     QString readout() const { return m_readout; }
     // What the dial does, the rest of its tooltip.
@@ -44,7 +55,14 @@ public:
     QString hint() const { return m_hint; }
     // The tooltip (also the toolTip property): the name and the readout, then the hint.
     QString toolTipText() const;
-    // A dial that only shows the pedal's value: drawn with a dotted travel and a hollow pointer,
+    // Marks the dial as showing a value the pedal does not hold: a dashed ring around the dial
+    // and a striped covered travel, in every look; the detail ("here 700, the pedal has 0") joins
+    // the tooltip and the accessible description. Set again with another detail to change it.
+    void setOffPedal(const QString& detail);
+    void clearOffPedal();
+    bool isOffPedal() const { return m_offPedal; }
+    QString offPedalDetail() const { return m_offPedalDetail; }
+    // A dial that only shows the pedal's value: drawn with a dotted travel and a hollow ring,
     // so that it reads apart from the dials that can be turned in every look.
     void setDisplayOnly(bool displayOnly);
     bool isDisplayOnly() const { return m_displayOnly; }
@@ -64,16 +82,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    void pointAt(const QPointF& position);
     // Moves the pointer clockwise by that many degrees (counter-clockwise when negative), stopping
     // at the stop it heads for when it starts on the travel.
-    void pageClockwise(int degrees);
+    void stepClockwise(int degrees);
+    // The description for assistive technology: the readout, and what the pedal holds instead.
+    void updateDescription();
+    // Draws the readout in the middle of the ring, inside the pointer's reach.
+    void paintReadout(QPainter& painter, const QPointF& centre, qreal room);
     // Shows the readout beside the dial as a tip.
     void showReadoutTip();
 
@@ -86,6 +108,16 @@ private:
     bool m_valueEntry = false;
     // True while an input of the user turns the dial: a readout set meanwhile follows the turn.
     bool m_turning = false;
+    // The mouse gesture under way: pressed but not yet moved the drag distance, or dragging. A
+    // double-click that asks for a typed value ends it: no drag follows. m_dragAt is where the
+    // press was, then where the mouse last was during the drag; m_dragTravel is the pointer's
+    // place on the travel (0 to 270) the drag has reached, in fractions of a degree.
+    enum class Gesture { None, Pressed, Dragging };
+    Gesture m_gesture = Gesture::None;
+    QPointF m_dragAt;
+    double m_dragTravel = 0.0;
+    bool m_offPedal = false;
+    QString m_offPedalDetail;
 };
 
 } // namespace gravoc

@@ -7,9 +7,11 @@
 
 namespace gravoc {
 
-void StatusLine::show(const QString& text)
+void StatusLine::show(const QString& text, const QString& detail)
 {
     m_label->setText(QLatin1String(DesignText) + text);
+    if (!detail.isEmpty())
+        m_label->setToolTip(text + QLatin1Char('\n') + detail);
 }
 
 void StatusLine::clear()

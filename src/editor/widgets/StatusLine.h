@@ -17,7 +17,8 @@ public:
 
     StatusLine(QLabel* label, const PedalProcedures& pedal) : m_label(label), m_pedal(pedal) {}
 
-    void show(const QString& text);
+    // `detail`, when given, goes to the label's tooltip under the text.
+    void show(const QString& text, const QString& detail = QString());
     // Says what a command that the pedal does not answer sent, or why it did not go. A command
     // refused while another exchange waits leaves the line to that exchange.
     void showOutcome(const ProcedureOutcome& outcome, const QString& sent);
