@@ -245,7 +245,8 @@ void PresetController::compareClick()
     }
     const std::optional<PresetValues> reference =
         m_formFXsettings ? m_formFXsettings->knownPedalValues().reference() : std::nullopt;
-    const QStringList differences = reference ? valueDifferences(shown, *reference) : QStringList();
+    const QStringList differences =
+        reference ? valueDifferences(shown, *reference) : QStringList();
     if (differences.isEmpty()) {
         m_status.show(reference ? QStringLiteral("Compare: nothing differs")
                                 : QStringLiteral("Compare: Request first"));
