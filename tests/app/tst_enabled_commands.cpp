@@ -28,6 +28,10 @@ QStringList enabledNames(const EnabledCommands& on)
         {on.savePreset, "savePreset"},
         {on.loadPreset, "loadPreset"},
         {on.effectInfo, "effectInfo"},
+        {on.backUp, "backUp"},
+        {on.restore, "restore"},
+        {on.copyPreset, "copyPreset"},
+        {on.pastePreset, "pastePreset"},
         {on.settingsControls, "settingsControls"},
     };
     QStringList names;
@@ -79,43 +83,46 @@ private slots:
             << waitingAlone << QStringList{"upgradeModeBox"};
         QTest::newRow("connected")
             << state(PedalLink::Effect)
-            << QStringList{"disconnect", "upgradeMode", "upload",      "request",
-                           "openEffect", "noteCut",     "midiChannel", "settingsControls"};
+            << QStringList{"disconnect", "upgradeMode", "upload", "request", "openEffect",
+                           "noteCut",    "midiChannel", "backUp", "restore", "settingsControls"};
         QTest::newRow("connected, the device information read")
             << state(PedalLink::Effect, false, true, true)
             << QStringList{"disconnect",      "upgradeMode", "upload",         "request",
                            "openEffect",      "assign",      "saveParameters", "setFootswitchMode",
                            "noteCut",         "midiChannel", "savePreset",     "loadPreset",
+                           "backUp",          "restore",     "copyPreset",     "pastePreset",
                            "settingsControls"};
         // The dials stay live and the commands that only show a window or write a file stay.
         QTest::newRow("the same while a request waits")
             << state(PedalLink::Effect, true, true, true, true)
-            << QStringList{"noteCut", "savePreset", "effectInfo", "settingsControls"};
+            << QStringList{"noteCut", "savePreset", "effectInfo", "copyPreset", "settingsControls"};
         QTest::newRow("the bootloader answered")
             << state(PedalLink::Bootloader)
             << QStringList{"disconnect", "upgradeMode", "startFirmwareUpgrade", "openEffect",
                            "midiChannel"};
         QTest::newRow("the bootloader kept silent")
             << state(PedalLink::SilentBootloader)
-            << QStringList{"disconnect", "upgradeMode", "upload",
-                           "request",    "openEffect",  "midiChannel"};
+            << QStringList{"disconnect", "upgradeMode", "upload", "request",
+                           "openEffect", "midiChannel", "backUp"};
         // The upgrade's window stays reachable while it writes.
         QTest::newRow("the bootloader, during the upgrade")
             << state(PedalLink::Bootloader, true) << QStringList{"startFirmwareUpgrade"};
         QTest::newRow("the upgrade completed")
             << state(PedalLink::Upgraded)
-            << QStringList{"disconnect", "upgradeMode", "startFirmwareUpgrade",
-                           "upload",     "request",     "openEffect",
-                           "noteCut",    "midiChannel", "settingsControls"};
+            << QStringList{"disconnect", "upgradeMode",     "startFirmwareUpgrade",
+                           "upload",     "request",         "openEffect",
+                           "noteCut",    "midiChannel",     "backUp",
+                           "restore",    "settingsControls"};
         // The values stay with the editor; what the pedal said of itself goes.
         QTest::newRow("disconnected after a request")
             << openedOnce(state(PedalLink::None, false, false, true))
-            << QStringList{"scan",        "connect",    "upgradeMode",
-                           "midiChannel", "savePreset", "loadPreset"};
+            << QStringList{"scan",       "connect",    "upgradeMode", "midiChannel",
+                           "savePreset", "loadPreset", "copyPreset",  "pastePreset"};
         QTest::newRow("an effect opened with no pedal")
             << state(PedalLink::None, false, false, true, true)
             << QStringList{"scan",        "connect",    "upgradeMode", "upgradeModeBox",
-                           "midiChannel", "savePreset", "loadPreset",  "effectInfo"};
+                           "midiChannel", "savePreset", "loadPreset",  "effectInfo",
+                           "copyPreset",  "pastePreset"};
     }
     void commandsFollowTheState()
     {

@@ -3,8 +3,10 @@
 
 #include "CliFixture.h"
 #include "TestFiles.h"
+#include "backup/PedalHistory.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -81,6 +83,7 @@ private slots:
     void restoreRefusesWhatItCannotSend();
     void restoreChecksWhatThePedalTook();
     void restoreNamesWhatNoMessageSets();
+    void restoreTakesAFileOfTheEditorsHistory();
 };
 
 void TestCliFiles::presetSaveWritesTheEditorsFile()
@@ -304,6 +307,29 @@ void TestCliFiles::restoreNamesWhatNoMessageSets()
                  "not restored, as no message of the editor sets it: Range (the backup holds 4, "
                  "the pedal 0); Control III (the backup has it assigned to address 0105)")),
              qPrintable(r.err));
+}
+
+// The editor's pedal history keeps backups: gravoc restore takes one by its path.
+void TestCliFiles::restoreTakesAFileOfTheEditorsHistory()
+{
+    QTemporaryDir dir;
+    Fixture f;
+    PedalState& state = f.pedal->state();
+    setStateA(state);
+    const QString a = dir.filePath("a.json");
+    QCOMPARE(f.run({"backup", a}).code, int(ExitDone));
+    const PedalState held = state;
+    const DeviceBackupResult taken = readDeviceBackupFile(a);
+    QVERIFY(taken.backup);
+    const PedalHistoryKept kept = keepInPedalHistory(pedalHistoryFolder(dir.path()), *taken.backup);
+    QVERIFY2(kept.kept, qPrintable(kept.reason));
+    QVERIFY(QFileInfo(kept.path).fileName().startsWith(QStringLiteral("settings-")));
+
+    setStateB(state);
+    const Run r = f.run({"restore", kept.path});
+    QVERIFY2(r.code == ExitDone, qPrintable(r.err));
+    QCOMPARE(state.valueByAddress, held.valueByAddress);
+    QCOMPARE(state.footswitchMode, held.footswitchMode);
 }
 
 QTEST_GUILESS_MAIN(TestCliFiles)

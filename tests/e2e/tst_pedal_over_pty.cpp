@@ -169,7 +169,8 @@ private slots:
         QVERIFY(!e.connection->isConnected);
         QVERIFY2(e.prompts.messages.isEmpty(), qPrintable(e.prompts.messages.join('\n')));
 
-        QCOMPARE(pedal.messages(2), QStringList({"rx 0200", "rx 070A"}));
+        // Connect read the pedal (Read on Connect), then the Request and the channel.
+        QCOMPARE(pedal.messages(3), QStringList({"rx 0200", "rx 0200", "rx 070A"}));
     }
 
     // The cable pulled while idle and while a Request waits, and the pedal plugged back in on a
@@ -244,8 +245,9 @@ private slots:
         Editor e(pedal.port);
         TformMain& m = e.main();
         TformFXsettings& s = *e.windows->formFXsettings;
+        // Connect reads the pedal as Request does (Read on Connect).
         m.ui().menuConnect->trigger();
-        m.ui().btnRequest->click();
+        QCOMPARE(m.ui().lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 12"));
         m.algorithms().effetto_cliccato(m.ui().lstEffects->item(0));
         QVERIFY(s.isVisible() && s.dialInputLevel->isEnabled());
 

@@ -22,6 +22,9 @@
 #include "widgets/MenuMnemonics.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -32,11 +35,25 @@ namespace gravoc::test {
 // The whole editor over simulated pedals, with a clock that only moves when the editor waits and
 // prompts that answer from a script. The devices are attached before the windows are created, as
 // if they were plugged in before the editor started.
+//
+// Connect is Connect alone in these tests: Read on Connect, on for a player by default, is turned
+// off in the temporary documents folder before the windows are made, so a test says itself when
+// the pedal is read. Read on Connect's own tests keep what the folder remembers.
 struct EditorFixture {
-    explicit EditorFixture(const QList<FtDeviceEntry>& devices = {})
+    enum class ReadOnConnect { Off, AsRemembered };
+
+    explicit EditorFixture(const QList<FtDeviceEntry>& devices = {},
+                           ReadOnConnect readOnConnect = ReadOnConnect::Off)
     {
         for (const FtDeviceEntry& d : devices)
             driver.addDevice(d.serialNumber, d.description);
+        if (readOnConnect == ReadOnConnect::Off) {
+            const QString path = ConnectionController::readOnConnectFilePath(documents.path());
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("0");
+        }
         windows = std::make_unique<EditorWindows>(context);
     }
 

@@ -91,6 +91,7 @@ TformMain::TformMain(EditorContext& context, QWidget* parent)
 
     FormCreate();
     addMenusAndKeys();
+    addBackupMenus();
     addConnectionMark();
     applyCommandState();
 }

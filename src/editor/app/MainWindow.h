@@ -21,6 +21,7 @@ class QTimer;
 namespace gravoc {
 
 class AlgorithmController;
+class BackupController;
 class BusyCommands;
 class ConnectionController;
 class ConnectionMark;
@@ -102,6 +103,13 @@ public:
         QAction* menuCompare = nullptr;
         QAction* menuDebugConsole = nullptr;
         QAction* menuFastUpgrade = nullptr;
+        // The pedal's settings as files and a preset as text (BackupMenus.cpp).
+        QAction* menuCopyPreset = nullptr;
+        QAction* menuPastePreset = nullptr;
+        QAction* menuBackUpSettings = nullptr;
+        QAction* menuRestoreSettings = nullptr;
+        QAction* menuPedalHistory = nullptr;
+        QAction* menuReadOnConnect = nullptr;
     };
 
     explicit TformMain(EditorContext& context, QWidget* parent = nullptr);
@@ -119,6 +127,7 @@ public:
     VersionController& versionCheck() { return *m_versionCheck; }
     FirmwareController& firmware() { return *m_firmware; }
     StatusLine& statusLine() { return *m_statusLine; }
+    BackupController& backups() { return *m_backups; }
 
     // The windows created after this one.
     void setConsoleWindow(TformPrint* console) { m_formPrint = console; }
@@ -144,6 +153,9 @@ private:
     void addConnectionMark();
     // Mnemonics, keys, and the items added to the designed menus (MenusAndKeys.cpp).
     void addMenusAndKeys();
+    // File > "Copy Preset", "Paste Preset", "Back Up Pedal Settings…", "Restore Pedal
+    // Settings…", "Pedal History…" and Settings > "Read on Connect" (BackupMenus.cpp).
+    void addBackupMenus();
     // Enables the commands as the connection's state says, and shows that state on the
     // connection mark and on the settings window's controls (MainWindowState.cpp).
     void applyCommandState();
@@ -164,6 +176,7 @@ private:
     LookController* m_looks = nullptr;
     VersionController* m_versionCheck = nullptr;
     FirmwareController* m_firmware = nullptr;
+    BackupController* m_backups = nullptr;
     BusyCommands* m_busyCommands = nullptr;
     // Whether the settings window's controls take input, as last applied; none before the first.
     std::optional<bool> m_settingsControls;

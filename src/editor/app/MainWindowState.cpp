@@ -3,6 +3,7 @@
 
 #include "app/MainWindow.h"
 
+#include "backup/BackupController.h"
 #include "connection/ConnectionController.h"
 #include "connection/EnabledCommands.h"
 #include "parameters/FXsettingsWindow.h"
@@ -80,6 +81,13 @@ void TformMain::applyCommandState()
             list->setEnabled(on.loadPreset);
     }
     m_ui.btnGetFXInfo->setEnabled(on.effectInfo);
+    if (m_ui.menuBackUpSettings) {
+        m_ui.menuCopyPreset->setEnabled(on.copyPreset);
+        m_ui.menuPastePreset->setEnabled(on.pastePreset);
+        m_ui.menuBackUpSettings->setEnabled(on.backUp);
+        m_ui.menuRestoreSettings->setEnabled(on.restore);
+        m_backups->setRestoreEnabled(on.restore);
+    }
 
     if (m_ui.connectionMark)
         m_ui.connectionMark->setState(markOf(state.link));

@@ -6,11 +6,13 @@
 #include "app/EditorContext.h"
 #include "app/ErrorHandler.h"
 #include "base/DebugLog.h"
+#include "base/EditorError.h"
 #include "base/PedalMessages.h"
 #include "base/Prompts.h"
 #include "connection/KeptBackup.h"
 #include "device/PedalWatch.h"
 #include "parameters/FXsettingsWindow.h"
+#include "presets/PresetFiles.h"
 #include "procedures/PedalProcedures.h"
 #include "widgets/MenuMnemonics.h"
 #include "widgets/StatusLine.h"
@@ -19,6 +21,8 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 
@@ -111,6 +115,9 @@ void ConnectionController::ConnectOnClick()
     if (pedal.isConnected()) {
         m_status.show(pedal.upgradeMode() ? QStringLiteral("Connected; bootloader silent")
                                           : QStringLiteral("Connected"));
+        // In normal mode the settings window shows the pedal at once, as after a Request.
+        if (!pedal.upgradeMode() && outcome.done() && m_readOnConnect)
+            btnRequestClick();
         return;
     }
     m_status.showFailure(outcome, QStringLiteral("Connect"));
@@ -220,7 +227,7 @@ void ConnectionController::firmwareUpgraded()
     m_status.show(QStringLiteral("Firmware upgraded"));
 }
 
-void ConnectionController::btnRequestClick()
+bool ConnectionController::btnRequestClick()
 {
     DeviceInformation information;
     const ProcedureOutcome outcome = m_context.pedal().request(&information);
@@ -230,18 +237,30 @@ void ConnectionController::btnRequestClick()
             m_status.show(QStringLiteral("Pedal is in upgrade mode"));
         else
             m_status.showFailure(outcome, QStringLiteral("Request"));
-        return;
+        return false;
     }
-    m_status.show(QStringLiteral("Values read from the pedal"));
     m_ui.lblFirmwareVersion->setText(information.firmwareVersionText());
     m_information = information;
     // The rest of the record: footswitch mode, assignments, parameter values.
-    if (m_formFXsettings)
+    QStringList replaced;
+    if (m_formFXsettings) {
         m_formFXsettings->showDeviceInformation(information);
+        replaced = m_formFXsettings->lastReadDifferences();
+    }
+    // The dials now show the pedal; what they showed before that the pedal did not hold is
+    // named in the tooltip.
+    m_status.show(replaced.isEmpty()
+                      ? QStringLiteral("Values read from the pedal")
+                      : QStringLiteral("Read: %1 shown %2 replaced")
+                            .arg(replaced.size())
+                            .arg(replaced.size() == 1 ? QStringLiteral("value")
+                                                      : QStringLiteral("values")),
+                  replaced.join(QLatin1Char('\n')));
     CommandState read = m_state;
     read.informationRead = true;
     read.valuesHeld = true;
     changeState(read);
+    emit informationRead(information);
     if (m_offerKeptBackup) {
         // Offered once: the settings the player makes after it are their own.
         m_offerKeptBackup = false;
@@ -254,6 +273,49 @@ void ConnectionController::btnRequestClick()
         if (!offer.status.isEmpty())
             m_status.show(offer.status);
     }
+    return true;
+}
+
+void ConnectionController::setReadOnConnectItem(QAction* item)
+{
+    m_menuReadOnConnect = item;
+    item->setCheckable(true);
+    m_readOnConnect = savedReadOnConnect(m_context.documentsFolder);
+    item->setChecked(m_readOnConnect);
+    connectGuarded(item, &QAction::triggered, this, m_context.prompts,
+                   [this] { menuReadOnConnectClick(); });
+}
+
+void ConnectionController::menuReadOnConnectClick()
+{
+    if (!m_menuReadOnConnect)
+        return;
+    m_readOnConnect = m_menuReadOnConnect->isChecked();
+    const QString path = readOnConnectFilePath(m_context.documentsFolder);
+    QString reason;
+    if (!makeFolder(QFileInfo(path).absolutePath(), &reason) ||
+        !writeWholeFile(path, m_readOnConnect ? QByteArray("1") : QByteArray("0"), &reason))
+        throw EditorError(QStringLiteral("The choice of Read on Connect could not be remembered "
+                                         "in %1: %2")
+                              .arg(QLatin1String(ReadOnConnectFileName), reason));
+}
+
+QString ConnectionController::readOnConnectFilePath(const QString& documentsFolder)
+{
+    return QDir(EditorFolders(documentsFolder).maker())
+        .filePath(QLatin1String(ReadOnConnectFileName));
+}
+
+bool ConnectionController::savedReadOnConnect(const QString& documentsFolder)
+{
+    // Only a regular file is opened: a pipe or a device in its place never blocks the start.
+    const QString path = readOnConnectFilePath(documentsFolder);
+    if (!QFileInfo(path).isFile())
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    return file.read(16).trimmed() != "0";
 }
 
 void ConnectionController::setBusy(bool busy)

@@ -39,6 +39,9 @@ public:
     };
     // What the firmware label says while no pedal has told it anything.
     static constexpr const char* FirmwareVersionDesignText = "Firmware Version: ";
+    // Settings > "Read on Connect", and the file under the maker folder that remembers it.
+    static constexpr const char* ReadOnConnectText = "Read &on Connect";
+    static constexpr const char* ReadOnConnectFileName = "readonconnect.txt";
 
     ConnectionController(EditorContext& context, const Controls& controls, StatusLine& status,
                          QObject* parent = nullptr);
@@ -63,8 +66,22 @@ public:
     void menuFirmwareUpgradeModeClick();
     void chkFirmwareUpgradeModeChange();
     // "Request": the pedal's device information, shown in the firmware label and the settings
-    // window.
-    void btnRequestClick();
+    // window, and said by informationRead. True when the pedal answered.
+    bool btnRequestClick();
+    // What the connected pedal reported to its last Request; nothing before one, or once it went
+    // off line.
+    const std::optional<DeviceInformation>& information() const { return m_information; }
+
+    // Settings > "Read on Connect": a Connect in normal mode is followed by a Request of its
+    // own, so that the settings window shows the pedal at once. The checkable item takes the
+    // choice remembered (on unless turned off), and each change is remembered for the next start.
+    void setReadOnConnectItem(QAction* item);
+    void menuReadOnConnectClick();
+    bool readOnConnect() const { return m_readOnConnect; }
+    // The choice remembered under that documents folder: on when none was made or the file
+    // cannot be read.
+    static bool savedReadOnConnect(const QString& documentsFolder);
+    static QString readOnConnectFilePath(const QString& documentsFolder);
     // Settings > MIDI > Channel: OMNI and 1 to 16.
     void BuildMidiChannelMenu();
     void menuMIDIchannelsClickItem(QAction* item);
@@ -85,6 +102,8 @@ signals:
     void wentOffLine();
     // A connect in upgrade mode was acknowledged by the pedal's bootloader.
     void bootloaderConnected();
+    // A Request was answered: what the pedal reported.
+    void informationRead(const DeviceInformation& information);
 
 private:
     void ScanForDevices();
@@ -112,6 +131,8 @@ private:
     bool m_offerKeptBackup = false;
     // The MIDI channel item last sent; none before the first.
     QAction* m_midiChannelSent = nullptr;
+    QAction* m_menuReadOnConnect = nullptr;
+    bool m_readOnConnect = true;
 };
 
 } // namespace gravoc

@@ -34,6 +34,12 @@ EnabledCommands enabledCommands(const CommandState& state)
     on.savePreset = state.valuesHeld;
     on.loadPreset = state.valuesHeld && free;
     on.effectInfo = state.effectChosen;
+    // A backup begins with a Request of its own; a restore reads the pedal, sends what differs
+    // and reads it again, all in normal mode.
+    on.backUp = on.request;
+    on.restore = normalMode && free;
+    on.copyPreset = on.savePreset;
+    on.pastePreset = on.loadPreset;
     on.settingsControls = normalMode;
     return on;
 }

@@ -52,6 +52,14 @@ struct EnabledCommands {
     // Load Preset, and with it File > Presets and File > Open Recent.
     bool loadPreset = false;
     bool effectInfo = false;
+    // File > "Back Up Pedal Settings…": a Request, then the save of what it read.
+    bool backUp = false;
+    // File > "Restore Pedal Settings…" and the pedal history's Restore: a pedal in normal mode.
+    // (File > "Pedal History…" itself only shows the kept files: it is always offered.)
+    bool restore = false;
+    // "Copy Preset" puts the values held on the clipboard; "Paste Preset" applies them as a load.
+    bool copyPreset = false;
+    bool pastePreset = false;
     // The settings window's controls (the read-only ones stay disabled anyway). A wait does not
     // take them: the dials stay live, and a live message refused while busy says so in the log.
     bool settingsControls = false;

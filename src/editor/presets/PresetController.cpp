@@ -12,13 +12,16 @@
 #include "parameters/PlayerValues.h"
 #include "presets/EditHistory.h"
 #include "presets/PresetFiles.h"
+#include "presets/PresetText.h"
 #include "procedures/PedalProcedures.h"
 #include "widgets/StatusLine.h"
 
 #include <QAction>
-#include <QScopedValueRollback>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScopedValueRollback>
 
 namespace gravoc {
 
@@ -158,22 +161,57 @@ void PresetController::applyLoadedPreset(const QString& text)
     const PresetParse parse = parsePresetLines(presetFileLines(text.toUtf8()));
     if (!parse.values)
         return;
+    applyPresetValues(*parse.values, m_lastPresetName);
+}
+
+void PresetController::applyPresetValues(const PresetValues& values, const QString& name)
+{
     const PresetValues before = currentValues(m_context.parameters);
-    const int sent = ApplyPresetValues(*parse.values);
+    const int sent = ApplyPresetValues(values);
     const PresetValues after = currentValues(m_context.parameters);
     // What the pedal now holds, as far as the editor sent it, is what a compare goes back to.
     if (m_formFXsettings)
         m_formFXsettings->knownPedalValues().setReference(after);
     // Short enough for the status label; why nothing was sent is in the debug console.
-    m_status.show(sent < 0
-                      ? QStringLiteral("Preset %1: values not sent").arg(m_lastPresetName)
-                      : QStringLiteral("Preset %1: %2 %3 sent")
-                            .arg(m_lastPresetName)
-                            .arg(sent)
-                            .arg(sent == 1 ? QStringLiteral("value") : QStringLiteral("values")));
+    m_status.show(sent < 0 ? QStringLiteral("Preset %1: values not sent").arg(name)
+                           : QStringLiteral("Preset %1: %2 %3 sent")
+                                 .arg(name)
+                                 .arg(sent)
+                                 .arg(sent == 1 ? QStringLiteral("value")
+                                                : QStringLiteral("values")));
     if (m_history)
-        m_history->changed(-1, QStringLiteral("Load Preset %1").arg(m_lastPresetName), before,
-                           after);
+        m_history->changed(-1, QStringLiteral("Load Preset %1").arg(name), before, after);
+}
+
+void PresetController::menuCopyPresetClick()
+{
+    const QString line = presetTextLine(currentValues(m_context.parameters));
+    // A value none of its parameter's would make a line that no paste takes back.
+    const PresetParse check = parsePresetText(line);
+    if (!check.values) {
+        m_context.prompts.showMessage(QStringLiteral("The preset cannot be copied as text: ") +
+                                      check.refusal);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(line);
+    m_context.log.PrintToConsole(QStringLiteral("Preset copied: ") + line);
+    m_status.show(QStringLiteral("Preset copied"));
+}
+
+void PresetController::menuPastePresetClick()
+{
+    pastePresetText(QGuiApplication::clipboard()->text());
+}
+
+void PresetController::pastePresetText(const QString& text)
+{
+    const PresetParse parse = parsePresetText(text);
+    if (!parse.values) {
+        m_context.prompts.showMessage(QStringLiteral("Error pasting preset: ") + parse.refusal);
+        return;
+    }
+    m_context.log.PrintToConsole(QStringLiteral("Preset pasted: ") + text.simplified());
+    applyPresetValues(*parse.values, QStringLiteral("text"));
 }
 
 void PresetController::setHistory(EditHistory* history)

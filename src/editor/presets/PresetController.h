@@ -66,6 +66,17 @@ public:
     void forgetRecentPreset(const QString& fileName);
     QString recentPresetsFile() const;
 
+    // "Copy Preset": the values held as one line of text on the clipboard (PresetText).
+    void menuCopyPresetClick();
+    // "Paste Preset": the clipboard's text checked as Load Preset checks a file (refused whole,
+    // with the reason, when anything is wrong), then applied as a loaded preset.
+    void menuPastePresetClick();
+    void pastePresetText(const QString& text);
+
+    // Applies a checked preset as Load Preset does: the values set, shown and sent, the status
+    // line told, one step of the undo history. `name` says where it came from.
+    void applyPresetValues(const PresetValues& values, const QString& name);
+
     // Sets the fifteen values, shows them in the settings window and sends the changed live
     // parameters to the pedal when it is connected and the effect's addresses are known.
     // Returns how many values were sent, or -1 when live messages may not go out now.

@@ -1,0 +1,375 @@
+// The settings backup's commands: the JSON files are the core's (DeviceBackup, PedalHistory), the
+// restore is the core's procedure; these handlers choose the files, ask the player and say what
+// the pedal reports.
+
+#include "backup/BackupController.h"
+
+#include "algorithms/EffectLibrary.h"
+#include "algorithms/EffectNames.h"
+#include "app/EditorContext.h"
+#include "app/ErrorHandler.h"
+#include "backup/DeviceRestore.h"
+#include "backup/PedalHistory.h"
+#include "backup/PedalHistoryWindow.h"
+#include "base/DebugLog.h"
+#include "base/EditorError.h"
+#include "base/PedalMessages.h"
+#include "base/Prompts.h"
+#include "connection/ConnectionController.h"
+#include "device/DeviceInformation.h"
+#include "device/HexText.h"
+#include "parameters/ParameterModel.h"
+#include "presets/PresetFiles.h"
+#include "procedures/PedalProcedures.h"
+#include "widgets/StatusLine.h"
+#include "widgets/WindowPlacement.h"
+
+#include <QAction>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMap>
+#include <QWidget>
+
+namespace gravoc {
+
+namespace {
+
+// How many differences the history's list shows before "and n more".
+constexpr int ShownDifferences = 3;
+
+QString lines(const QStringList& list)
+{
+    return list.join(QLatin1Char('\n'));
+}
+
+QString summary(const QStringList& differences)
+{
+    if (differences.isEmpty())
+        return QStringLiteral("The same as now");
+    QString text = differences.mid(0, ShownDifferences).join(QStringLiteral("; "));
+    if (differences.size() > ShownDifferences)
+        text += QStringLiteral("; and %1 more").arg(differences.size() - ShownDifferences);
+    return text;
+}
+
+QString takenText(const QDateTime& taken)
+{
+    return taken.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString capitalised(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+QString notRestoredText(const RestorePlan& plan)
+{
+    if (plan.notRestored.isEmpty())
+        return {};
+    return QStringLiteral("\n\nNot restored, as no message of the editor sets it:\n") +
+           lines(plan.notRestored);
+}
+
+} // namespace
+
+BackupController::BackupController(EditorContext& context, const Controls& controls,
+                                   ConnectionController& connection, StatusLine& status,
+                                   QWidget* mainWindow)
+    : QObject(mainWindow), m_context(context), m_ui(controls), m_connection(connection),
+      m_status(status), m_mainWindow(mainWindow)
+{
+    connect(&m_connection, &ConnectionController::informationRead, this,
+            [this](const DeviceInformation& information) {
+                runGuarded(m_context.prompts, [&] { keepInHistory(information); });
+            });
+}
+
+BackupController::~BackupController() = default;
+
+void BackupController::menuBackUpSettingsClick()
+{
+    // What the pedal holds now, as the Request button reads it: the dials show it as well.
+    if (!m_connection.btnRequestClick() || !m_connection.information())
+        return;
+    const DeviceBackupResult taken = deviceBackupOf(*m_connection.information());
+    if (!taken.backup) {
+        m_context.prompts.showMessage(taken.refusal + QStringLiteral(" No backup was written."));
+        return;
+    }
+    const QString folder = EditorFolders(m_context.documentsFolder).product();
+    QString reason;
+    if (!makeFolder(folder, &reason))
+        throw EditorError(QStringLiteral("Cannot make the folder for the backup: ") + reason);
+    const QString suggested = QDir(folder).filePath(
+        QStringLiteral("settings-%1.json")
+            .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    const QString chosen = m_context.prompts.saveFileName(
+        QStringLiteral("Back Up Pedal Settings"), suggested, QLatin1String(BackupFileFilter),
+        QLatin1String(BackupDefaultExtension));
+    if (chosen.isEmpty())
+        return;
+    const QString fileName = QFileInfo(chosen).absoluteFilePath();
+    if (!writeWholeFile(fileName, deviceBackupJson(*taken.backup), &reason)) {
+        m_context.prompts.showMessage(QStringLiteral("Error saving file: ") + reason);
+        return;
+    }
+    const QString shown = QDir::toNativeSeparators(fileName);
+    m_context.log.PrintToConsole(QStringLiteral("Settings backed up to ") + shown);
+    QString told = QStringLiteral("Settings backed up to %1").arg(shown);
+    // What the pedal holds is kept as it is, even a value none of its parameter's.
+    if (!taken.unusual.isEmpty())
+        told += QStringLiteral("\n\nKept as the pedal holds it:\n") + lines(taken.unusual);
+    m_context.prompts.showMessage(told);
+    m_status.show(QStringLiteral("Backed up: %1").arg(QFileInfo(fileName).fileName()));
+}
+
+void BackupController::menuRestoreSettingsClick()
+{
+    const QString folder = EditorFolders(m_context.documentsFolder).product();
+    const QString chosen = m_context.prompts.openFileName(QStringLiteral("Restore Pedal Settings"),
+                                                          folder, QLatin1String(BackupFileFilter));
+    if (chosen.isEmpty())
+        return;
+    const QString fileName = QFileInfo(chosen).absoluteFilePath();
+    const DeviceBackupResult read = readDeviceBackupFile(fileName);
+    if (!read.backup) {
+        m_context.prompts.showMessage(QStringLiteral("Error loading file: ") + read.refusal +
+                                      QStringLiteral(" Nothing was sent."));
+        return;
+    }
+    restoreBackup(*read.backup,
+                  QStringLiteral("the backup %1").arg(QDir::toNativeSeparators(fileName)));
+}
+
+std::unique_ptr<ParameterSet> BackupController::effectParameters(int effectNumber,
+                                                                 const QString& source)
+{
+    EffectLibrary effects(m_context.prompts);
+    const QString effect = findEffect(effectNames(effects), {}, effectNumber);
+    if (effect.isEmpty()) {
+        m_context.prompts.showMessage(
+            QStringLiteral("%1 was taken of effect %2, which this editor does not carry. Nothing "
+                           "was sent.")
+                .arg(capitalised(source))
+                .arg(effectNumber));
+        return nullptr;
+    }
+    // The addresses are those of the backup's effect, not of the effect open in the settings
+    // window: they are read aside, and the console is not told them as for an opened effect.
+    auto parameters = std::make_unique<ParameterSet>();
+    DebugLog quiet;
+    QString why;
+    if (!readEffectAddresses(effects, effect, *parameters, quiet, &why)) {
+        m_context.prompts.showMessage(
+            QStringLiteral("The settings cannot be restored: %1. Nothing was sent.").arg(why));
+        return nullptr;
+    }
+    return parameters;
+}
+
+bool BackupController::restoreBackup(const DeviceBackup& backup, const QString& source)
+{
+    const std::unique_ptr<ParameterSet> parameters = effectParameters(backup.effectNumber, source);
+    if (!parameters)
+        return false;
+    if (const QString why = restoreRefusal(backup, *parameters); !why.isEmpty()) {
+        m_context.prompts.showMessage(PedalMessages::restoreCannotSend(why));
+        return false;
+    }
+    // What the pedal holds now decides what changes. It is read as the Request button reads it,
+    // so the dials show it and the history keeps it: the state before the restore can be taken
+    // back from there.
+    if (!m_connection.btnRequestClick() || !m_connection.information())
+        return false;
+    const DeviceBackup held = m_connection.information()->fields;
+    EffectLibrary effects(m_context.prompts);
+    const QStringList names = effectNames(effects);
+    if (held.effectNumber != backup.effectNumber) {
+        m_context.prompts.showMessage(PedalMessages::restoreOtherEffect(
+            effectText(names, backup.effectNumber), effectText(names, held.effectNumber),
+            PedalMessages::FrontEnd::Editor));
+        return false;
+    }
+    const RestorePlan plan = planRestore(backup, held);
+    if (plan.empty()) {
+        m_context.prompts.showMessage(
+            QStringLiteral("Nothing was sent: the pedal holds %1 already.").arg(source) +
+            notRestoredText(plan));
+        m_status.show(QStringLiteral("Restore: nothing to send"));
+        return true;
+    }
+    const QStringList changes = settingsDifferences(held, backup, parameters.get());
+    if (!m_context.prompts.askYesNo(
+            QStringLiteral("Restore %1 to the pedal?\n\nWhat will change:\n%2")
+                .arg(source, lines(changes)) +
+            notRestoredText(plan))) {
+        m_status.show(QStringLiteral("Restore cancelled"));
+        return false;
+    }
+
+    PedalProcedures::RestoreReport report;
+    const ProcedureOutcome outcome = m_context.pedal().restoreSettings(
+        backup, *parameters, [&names](int number) { return effectText(names, number); }, &report);
+    if (!outcome.done() && outcome.kind != ProcedureOutcome::Kind::Refused) {
+        m_status.showOutcome(outcome, QStringLiteral("Restore"));
+        return false;
+    }
+    // The pedal's own record is the proof; the dials and the history follow it. When it did not
+    // take everything the core has said what.
+    if (!m_connection.btnRequestClick() || !m_connection.information())
+        return false;
+    const DeviceBackup now = m_connection.information()->fields;
+    if (!outcome.done()) {
+        m_status.show(QStringLiteral("Restore: not all taken"));
+        return false;
+    }
+    const QStringList reported = settingsDifferences(held, now, parameters.get());
+    m_context.prompts.showMessage(
+        QStringLiteral("Restored %1.\n\nThe pedal now reports:\n%2").arg(source, lines(reported)) +
+        notRestoredText(plan));
+    m_status.show(QStringLiteral("Settings restored"));
+    return true;
+}
+
+void BackupController::keepInHistory(const DeviceInformation& information)
+{
+    const DeviceBackupResult backup = deviceBackupOf(information);
+    const QString folder = pedalHistoryFolder(m_context.documentsFolder);
+    // A record the history cannot hold, or a folder it cannot write, costs a line in the log: the
+    // Request itself went well.
+    if (!backup.backup) {
+        m_context.log.PrintToConsole(QStringLiteral("Not kept in the pedal history: ") +
+                                     backup.refusal);
+        return;
+    }
+    const PedalHistoryKept kept = keepInPedalHistory(folder, *backup.backup);
+    if (!kept.kept)
+        m_context.log.PrintToConsole(QStringLiteral("Not kept in the pedal history: ") +
+                                     kept.reason);
+    else if (!kept.path.isEmpty())
+        m_context.log.PrintToConsole(QStringLiteral("Kept in the pedal history: ") +
+                                     QDir::toNativeSeparators(kept.path));
+    if (m_historyWindow && m_historyWindow->isVisible())
+        menuPedalHistoryClick();
+}
+
+void BackupController::menuPedalHistoryClick()
+{
+    if (!m_historyWindow) {
+        m_historyWindow = new PedalHistoryWindow(m_mainWindow);
+        m_historyWindow->setWindowFlag(Qt::Window);
+        m_historyWindow->setRestoreEnabled(m_ui.menuRestoreSettings &&
+                                           m_ui.menuRestoreSettings->isEnabled());
+        connect(m_historyWindow, &PedalHistoryWindow::restoreRequested, this,
+                [this](const QString& path) {
+                    runGuarded(m_context.prompts, [this, path] {
+                        const DeviceBackupResult read = readDeviceBackupFile(path);
+                        if (!read.backup) {
+                            m_context.prompts.showMessage(QStringLiteral("Error loading file: ") +
+                                                          read.refusal);
+                            return;
+                        }
+                        const std::optional<QDateTime> taken =
+                            pedalHistoryTime(QFileInfo(path).fileName());
+                        restoreBackup(*read.backup, QStringLiteral("the settings kept at %1")
+                                                        .arg(taken ? takenText(*taken)
+                                                                   : QFileInfo(path).fileName()));
+                    });
+                });
+    }
+
+    const QList<PedalHistoryEntry> entries =
+        readPedalHistory(pedalHistoryFolder(m_context.documentsFolder));
+    // "Now" is what the pedal last reported; with no pedal read, the newest state kept.
+    std::optional<DeviceBackup> now;
+    QString comparedWith;
+    if (m_connection.information()) {
+        now = m_connection.information()->fields;
+        comparedWith = QStringLiteral("Compared with what the pedal reported to its last Request.");
+    } else {
+        for (const PedalHistoryEntry& e : entries) {
+            if (e.read.backup) {
+                now = *e.read.backup;
+                comparedWith = QStringLiteral("No pedal has been read: compared with the newest "
+                                              "settings kept (%1).")
+                                   .arg(takenText(e.taken));
+                break;
+            }
+        }
+    }
+    if (entries.isEmpty())
+        comparedWith =
+            QStringLiteral("Nothing kept yet: each Request keeps the settings the "
+                           "pedal reports in %1.")
+                .arg(QDir::toNativeSeparators(pedalHistoryFolder(m_context.documentsFolder)));
+
+    EffectLibrary effects(m_context.prompts);
+    const QStringList names = effectNames(effects);
+    // Assignments are named by the parameters of each effect's header, read once per effect.
+    QMap<int, std::shared_ptr<ParameterSet>> headers;
+    const auto parametersOf = [&](int number) -> const ParameterSet* {
+        if (!headers.contains(number)) {
+            auto parameters = std::make_shared<ParameterSet>();
+            const QString effect = findEffect(names, {}, number);
+            DebugLog quiet;
+            QString why;
+            if (effect.isEmpty() || !readEffectAddresses(effects, effect, *parameters, quiet, &why))
+                parameters.reset();
+            headers.insert(number, parameters);
+        }
+        return headers.value(number).get();
+    };
+
+    QList<PedalHistoryWindow::Row> rows;
+    for (const PedalHistoryEntry& e : entries) {
+        PedalHistoryWindow::Row row;
+        row.path = e.path;
+        row.taken = takenText(e.taken);
+        if (!e.read.backup) {
+            row.effect = QStringLiteral("-");
+            row.differs = QStringLiteral("Cannot be read: ") + e.read.refusal;
+            row.details = row.differs;
+            rows.append(row);
+            continue;
+        }
+        const DeviceBackup& kept = *e.read.backup;
+        row.effect = effectText(names, kept.effectNumber);
+        row.restorable = true;
+        if (now) {
+            // What restoring it would change: from now to the state kept; the effect and the
+            // firmware, which no restore changes, are named first when they differ.
+            QStringList differences;
+            if (now->effectNumber != kept.effectNumber)
+                differences << QStringLiteral("effect %1 \u2192 %2")
+                                   .arg(now->effectNumber)
+                                   .arg(kept.effectNumber);
+            if (now->firmwareVersion != kept.firmwareVersion)
+                differences << QStringLiteral("firmware %1 \u2192 %2")
+                                   .arg(hexNumber(now->firmwareVersion, 2),
+                                        hexNumber(kept.firmwareVersion, 2));
+            differences << settingsDifferences(*now, kept, parametersOf(kept.effectNumber));
+            row.differs = summary(differences);
+            row.details = differences.isEmpty() ? row.differs : lines(differences);
+        }
+        rows.append(row);
+    }
+    m_historyWindow->showRows(comparedWith, rows);
+    if (!m_historyWindow->isVisible()) {
+        placeBelowOnce(m_historyWindow, m_mainWindow);
+        m_historyWindow->show();
+    }
+    m_historyWindow->raise();
+    m_historyWindow->activateWindow();
+}
+
+void BackupController::setRestoreEnabled(bool enabled)
+{
+    if (m_historyWindow)
+        m_historyWindow->setRestoreEnabled(enabled);
+}
+
+} // namespace gravoc

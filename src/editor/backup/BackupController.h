@@ -1,0 +1,78 @@
+#pragma once
+
+#include "backup/DeviceBackup.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QAction;
+class QWidget;
+
+namespace gravoc {
+
+struct DeviceInformation;
+struct EditorContext;
+class ConnectionController;
+class ParameterSet;
+class PedalHistoryWindow;
+class StatusLine;
+
+// The pedal's settings as files: File > "Back Up Pedal Settings…" (the JSON of `gravoc backup`),
+// "Restore Pedal Settings…" (the core's restore, after the player has seen what will change) and
+// "Pedal History…" (the settings the pedal reported to each Request, kept in the history folder
+// of the product folder, each of which can be restored in the same way).
+class BackupController : public QObject {
+    Q_OBJECT
+public:
+    struct Controls {
+        QAction* menuBackUpSettings = nullptr;
+        QAction* menuRestoreSettings = nullptr;
+        QAction* menuPedalHistory = nullptr;
+    };
+    // What the backup dialogs offer and add when the player types no extension.
+    static constexpr const char* BackupFileFilter = "Settings backups (*.json)";
+    static constexpr const char* BackupDefaultExtension = "json";
+
+    BackupController(EditorContext& context, const Controls& controls,
+                     ConnectionController& connection, StatusLine& status, QWidget* mainWindow);
+    ~BackupController() override;
+
+    // File > "Back Up Pedal Settings…": a Request, then its record saved where the player says.
+    void menuBackUpSettingsClick();
+    // File > "Restore Pedal Settings…": a backup file chosen, then restoreBackup.
+    void menuRestoreSettingsClick();
+    // File > "Pedal History…": the history window, its list read again.
+    void menuPedalHistoryClick();
+
+    // Writes the backup back to the pedal: asks the pedal what it holds (a Request), shows what
+    // will change in the player's units and asks; then the core's restore, and the pedal's own
+    // record, read again, as the proof of what it took. `source` names the settings in the
+    // messages ("the backup /path/b.json", "the settings kept at 2026-12-14 11:03:12"). True when
+    // the pedal holds the backup's settings at the end.
+    bool restoreBackup(const DeviceBackup& backup, const QString& source);
+
+    // A Request was answered: its settings go to the pedal history (never the same state twice
+    // in a row, the last fifty).
+    void keepInHistory(const DeviceInformation& information);
+
+    // Whether a restore may start now (EnabledCommands::restore), for the history's Restore.
+    void setRestoreEnabled(bool enabled);
+
+    PedalHistoryWindow* historyWindow() const { return m_historyWindow; }
+
+private:
+    // The parameter addresses of the backup's effect, from its algorithm header; nothing (after
+    // telling why) when the editor does not carry it or its header cannot be read.
+    std::unique_ptr<ParameterSet> effectParameters(int effectNumber, const QString& source);
+
+    EditorContext& m_context;
+    Controls m_ui;
+    ConnectionController& m_connection;
+    StatusLine& m_status;
+    QWidget* m_mainWindow = nullptr;
+    PedalHistoryWindow* m_historyWindow = nullptr;
+};
+
+} // namespace gravoc

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+namespace gravoc {
+
+// File > "Pedal History…": the settings the pedal reported to each Request, the newest first,
+// with when they were taken, their effect and how each differs from what the pedal holds now;
+// "Restore" takes the selected one back to the pedal.
+class PedalHistoryWindow : public QDialog {
+    Q_OBJECT
+public:
+    enum Column { TakenColumn, EffectColumn, DifferenceColumn };
+    // One kept state as the list shows it.
+    struct Row {
+        QString path;
+        QString taken;
+        QString effect;
+        QString differs; // the summary in the list
+        QString details; // every difference, one a line, for its tip
+        bool restorable = false;
+    };
+
+    explicit PedalHistoryWindow(QWidget* parent = nullptr);
+
+    // The rows, and what "now" is: the pedal's last record, or the newest state kept.
+    void showRows(const QString& comparedWith, const QList<Row>& rows);
+    // Whether a restore may start now; the button also waits for a row that can be restored.
+    void setRestoreEnabled(bool enabled);
+    // The file of the selected row; empty when none is selected.
+    QString selectedFile() const;
+
+    QLabel* lblComparedWith = nullptr;
+    QTreeWidget* lstHistory = nullptr;
+    QPushButton* btnRestore = nullptr;
+    QPushButton* btnClose = nullptr;
+
+signals:
+    // "Restore" with that row's file.
+    void restoreRequested(const QString& path);
+
+private:
+    void followSelection();
+
+    bool m_restoreEnabled = false;
+};
+
+} // namespace gravoc

@@ -1,0 +1,384 @@
+// The settings backup in the editor, on the simulated pedal: Back Up, Restore (what will change,
+// the question, the pedal's record as the proof), the pedal history each Request keeps and its
+// window, and Read on Connect.
+
+#include "SettingsSession.h"
+#include "TestFiles.h"
+#include "backup/BackupController.h"
+#include "backup/PedalHistory.h"
+#include "backup/PedalHistoryWindow.h"
+#include "device/DeviceInformation.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace gravoc;
+using namespace gravoc::test;
+
+namespace {
+
+constexpr std::uint32_t level(int l)
+{
+    return std::uint32_t(l) << 13;
+}
+
+// Sets a value the simulated pedal holds, as if turned on the pedal itself.
+void setOnPedal(Session& t, int parameter, std::uint32_t value)
+{
+    PedalState& s = t.pedal().state();
+    s.valueByAddress[s.parameterAddresses[std::size_t(parameter)]] = value;
+}
+
+std::uint32_t onPedal(Session& t, int parameter)
+{
+    const PedalState& s = t.pedal().state();
+    const auto found = s.valueByAddress.find(s.parameterAddresses[std::size_t(parameter)]);
+    return found == s.valueByAddress.end() ? 0 : found->second;
+}
+
+// What the pedal reports now, read as the Request button reads it.
+DeviceBackup pedalRecord(Session& t)
+{
+    t.request();
+    return t.e.main().connection().information()->fields;
+}
+
+QStringList historyFiles(Session& t)
+{
+    QStringList names;
+    for (const PedalHistoryEntry& e : readPedalHistory(pedalHistoryFolder(t.e.documents.path())))
+        names << QFileInfo(e.path).fileName();
+    return names;
+}
+
+// The lines of the restore's messages that follow the heading, as a player reads them.
+QString afterHeading(const QString& message, const QString& heading)
+{
+    const qsizetype at = message.indexOf(heading);
+    return at < 0 ? QString()
+                  : message.mid(at + heading.size()).section(QStringLiteral("\n\n"), 0, 0);
+}
+
+} // namespace
+
+class TestBackupWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void backUpSavesTheRecordItReads_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("a name without extension") << "mine"
+                                                  << "mine.json";
+        QTest::newRow("a name with one") << "pedal.json"
+                                         << "pedal.json";
+        QTest::newRow("cancelled") << ""
+                                   << "";
+    }
+    void backUpSavesTheRecordItReads()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        Session t;
+        setOnPedal(t, 0, level(640));
+        const QString folder = t.e.documents.path();
+        if (!chosen.isEmpty())
+            t.e.prompts.fileNames.enqueue(QDir(folder).filePath(chosen));
+        QVERIFY(t.e.main().ui().menuBackUpSettings->isEnabled());
+        t.e.main().ui().menuBackUpSettings->trigger();
+
+        // It reads the pedal first: the dials show what it saves.
+        QCOMPARE(t.e.parameters.value(0), level(640));
+        const RecordingPrompts::FileDialog dialog = t.e.prompts.fileDialogs.last();
+        QCOMPARE(dialog.filter, QStringLiteral("Settings backups (*.json)"));
+        QCOMPARE(dialog.defaultSuffix, QStringLiteral("json"));
+        if (written.isEmpty()) {
+            QCOMPARE(t.e.prompts.messages, QStringList());
+            return;
+        }
+        const QString path = QDir(folder).filePath(written);
+        const DeviceBackupResult read = readDeviceBackupFile(path);
+        QVERIFY2(read.backup, qPrintable(read.refusal));
+        QCOMPARE(read.backup->values[0], level(640));
+        // The same bytes as gravoc backup writes of that record.
+        QCOMPARE(fileBytes(path),
+                 deviceBackupJson(*deviceBackupOf(*t.e.main().connection().information()).backup));
+        QCOMPARE(t.e.prompts.messages, QStringList{QStringLiteral("Settings backed up to ") +
+                                                   QDir::toNativeSeparators(path)});
+    }
+
+    // The restore as the editor runs it: the file, what will change, the question, the core's
+    // messages, and the pedal's own record at the end.
+    void restoreShowsWhatChangesAndEndsWithThePedalsRecord_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("willChange"); // the question's list; empty: no question
+        QTest::addColumn<QString>("reported");   // the closing message's list
+        QTest::addColumn<QString>("message");    // else the message the player reads
+        QTest::addColumn<std::uint32_t>("dryAfter");
+        QTest::newRow("a value, yes") << "dry" << true << "Dry 512 \u2192 640"
+                                      << "Dry 512 \u2192 640"
+                                      << "" << level(640);
+        QTest::newRow("a value, no") << "dry" << false << "Dry 512 \u2192 640"
+                                     << ""
+                                     << "" << level(512);
+        QTest::newRow("nothing differs")
+            << "" << true << ""
+            << ""
+            << "Nothing was sent: the pedal holds the backup %1 already." << level(512);
+        QTest::newRow("the pedal runs another effect")
+            << "pedal runs 5" << true << ""
+            << ""
+            << "The backup was taken of effect 4 (Gravoc MK3 0004), but the pedal runs effect 5. "
+               "Upload the backup's effect first (Upload Selected). Nothing was sent."
+            << level(512);
+        QTest::newRow("an effect the editor does not carry")
+            << "backup of 5" << true << ""
+            << ""
+            << "The backup %1 was taken of effect 5, which this editor does not carry. Nothing "
+               "was sent."
+            << level(512);
+        QTest::newRow("the pedal does not take it")
+            << "other address" << true << "Dry 512 \u2192 640"
+            << ""
+            << "After the restore the pedal reports other values for: Dry" << level(512);
+    }
+    void restoreShowsWhatChangesAndEndsWithThePedalsRecord()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, yes);
+        QFETCH(QString, willChange);
+        QFETCH(QString, reported);
+        QFETCH(QString, message);
+        QFETCH(std::uint32_t, dryAfter);
+        Session t;
+        setOnPedal(t, 0, level(512));
+        DeviceBackup backup = pedalRecord(t);
+        if (edit == QLatin1String("dry") || edit == QLatin1String("other address"))
+            backup.values[0] = level(640);
+        if (edit == QLatin1String("backup of 5"))
+            backup.effectNumber = 5;
+        if (edit == QLatin1String("pedal runs 5"))
+            t.pedal().state().effectNumber = 5;
+        if (edit == QLatin1String("other address")) {
+            // The pedal's algorithm keeps Dry elsewhere than the header the editor reads.
+            t.pedal().state().parameterAddresses[0] = 0x0200;
+            setOnPedal(t, 0, level(512));
+        }
+        const QString path = QDir(t.e.documents.path()).filePath(QStringLiteral("b.json"));
+        QVERIFY(writeFile(path, deviceBackupJson(backup)));
+        const QString shown = QDir::toNativeSeparators(path);
+        t.e.prompts.messages.clear();
+        t.e.prompts.fileNames.enqueue(path);
+        t.e.prompts.answers.enqueue(yes);
+        QVERIFY(t.e.main().ui().menuRestoreSettings->isEnabled());
+        t.e.main().ui().menuRestoreSettings->trigger();
+
+        if (willChange.isEmpty()) {
+            QCOMPARE(t.e.prompts.questions, QStringList());
+        } else {
+            QCOMPARE(t.e.prompts.questions.size(), 1);
+            QCOMPARE(
+                afterHeading(t.e.prompts.questions.first(), QStringLiteral("What will change:\n")),
+                willChange);
+        }
+        if (!reported.isEmpty()) {
+            QCOMPARE(t.e.prompts.messages.size(), 1);
+            QCOMPARE(afterHeading(t.e.prompts.messages.first(),
+                                  QStringLiteral("The pedal now reports:\n")),
+                     reported);
+        } else if (!message.isEmpty()) {
+            QCOMPARE(t.e.prompts.messages, QStringList{message.arg(shown)});
+        } else {
+            QCOMPARE(t.e.prompts.messages, QStringList());
+        }
+        QCOMPARE(onPedal(t, 0), dryAfter);
+        // The dials show what the pedal reports.
+        QCOMPARE(t.e.parameters.value(0), onPedal(t, 0));
+    }
+
+    // What no message of the editor sets is named in the question and at the end.
+    void whatNoMessageSetsIsNamed()
+    {
+        Session t;
+        setOnPedal(t, 0, level(512));
+        DeviceBackup backup = pedalRecord(t);
+        backup.values[0] = level(700);
+        backup.values[10] = backup.values[10] == 3 ? 5 : 3; // Range: the pedal's own
+        backup.footswitchMode = backup.footswitchMode == 1 ? 2 : 1;
+        const QString path = QDir(t.e.documents.path()).filePath(QStringLiteral("b.json"));
+        QVERIFY(writeFile(path, deviceBackupJson(backup)));
+        t.e.prompts.fileNames.enqueue(path);
+        t.e.prompts.answers.enqueue(true);
+        t.e.main().ui().menuRestoreSettings->trigger();
+        const QString notRestored =
+            QStringLiteral("Not restored, as no message of the editor sets it:\nRange");
+        QVERIFY2(t.e.prompts.questions.value(0).contains(notRestored),
+                 qPrintable(t.e.prompts.questions.value(0)));
+        QCOMPARE(t.e.prompts.messages.size(), 1);
+        QVERIFY2(t.e.prompts.messages.first().contains(notRestored),
+                 qPrintable(t.e.prompts.messages.first()));
+        QCOMPARE(t.pedal().state().footswitchMode, backup.footswitchMode);
+        QCOMPARE(onPedal(t, 0), level(700));
+    }
+
+    void aFileThatIsNoBackupSendsNothing()
+    {
+        Session t;
+        const QString path = QDir(t.e.documents.path()).filePath(QStringLiteral("b.json"));
+        QVERIFY(writeFile(path, "{\"format\": \"something else\"}"));
+        t.e.prompts.fileNames.enqueue(path);
+        t.e.main().ui().menuRestoreSettings->trigger();
+        QCOMPARE(t.e.prompts.messages.size(), 1);
+        QVERIFY(t.e.prompts.messages.first().startsWith(QStringLiteral("Error loading file: ")));
+        QVERIFY(t.e.prompts.messages.first().endsWith(QStringLiteral(" Nothing was sent.")));
+        QCOMPARE(t.sent(), QStringList());
+    }
+
+    // Each answered Request keeps the settings, never the same state twice in a row.
+    void eachRequestKeepsThePedalsSettings()
+    {
+        Session t;
+        QCOMPARE(historyFiles(t).size(), 0);
+        t.request();
+        QCOMPARE(historyFiles(t).size(), 1);
+        t.request();
+        QCOMPARE(historyFiles(t).size(), 1);
+        setOnPedal(t, 0, level(300));
+        t.request();
+        const QStringList files = historyFiles(t);
+        QCOMPARE(files.size(), 2);
+        const DeviceBackupResult newest = readDeviceBackupFile(
+            QDir(pedalHistoryFolder(t.e.documents.path())).filePath(files.first()));
+        QVERIFY(newest.backup);
+        QVERIFY(*newest.backup == t.e.main().connection().information()->fields);
+    }
+
+    // The history's window: each state with its time, its effect and how it differs from now;
+    // Restore takes one back as a backup file is.
+    void theHistoryWindowListsAndRestores()
+    {
+        Session t;
+        setOnPedal(t, 0, level(512));
+        t.request();
+        setOnPedal(t, 0, level(640));
+        t.request();
+        const int kept = historyFiles(t).size();
+        t.e.main().ui().menuPedalHistory->trigger();
+        PedalHistoryWindow* w = t.e.main().backups().historyWindow();
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->lstHistory->topLevelItemCount(), kept);
+        QTreeWidgetItem* newest = w->lstHistory->topLevelItem(0);
+        QTreeWidgetItem* before = w->lstHistory->topLevelItem(1);
+        QCOMPARE(newest->text(PedalHistoryWindow::EffectColumn),
+                 QStringLiteral("effect 4 (Gravoc MK3 0004)"));
+        QCOMPARE(newest->text(PedalHistoryWindow::DifferenceColumn),
+                 QStringLiteral("The same as now"));
+        QCOMPARE(before->text(PedalHistoryWindow::DifferenceColumn),
+                 QStringLiteral("Dry 640 \u2192 512"));
+        QVERIFY(!w->btnRestore->isEnabled()); // nothing selected yet
+
+        before->setSelected(true);
+        QVERIFY(w->btnRestore->isEnabled());
+        // The list is made again as the restore's Requests keep states: its rows go.
+        const QString beforeTaken = before->text(PedalHistoryWindow::TakenColumn);
+        t.e.prompts.answers.enqueue(true);
+        w->btnRestore->click();
+        QCOMPARE(t.e.prompts.questions.size(), 1);
+        QVERIFY(t.e.prompts.questions.first().startsWith(
+            QStringLiteral("Restore the settings kept at %1 to the pedal?")
+                .arg(beforeTaken)));
+        QVERIFY(t.e.prompts.questions.first().contains(QStringLiteral("Dry 640 \u2192 512")));
+        QCOMPARE(onPedal(t, 0), level(512));
+        // The restore's own Request kept the state it brought back, and the list follows.
+        QCOMPARE(historyFiles(t).size(), kept + 1);
+        QCOMPARE(w->lstHistory->topLevelItemCount(), kept + 1);
+        QCOMPARE(w->lstHistory->topLevelItem(0)->text(PedalHistoryWindow::DifferenceColumn),
+                 QStringLiteral("The same as now"));
+
+        // Off line the restore waits; the list stays.
+        t.e.main().ui().menuDisconnect->trigger();
+        w->lstHistory->topLevelItem(1)->setSelected(true);
+        QVERIFY(!w->btnRestore->isEnabled());
+        QVERIFY(!t.e.main().ui().menuRestoreSettings->isEnabled());
+        QVERIFY(t.e.main().ui().menuPedalHistory->isEnabled());
+    }
+
+    // A state of other firmware or another effect says so first, though no restore changes
+    // either; one the editor cannot read is listed as such and cannot be restored.
+    void theHistorySaysWhatNoRestoreChanges()
+    {
+        Session t;
+        const DeviceBackup now = pedalRecord(t);
+        DeviceBackup older = now;
+        older.firmwareVersion = 0x13;
+        older.effectNumber = 5;
+        older.values[0] = level(100);
+        const QString folder = pedalHistoryFolder(t.e.documents.path());
+        const QDateTime day = QDateTime::currentDateTimeUtc().addDays(-1);
+        QVERIFY(keepInPedalHistory(folder, older, day).kept);
+        QVERIFY(writeFile(QDir(folder).filePath(pedalHistoryFileName(day.addSecs(-60))), "{}"));
+        t.e.main().ui().menuPedalHistory->trigger();
+        QTreeWidget* list = t.e.main().backups().historyWindow()->lstHistory;
+        QCOMPARE(list->topLevelItemCount(), 3);
+        QCOMPARE(list->topLevelItem(1)->text(PedalHistoryWindow::EffectColumn),
+                 QStringLiteral("effect 5"));
+        QCOMPARE(list->topLevelItem(1)->text(PedalHistoryWindow::DifferenceColumn),
+                 QStringLiteral("effect 4 \u2192 5; firmware 12 \u2192 13; Dry 0 \u2192 100"));
+        QTreeWidgetItem* unreadable = list->topLevelItem(2);
+        QVERIFY(unreadable->text(PedalHistoryWindow::DifferenceColumn)
+                    .startsWith(QStringLiteral("Cannot be read: ")));
+        unreadable->setSelected(true);
+        QVERIFY(!t.e.main().backups().historyWindow()->btnRestore->isEnabled());
+    }
+
+    void readOnConnectFollowsTheSetting_data()
+    {
+        QTest::addColumn<QByteArray>("remembered"); // empty: no choice made yet
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("no choice yet: on") << QByteArray() << true;
+        QTest::newRow("turned off") << QByteArray("0") << false;
+        QTest::newRow("turned on") << QByteArray("1") << true;
+    }
+    void readOnConnectFollowsTheSetting()
+    {
+        QFETCH(QByteArray, remembered);
+        QFETCH(bool, reads);
+        EditorFixture e{{Pedal}, EditorFixture::ReadOnConnect::AsRemembered};
+        // The choice is read at start-up: the editor is started again over the same folder.
+        if (!remembered.isEmpty()) {
+            const QString path = ConnectionController::readOnConnectFilePath(e.documents.path());
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QVERIFY(writeFile(path, remembered));
+            e.windows.reset();
+            e.windows = std::make_unique<EditorWindows>(e.context);
+        }
+        QAction* item = e.main().ui().menuReadOnConnect;
+        QVERIFY(item->isCheckable());
+        QCOMPARE(item->isChecked(), reads);
+        PedalSimulator& pedal = e.pedal(Pedal.serialNumber);
+        pedal.state().valueByAddress[pedal.state().parameterAddresses[0]] = level(777);
+        e.main().ui().menuConnect->trigger();
+        QCOMPARE(e.main().connection().state().informationRead, reads);
+        QCOMPARE(e.parameters.value(0), reads ? level(777) : 0u);
+        QCOMPARE(e.prompts.messages, QStringList());
+        QCOMPARE(e.main().ui().lblFirmwareVersion->text(),
+                 reads ? QStringLiteral("Firmware Version: 12")
+                       : QLatin1String(ConnectionController::FirmwareVersionDesignText));
+
+        // Changed, it is remembered for the next start.
+        item->trigger();
+        QCOMPARE(ConnectionController::savedReadOnConnect(e.documents.path()), !reads);
+        e.main().ui().menuDisconnect->trigger();
+        e.windows.reset();
+        e.windows = std::make_unique<EditorWindows>(e.context);
+        QCOMPARE(e.main().ui().menuReadOnConnect->isChecked(), !reads);
+    }
+};
+
+QTEST_MAIN(TestBackupWindow)
+#include "tst_backup_window.moc"
