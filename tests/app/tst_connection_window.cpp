@@ -477,7 +477,8 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::newRow("put back") << true << true << "Status: Kept settings put back";
         QTest::newRow("declined") << true << false << "Status: Kept settings not put back";
-        QTest::newRow("settings survived: nothing asked") << false << true << "";
+        QTest::newRow("settings survived: nothing asked")
+            << false << true << "Status: Values read from the pedal";
     }
     void offersTheKeptSettingsAfterAnUpgrade()
     {
@@ -497,18 +498,14 @@ private slots:
         if (erased)
             pedal.valueByAddress[dry] = 0;
         e.prompts.answers.enqueue(answer);
-        const QString statusBefore = m.ui().lblStatus->text();
         m.ui().btnRequest->click();
-        if (status.isEmpty()) {
-            QCOMPARE(e.prompts.questions, QStringList{});
-            QCOMPARE(m.ui().lblStatus->text(), statusBefore);
-        } else {
-            QCOMPARE(e.prompts.questions.size(), 1);
+        QCOMPARE(e.prompts.questions.size(), erased ? 1 : 0);
+        if (erased) {
             const QString dryName = QString(ParameterSet::info(0).windowName);
             QVERIFY2(e.prompts.questions[0].contains(dryName + QStringLiteral(" 0 \u2192 640")),
                      qPrintable(e.prompts.questions[0]));
-            QCOMPARE(m.ui().lblStatus->text(), status);
         }
+        QCOMPARE(m.ui().lblStatus->text(), status);
         QCOMPARE(pedal.valueByAddress[dry], erased && !answer ? 0u : 640u << 13);
         // Once: a later Request asks nothing.
         e.prompts.questions.clear();
