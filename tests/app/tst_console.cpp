@@ -16,8 +16,10 @@ using namespace gravoc;
 
 namespace {
 
-QStringList memoLines(const TformPrint& console)
+// What the console shows: a hidden one fills its memo from the log as it is shown.
+QStringList memoLines(TformPrint& console)
 {
+    console.show();
     const QString text = console.Memo1->toPlainText();
     return text.split(QLatin1Char('\n'));
 }
@@ -96,12 +98,32 @@ private slots:
         QCOMPARE(log.lineCount(), 252);
     }
 
+    // A hidden console lays out nothing (an upgrade logs thousands of frames); shown, it holds
+    // every line of the log and follows it live.
+    void hiddenConsoleFillsItsMemoWhenShown()
+    {
+        DebugLog log;
+        TformPrint console(log, m_prompts);
+        for (int i = 0; i < 100; ++i)
+            log.PrintToConsole(QStringLiteral("frame %1").arg(i));
+        QCOMPARE(console.Memo1->document()->blockCount(), 1);
+        const QStringList shown = memoLines(console);
+        QCOMPARE(shown.size(), 100);
+        QCOMPARE(shown.last(), QStringLiteral("frame 99"));
+        log.PrintToConsole(QStringLiteral("live"));
+        QCOMPARE(console.Memo1->document()->lastBlock().text(), QStringLiteral("live"));
+        console.hide();
+        log.PrintToConsole(QStringLiteral("while hidden"));
+        QCOMPARE(memoLines(console).size(), 102);
+    }
+
     void clearEmptiesTheLogAndTheNextLineIsLineOne()
     {
         DebugLog log;
         TformPrint console(log, m_prompts);
         log.PrintToConsole(QStringLiteral("a"));
         log.PrintToConsole(QStringLiteral("b"));
+        console.show();
         console.btnClear->click();
         QVERIFY(log.lines().isEmpty());
         QCOMPARE(console.Memo1->document()->blockCount(), 1);

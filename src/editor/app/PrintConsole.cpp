@@ -65,6 +65,7 @@ TformPrint::TformPrint(DebugLog& log, Prompts& prompts, const QString& documents
     connect(&m_log, &DebugLog::cleared, this, [this] {
         Memo1->clear();
         m_memoEmpty = true;
+        m_memoBehind = false;
     });
 
     FormCreate();
@@ -79,6 +80,13 @@ void TformPrint::FormCreate()
 
 void TformPrint::appendLine(const QString& text, bool scrollToEnd)
 {
+    // A hidden console takes nothing into its memo: the log keeps the lines, and the memo is
+    // filled from it when the console is shown. An upgrade logs thousands of frames, and laying
+    // out each one in a window nobody looks at costs the exchange its time.
+    if (!isVisible()) {
+        m_memoBehind = true;
+        return;
+    }
     // Each log line is one block of the memo; the first line fills the document's empty block so
     // that an empty first line is kept as a line of its own.
     QTextCursor cursor(Memo1->document());
@@ -142,6 +150,15 @@ void TformPrint::showEvent(QShowEvent* event)
     // title bar included.
     placeWindowOnScreen(this, frameGeometry().topLeft());
     QWidget::showEvent(event);
+    if (m_memoBehind) {
+        m_memoBehind = false;
+        Memo1->clear();
+        m_memoEmpty = true;
+        for (const QString& line : m_log.lines())
+            appendLine(line, false);
+        if (ConsoleAutoScroll)
+            Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
+    }
 }
 
 } // namespace gravoc

@@ -48,6 +48,8 @@ private:
     QString m_documentsFolder;
     QString m_lastLogFolder; // empty until a log is saved
     bool m_memoEmpty = true;
+    // Lines were logged while the console was hidden: the memo is filled again when it shows.
+    bool m_memoBehind = false;
 };
 
 } // namespace gravoc
