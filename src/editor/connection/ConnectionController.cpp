@@ -251,7 +251,7 @@ bool ConnectionController::btnRequestClick()
     // named in the tooltip.
     m_status.show(replaced.isEmpty()
                       ? QStringLiteral("Values read from the pedal")
-                      : QStringLiteral("Read: %1 shown %2 replaced")
+                      : QStringLiteral("Read: %1 %2 replaced")
                             .arg(replaced.size())
                             .arg(replaced.size() == 1 ? QStringLiteral("value")
                                                       : QStringLiteral("values")),
