@@ -4,6 +4,7 @@
 
 #include "algorithms/EffectLibrary.h"
 #include "algorithms/EffectNames.h"
+#include "backup/DeviceRestore.h"
 #include "base/EditorError.h"
 #include "device/HexText.h"
 #include "parameters/ParameterMessages.h"
@@ -142,24 +143,10 @@ QString footswitchText(const QJsonObject& footswitch)
     return text;
 }
 
-// What a control is assigned to: the name of the assignable parameter at that address, the
-// remote footswitch's function, or the address itself when the effect has no parameter there.
 QString assignmentText(const ParameterSet& parameters, bool addressesKnown,
                        std::optional<std::uint16_t> address)
 {
-    if (!address)
-        return QStringLiteral("not assigned");
-    if (*address == RemoteBypassTarget)
-        return QStringLiteral("bypass");
-    if (*address == RemotePresetTarget)
-        return QStringLiteral("preset");
-    if (addressesKnown) {
-        for (const assignable_parameter* p : parameters.assignables()) {
-            if (p->address == *address)
-                return p->parameter_name;
-        }
-    }
-    return QStringLiteral("address ") + hexNumber(*address, 4);
+    return gravoc::assignmentText(address, addressesKnown ? &parameters : nullptr);
 }
 
 int effectAddresses(CliSession& session, const Options& o, const QStringList& names,

@@ -166,6 +166,16 @@ private slots:
         compare->trigger(); // compares the reference with what is shown now
         QCOMPARE(t.sent(),
                  QStringList{liveParameterMessage(p.address(Wave2Level), level(100))});
+        compare->trigger();
+        t.sent();
+
+        // A store makes what the pedal keeps the reference: nothing differs from it then.
+        m.ui().btnSaveParameters->click();
+        t.sent();
+        compare->trigger();
+        QVERIFY(!compare->isChecked());
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Compare: nothing differs"));
+        QVERIFY(t.sent().isEmpty());
     }
 
     void comparesNothingBeforeAReference()

@@ -81,8 +81,6 @@ QStringList restoreNotTaken(const RestorePlan& plan, const DeviceBackup& backup,
     return differ;
 }
 
-namespace {
-
 QString assignmentText(const std::optional<std::uint16_t>& address, const ParameterSet* parameters)
 {
     if (!address)
@@ -99,8 +97,6 @@ QString assignmentText(const std::optional<std::uint16_t>& address, const Parame
     }
     return QStringLiteral("address ") + hexNumber(*address, 4);
 }
-
-} // namespace
 
 QStringList settingsDifferences(const DeviceBackup& from, const DeviceBackup& to,
                                 const ParameterSet* parameters)

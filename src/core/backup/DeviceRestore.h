@@ -43,6 +43,11 @@ RestorePlan planRestore(const DeviceBackup& backup, const DeviceBackup& held);
 QStringList restoreNotTaken(const RestorePlan& plan, const DeviceBackup& backup,
                             const DeviceBackup& now);
 
+// What a control is assigned to, as the player reads it: the name of the effect's assignable
+// parameter at that address (when the effect's parameters are given), the remote footswitch's
+// function, "not assigned", or else the address itself.
+QString assignmentText(const std::optional<std::uint16_t>& address, const ParameterSet* parameters);
+
 // What differs between two sets of the pedal's settings, one line each in the player's words, from
 // `from` to `to`: "Dry 512 → 640", "Wave II Pitch +7 → -5", "Control I: Dry → not assigned",
 // "short press: bypass → preset". The effect's parameters, when given, name the assigned

@@ -2,6 +2,7 @@
 
 #include "app/EditorContext.h"
 #include "parameters/FXsettingsWindow.h"
+#include "presets/PresetFiles.h"
 #include "procedures/PedalProcedures.h"
 #include "procedures/ProcedureOutcome.h"
 #include "widgets/StatusLine.h"
@@ -10,8 +11,11 @@ namespace gravoc {
 
 void SettingsCommands::btnSaveParametersClick()
 {
-    m_status.showOutcome(m_context.pedal().storeParameters(m_context.parameters),
-                         QStringLiteral("Save Parameters sent"));
+    const ProcedureOutcome outcome = m_context.pedal().storeParameters(m_context.parameters);
+    // What the pedal now keeps is what a compare goes back to.
+    if (outcome.done() && m_formFXsettings)
+        m_formFXsettings->knownPedalValues().setReference(currentValues(m_context.parameters));
+    m_status.showOutcome(outcome, QStringLiteral("Save Parameters sent"));
 }
 
 void SettingsCommands::btnAssignClick()

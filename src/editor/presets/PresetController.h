@@ -61,6 +61,8 @@ public:
     void refreshRecentPresets();
     QStringList recentPresets() const;
     void rememberRecentPreset(const QString& fileName);
+    // Writes the recent presets' list and shows it in File > Open Recent.
+    void keepRecentPresets(const QStringList& paths);
     // An item of Open Recent: a file that is gone leaves the list, and the player is told so.
     void openRecentPreset(const QString& fileName);
     void forgetRecentPreset(const QString& fileName);

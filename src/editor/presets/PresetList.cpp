@@ -97,6 +97,11 @@ void PresetController::rememberRecentPreset(const QString& fileName)
     paths.prepend(path);
     while (paths.size() > RecentCount)
         paths.removeLast();
+    keepRecentPresets(paths);
+}
+
+void PresetController::keepRecentPresets(const QStringList& paths)
+{
     QString reason;
     // A list that cannot be kept is no reason to bother the player with a box.
     if (!writeWholeFile(recentPresetsFile(), (paths.join(QLatin1Char('\n')) + '\n').toUtf8(),
@@ -155,12 +160,7 @@ void PresetController::forgetRecentPreset(const QString& fileName)
 {
     QStringList paths = recentPresets();
     paths.removeAll(fileName);
-    QString reason;
-    if (!writeWholeFile(recentPresetsFile(), (paths.join(QLatin1Char('\n')) + '\n').toUtf8(),
-                        &reason))
-        m_context.log.PrintToConsole(QStringLiteral("The recent presets could not be kept: ") +
-                                     reason);
-    refreshRecentPresets();
+    keepRecentPresets(paths);
 }
 
 } // namespace gravoc
