@@ -47,12 +47,12 @@ namespace {
     std::exit(1);
 }
 
-// The time of the first line that starts with `frame` ("boot 43BC"), from "[ms] boot ..." lines.
-double stampOf(const QStringList& lines, const QString& frame)
+// The time of the first "[ms] what" line whose `what` the test takes; -1 for none.
+template <typename Test> double stampOf(const QStringList& lines, Test takes)
 {
     for (const QString& line : lines) {
         const int close = int(line.indexOf(QLatin1String("] ")));
-        if (line.startsWith(QLatin1Char('[')) && close > 0 && line.mid(close + 2).startsWith(frame))
+        if (line.startsWith(QLatin1Char('[')) && close > 0 && takes(line.mid(close + 2)))
             return line.mid(1, close - 1).toDouble();
     }
     return -1;
@@ -63,18 +63,11 @@ double eraseToGoMs(const test::PedalSimProcess& pedal)
 {
     const QStringList lines = pedal.lines();
     // The erase command is the first bootloader frame after the synchronisation byte.
-    double erase = -1;
-    for (const QString& line : lines) {
-        const int close = int(line.indexOf(QLatin1String("] ")));
-        if (close < 0)
-            continue;
-        const QString what = line.mid(close + 2);
-        if (what.startsWith(QLatin1String("boot ")) && what != QLatin1String("boot 7F")) {
-            erase = line.mid(1, close - 1).toDouble();
-            break;
-        }
-    }
-    const double go = stampOf(lines, QStringLiteral("boot 21DE"));
+    const double erase = stampOf(lines, [](const QString& what) {
+        return what.startsWith(QLatin1String("boot ")) && what != QLatin1String("boot 7F");
+    });
+    const double go =
+        stampOf(lines, [](const QString& what) { return what == QLatin1String("boot 21DE"); });
     if (erase < 0 || go < 0)
         fail("the pedal saw no erase or no Go");
     return go - erase;

@@ -40,6 +40,16 @@ private:
         return env;
     }
 
+    // Runs a tool (xdotool) on the editor's display: true when it ended well within 5 s.
+    static bool runTool(const QString& program, const QStringList& arguments,
+                        const QProcessEnvironment& env)
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(program, arguments);
+        return tool.waitForFinished(5000) && tool.exitCode() == 0;
+    }
+
     // Waits until cond holds or the time runs out, sleeping between tries.
     template <typename Cond> static bool waitFor(Cond cond, int timeoutMs)
     {
@@ -142,10 +152,7 @@ private slots:
         QVERIFY(waitFor([&] { return (main = x.findViewableWindow("Gravoc Editor")).has_value(); },
                         20000));
         const auto run = [&](const QStringList& arguments) {
-            QProcess tool;
-            tool.setProcessEnvironment(env);
-            tool.start(xdotool, arguments);
-            return tool.waitForFinished(5000) && tool.exitCode() == 0;
+            return runTool(xdotool, arguments, env);
         };
         const QString id = QString::number(*main);
         QVERIFY(run({"windowfocus", "--sync", id, "key", "ctrl+shift+p"}));
@@ -208,10 +215,7 @@ private slots:
                         20000));
         const QString id = QString::number(*main);
         const auto run = [&](const QStringList& arguments) {
-            QProcess tool;
-            tool.setProcessEnvironment(env);
-            tool.start(xdotool, arguments);
-            return tool.waitForFinished(5000) && tool.exitCode() == 0;
+            return runTool(xdotool, arguments, env);
         };
         QFile log(data.path() + QStringLiteral("/Gravoc/Gravoc Editor/editor.log"));
         const auto logCount = [&](const QString& text) {
@@ -318,10 +322,7 @@ private slots:
         QVERIFY(waitFor([&] { return (main = x.findViewableWindow("Gravoc Editor")).has_value(); },
                         20000));
         const auto run = [&](const QStringList& arguments) {
-            QProcess tool;
-            tool.setProcessEnvironment(env);
-            tool.start(xdotool, arguments);
-            return tool.waitForFinished(5000) && tool.exitCode() == 0;
+            return runTool(xdotool, arguments, env);
         };
         const QString id = QString::number(*main);
         QFile log(data.path() + QStringLiteral("/Gravoc/Gravoc Editor/editor.log"));

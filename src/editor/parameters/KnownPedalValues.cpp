@@ -29,12 +29,4 @@ QString KnownPedalValues::mark(int index, std::uint32_t shown) const
     return {};
 }
 
-QStringList KnownPedalValues::differences(const Values& shown) const
-{
-    Values pedal = shown;
-    for (int n = 0; n < ParameterCount; ++n)
-        pedal[n] = m_values[n].value_or(shown[n]);
-    return valueDifferences(pedal, shown);
-}
-
 } // namespace gravoc

@@ -3,7 +3,6 @@
 #include "parameters/ParameterModel.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -39,9 +38,6 @@ public:
     // units: "here 700, the pedal has 0", "here 700, not sent to the pedal"; empty when the pedal
     // holds it, or when nothing is known of the pedal and the value was never changed here.
     QString mark(int index, std::uint32_t shown) const;
-    // Every value shown that the pedal is known to hold otherwise, from the pedal's to the
-    // window's: "Dry 0 → 700".
-    QStringList differences(const Values& shown) const;
 
 private:
     std::array<std::optional<std::uint32_t>, ParameterCount> m_values{};

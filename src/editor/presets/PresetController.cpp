@@ -238,7 +238,7 @@ void PresetController::compareClick()
     if (m_compareEdits) {
         const PresetValues edits = *m_compareEdits;
         m_compareEdits.reset();
-        const int sent = applyValues(edits).sent;
+        const int sent = ApplyPresetValues(edits);
         if (m_history)
             m_history->changed(-1, QStringLiteral("End Compare"), shown,
                                currentValues(m_context.parameters));
@@ -261,7 +261,7 @@ void PresetController::compareClick()
             m_compareItem->setChecked(false);
         return;
     }
-    const int sent = applyValues(*reference).sent;
+    const int sent = ApplyPresetValues(*reference);
     m_compareEdits = shown;
     if (m_history)
         m_history->changed(-1, QStringLiteral("Compare"), shown,
@@ -277,11 +277,12 @@ void PresetController::compareClick()
     }
 }
 
-PresetController::Applied PresetController::applyValues(const PresetValues& values)
+int PresetController::ApplyPresetValues(const PresetValues& values)
 {
     ParameterSet& p = m_context.parameters;
     const bool unlocked = m_formFXsettings && m_formFXsettings->allParametersEnabled;
-    Applied applied;
+    QStringList pedalsOwn;
+    QStringList locked;
     std::array<bool, ParameterCount> changed{};
     for (int n = 0; n < ParameterCount; ++n) {
         if (p.value(n) == values[n])
@@ -290,11 +291,11 @@ PresetController::Applied PresetController::applyValues(const PresetValues& valu
         // The controls that only show the pedal's own settings keep showing the pedal's value,
         // and a locked dial keeps its value: neither is set here nor sent, from any path.
         if (!isLiveParameter(n)) {
-            applied.pedalsOwn << name;
+            pedalsOwn << name;
             continue;
         }
         if (isUnlockableParameter(n) && !unlocked) {
-            applied.locked << name;
+            locked << name;
             continue;
         }
         changed[n] = true;
@@ -302,10 +303,10 @@ PresetController::Applied PresetController::applyValues(const PresetValues& valu
     }
     if (m_formFXsettings)
         m_formFXsettings->ShowParameterObjects();
-    if (!applied.pedalsOwn.isEmpty())
-        m_context.log.PrintToConsole(PedalMessages::presetPedalsOwn(applied.pedalsOwn));
-    if (!applied.locked.isEmpty())
-        m_context.log.PrintToConsole(PedalMessages::presetLocked(applied.locked));
+    if (!pedalsOwn.isEmpty())
+        m_context.log.PrintToConsole(PedalMessages::presetPedalsOwn(pedalsOwn));
+    if (!locked.isEmpty())
+        m_context.log.PrintToConsole(PedalMessages::presetLocked(locked));
 
     QStringList unsent;
     for (int n = 0; n < ParameterCount; ++n) {
@@ -313,23 +314,18 @@ PresetController::Applied PresetController::applyValues(const PresetValues& valu
             unsent << QString(ParameterSet::info(n).objectName);
     }
     if (unsent.isEmpty())
-        return applied;
+        return 0;
     if (const std::optional<QString> why = m_context.pedal().liveMessagesBlocked(p)) {
         m_context.log.PrintToConsole(
             PedalMessages::presetNotSent(*why, unsent.join(QStringLiteral(", "))));
-        applied.sent = -1;
-        return applied;
+        return -1;
     }
+    int sent = 0;
     for (int n = 0; n < ParameterCount; ++n) {
         if (changed[n] && m_context.pedal().sendLiveParameter(p.address(n), p.value(n), p).done())
-            ++applied.sent;
+            ++sent;
     }
-    return applied;
-}
-
-int PresetController::ApplyPresetValues(const PresetValues& values)
-{
-    return applyValues(values).sent;
+    return sent;
 }
 
 } // namespace gravoc

@@ -86,12 +86,6 @@ public:
     // only while "Enable All Parameters" is ticked; the others keep what they show, and the debug
     // console names them.
     int ApplyPresetValues(const std::array<std::uint32_t, 15>& values);
-    struct Applied {
-        int sent = 0;          // -1 when live messages may not go out now
-        QStringList pedalsOwn; // the pedal's own settings, which the editor never sets
-        QStringList locked;    // locked dials
-    };
-    Applied applyValues(const PresetValues& values);
 
     // Settings > Compare: switches the pedal between the edits and the reference (the state
     // the pedal was last known to hold: the last Request, a store or a loaded preset), sending
