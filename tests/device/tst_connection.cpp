@@ -114,6 +114,10 @@ private slots:
         QTest::newRow("a stale tail in front") << "76\r\n77\r\n" + record
                                                << QStringLiteral("79 fields arrived, where one "
                                                                  "record has 77");
+        QTest::newRow("the tail's last LF in front")
+            << "\n" + record
+            << QStringLiteral("the answer starts with an LF, where a record starts with its first "
+                              "field");
         QTest::newRow("the tail's last CR in front")
             << "\r\n" + record << QStringLiteral("field 1 is empty");
         QTest::newRow("an empty field")
@@ -181,7 +185,8 @@ private slots:
         f.pedal.state().footswitchMode = 3;
         f.pedal.faults().wireSpeed = true;
         QVERIFY(requestTaken(f.connection));
-        QCOMPARE(f.pedal.messages(), QList<QByteArray>{bytes({0x02, 0x00})});
+        // The first record of a connection: a second answer confirms it.
+        QCOMPARE(f.pedal.messages(), (QList<QByteArray>{bytes({0x02, 0x00}), bytes({0x02, 0x00})}));
         QCOMPARE(f.pacer.pauses.first(), Connection::RequestPauseMs);
         const QStringList tail = f.log.lines().mid(f.log.lineCount() - 4);
         QCOMPARE(tail, QStringList({"num of bytes received: 77", "Firmware Version: 18",
@@ -402,6 +407,133 @@ private slots:
         QCOMPARE(f.connection.ReplyValues(), truth);
     }
 
+    // Every answer cut the same way, its tail late: each answer after the first is the tail of
+    // the one before followed by the start of its own, and two such answers agree. Whatever the
+    // cut and the gap, no record but the pedal's is ever taken, and the pedal's once the cuts
+    // end.
+    void answersCutTheSameWayNeverMakeARecord_data()
+    {
+        QTest::addColumn<QByteArray>("cutAfter"); // the cut follows this text
+        QTest::addColumn<int>("field");           // ...at the end of this field (counted from 1)
+        QTest::addColumn<int>("gapMs");
+        for (int gap : {600, 1000, 1900})
+            QTest::addRow("between CR and LF of field 40, %d ms", gap) << QByteArray("\r") << 40
+                                                                        << gap;
+        for (int gap : {300, 320, 400, 500, 640, 700, 1500})
+            QTest::addRow("after field 13's LF, %d ms", gap) << QByteArray("\r\n") << 13 << gap;
+        for (int gap : {400, 700})
+            QTest::addRow("after field 44's LF, %d ms", gap) << QByteArray("\r\n") << 44 << gap;
+    }
+    void answersCutTheSameWayNeverMakeARecord()
+    {
+        QFETCH(QByteArray, cutAfter);
+        QFETCH(int, field);
+        QFETCH(int, gapMs);
+        Fixture f;
+        f.pedal.state().firmwareVersion = 0x12;
+        f.pedal.state().valueByAddress[0x000B] = 0x7FE000;
+        f.pedal.state().valueByAddress[0x0106] = 0x100000;
+        QVERIFY(requestTaken(f.connection));
+        const QByteArray truth = f.connection.ReplyValues();
+        const QByteArray record = f.pedal.deviceInformationRecord();
+        int cut = 0;
+        for (int n = 0; n < field; ++n)
+            cut = int(record.indexOf(cutAfter, cut)) + int(cutAfter.size());
+        f.pedal.faults().splitAfter = cut;
+        f.pedal.faults().splitGapMs = gapMs;
+        for (int n = 0; n < 6; ++n) {
+            QVERIFY(!requestTaken(f.connection));
+            QCOMPARE(f.connection.ReplyValues(), truth);
+        }
+        for (const QString& line : f.log.lines().filter(QStringLiteral("Firmware Version")))
+            QCOMPARE(line, QStringLiteral("Firmware Version: 12"));
+
+        f.pedal.faults() = {};
+        f.pacer.clock += 5000; // the last tail has come
+        QVERIFY(requestTaken(f.connection));
+        QCOMPARE(f.connection.ReplyValues(), truth);
+    }
+
+    // The first record of a connection is taken only when a second answer agrees and the line
+    // then stays quiet; what was on the line when the port was opened (a stray digit, the tail
+    // of another program's answer) is dropped first.
+    void theFirstRecordOfAConnectionIsConfirmed_data()
+    {
+        QTest::addColumn<QByteArray>("onTheLine");
+        QTest::newRow("a quiet line") << QByteArray();
+        QTest::newRow("a stray digit") << QByteArray("1");
+        QTest::newRow("a tail") << QByteArray("\n0\r\n0\r\n255\r\n255\r");
+    }
+    void theFirstRecordOfAConnectionIsConfirmed()
+    {
+        QFETCH(QByteArray, onTheLine);
+        Fixture f;
+        f.pedal.state().firmwareVersion = 18;
+        f.pedal.send(onTheLine);
+        f.connection.beginConnection();
+        QCOMPARE(f.log.lines().filter(QStringLiteral("were on the line when it was opened")).size(),
+                 onTheLine.isEmpty() ? 0 : 1);
+        QVERIFY(f.pacer.clock >= Connection::QuietMs);
+        const double before = f.pacer.clock;
+        QVERIFY(requestTaken(f.connection));
+        QCOMPARE(f.pedal.messages().size(), 2);
+        QCOMPARE(f.connection.ReplyValues(), valuesOf(f.pedal.deviceInformationRecord()));
+        QVERIFY(f.pacer.clock - before >= 2 * Connection::RequestPauseMs +
+                                              Connection::QuietAfterRecordMs);
+        // The next request of the connection takes its record at once.
+        QVERIFY(requestTaken(f.connection));
+        QCOMPARE(f.pedal.messages().size(), 3);
+    }
+
+    // A stray digit in front of the first answer itself: the second answer differs, the third
+    // agrees with it, and firmware 18 is never read as 118.
+    void aStrayDigitInFrontOfTheFirstAnswerIsNotTaken()
+    {
+        Fixture f;
+        f.pedal.state().firmwareVersion = 18;
+        f.connection.beginConnection();
+        f.pedal.faults().strayBefore = "1";
+        QVERIFY(requestTaken(f.connection));
+        QCOMPARE(int(f.connection.ReplyValues()[0]), 18);
+        QCOMPARE(f.pedal.messages().size(), 3);
+        QVERIFY(!f.log.lines().contains(QStringLiteral("Firmware Version: 76"))); // 118
+    }
+
+    // Answers that agree, but the line goes on after them: they were pieces, and are refused.
+    // So is an answer that is still coming long after the request.
+    void anAgreeingPairFollowedByMoreIsRefused()
+    {
+        Fixture f;
+        QVERIFY(requestTaken(f.connection));
+        const QByteArray before = f.connection.ReplyValues();
+        f.pedal.state().firmwareVersion = 0x30; // a change: confirmed by a second answer
+        // Once the second answer has been read and decoded, the line is watched: a byte then.
+        const auto decoded = [&f] {
+            return f.log.lines().filter(QStringLiteral("num of bytes received: 77")).size();
+        };
+        const qsizetype decodedBefore = decoded();
+        f.pacer.onIdle = [&] {
+            if (decoded() == decodedBefore + 2) {
+                f.pedal.send("7\r");
+                f.pacer.onIdle = nullptr;
+            }
+        };
+        QVERIFY(!requestTaken(f.connection));
+        QCOMPARE(f.prompts.messages.value(0),
+                 QStringLiteral("The pedal's device information was incomplete: more came after "
+                                "the record. Nothing was changed."));
+        QCOMPARE(f.connection.ReplyValues(), before);
+
+        f.prompts.messages.clear();
+        f.pacer.clock += 1000;
+        f.pedal.faults().replyDelayMs = Connection::AnswerWithinMs + 100;
+        QVERIFY(!requestTaken(f.connection));
+        QVERIFY2(f.prompts.messages.value(0).contains(
+                     QStringLiteral("still coming 4")), // 400-odd ms after the request
+                 qPrintable(f.prompts.messages.value(0)));
+        QCOMPARE(f.connection.ReplyValues(), before);
+    }
+
     // A stray digit in front of a record (firmware 18 read as 118): the record differs from the
     // last one in its firmware version, so it is taken only once a second answer agrees.
     void aStrayDigitBeforeARecordIsNotTaken()
@@ -460,7 +592,7 @@ private slots:
             expected << message;
         }
         QVERIFY(requestTaken(f.connection));
-        expected << bytes({0x02, 0x00});
+        expected << bytes({0x02, 0x00}) << bytes({0x02, 0x00}); // the first record is confirmed
         QCOMPARE(f.pedal.messages(), expected);
         QCOMPARE(f.pedal.state().valueByAddress[0x000B], 0x0000010Du);
     }

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -338,6 +339,45 @@ private slots:
         QCOMPARE(r.out.count(QLatin1Char('\n')), 5); // the five values, nothing else
         QVERIFY(runGravoc(pedal.port(), {"backup", after}).code == 0);
         QCOMPARE(readFile(after), readFile(first));
+        QVERIFY(pedal.stop());
+    }
+
+    // Every answer of the pedal cut after `cut` bytes, its tail `gap` ms late; the pedal keeps its
+    // power across the programs, so one program's late tail arrives while the next one asks. No
+    // record made of two answers is taken: store never sends a value, backup writes no file, and
+    // info reports no firmware version, however the runs follow one another.
+    void aCutAnswerIsNeverTakenAcrossPrograms_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<int>("gapMs");
+        QTest::newRow("48 bytes, 300 ms") << 48 << 300;
+        QTest::newRow("48 bytes, 800 ms") << 48 << 800;
+        QTest::newRow("48 bytes, 1500 ms") << 48 << 1500;
+        QTest::newRow("the end of field 44, 400 ms") << 158 << 400;
+        QTest::newRow("the end of field 44, 700 ms") << 158 << 700;
+    }
+    void aCutAnswerIsNeverTakenAcrossPrograms()
+    {
+        QFETCH(int, cut);
+        QFETCH(int, gapMs);
+        QTemporaryDir dir;
+        test::PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
+                                    dir.filePath(QStringLiteral("pedal.log")));
+        QVERIFY(pedal.start({"--keep-power", "--wire-speed", "--split", QString::number(cut),
+                             "--split-gap", QString::number(gapMs)}));
+        const QString backup = dir.filePath(QStringLiteral("backup.json"));
+        for (const QStringList& arguments :
+             {QStringList{"store"}, QStringList{"store"}, QStringList{"backup", backup},
+              QStringList{"info"}, QStringList{"store"}}) {
+            const Run r = runGravoc(pedal.port(), arguments);
+            QVERIFY2(r.code != 0 && r.code != -1, qPrintable(arguments.join(' ') + ": " + r.out));
+            QVERIFY2(!r.out.contains(QStringLiteral("Firmware version")), qPrintable(r.out));
+        }
+        QVERIFY(!QFile::exists(backup));
+        const QStringList lines = pedal.lines();
+        QVERIFY(!lines.filter(QStringLiteral("rx 0200")).isEmpty());
+        QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^rx 0[13]"))).isEmpty(),
+                 qPrintable(lines.join('\n')));
         QVERIFY(pedal.stop());
     }
 

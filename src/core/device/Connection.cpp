@@ -217,7 +217,9 @@ WaitOutcome Connection::ReceiveAndParseReply()
     m_link.PurgeTx();
     // The reads of the answer follow one another in the buffer, so a record whose tail comes a
     // moment later is read whole.
-    const std::uint32_t total = readUntilQuiet(ReceivePauseMs, [](std::uint32_t, std::uint32_t) {});
+    m_lastReadAtMs = m_pacer.nowMs();
+    const std::uint32_t total = readUntilQuiet(
+        ReceivePauseMs, [this](std::uint32_t, std::uint32_t) { m_lastReadAtMs = m_pacer.nowMs(); });
     if (readFoundPedalGone())
         return WaitOutcome::Disconnected;
 
@@ -300,6 +302,11 @@ Connection::RecordCheck Connection::decodeRecord(std::uint32_t length, QByteArra
             else
                 values.append(char(digits.toInt()));
             digits.clear();
+        } else if (c == '\n' && digits.isEmpty() && check.fields == 0) {
+            // A record starts with its first field. An LF in front of it is the rest of an
+            // answer cut between a CR and its LF.
+            check.refusal = QStringLiteral("the answer starts with an LF, where a record starts "
+                                           "with its first field");
         } else if (c == '\n' && digits.isEmpty()) {
             // between two fields
         } else {
@@ -331,7 +338,14 @@ Connection::RecordCheck Connection::decodeRecord(std::uint32_t length, QByteArra
     return check;
 }
 
-void Connection::waitForQuietLine()
+void Connection::beginConnection()
+{
+    m_confirmNext = true;
+    m_recordIncomplete = false;
+    waitForQuietLine(QStringLiteral("were on the line when it was opened"));
+}
+
+void Connection::waitForQuietLine(const QString& came)
 {
     // Each byte that comes is read and dropped; the line is quiet once a wait for the next one
     // runs out.
@@ -355,8 +369,9 @@ void Connection::waitForQuietLine()
     }
     if (droppedCount > 0)
         m_log.PrintToConsole(
-            QStringLiteral("Dropped %1 bytes that came after the incomplete answer: %2%3")
+            QStringLiteral("Dropped %1 bytes that %2: %3%4")
                 .arg(droppedCount)
+                .arg(came)
                 .arg(bytesToHexText(dropped))
                 .arg(droppedCount > std::uint32_t(dropped.size()) ? QStringLiteral("...")
                                                                   : QString()));
@@ -391,9 +406,45 @@ WaitOutcome Connection::requestOnce()
     // Whatever is still waiting belongs to an earlier answer (the late tail of an upload's, say);
     // read as part of the record it would shift every field.
     purgeStaleBytes();
+    const double sentAt = m_pacer.nowMs();
     m_link.WriteToDevice(PedalProtocol::DeviceInformationRequestBytes);
     m_pacer.pause(RequestPauseMs);
-    return ReceiveAndParseReply();
+    const WaitOutcome outcome = ReceiveAndParseReply();
+    // The pedal's whole record is on the line within 200 ms. An answer still coming long after
+    // that began as something else: the tail of an earlier answer, late, with the start of this
+    // one behind it. Together they can look like one whole record.
+    const double lateMs = m_lastReadAtMs - sentAt;
+    if (outcome == WaitOutcome::Received && m_lastRecordCheck.taken() && lateMs > AnswerWithinMs)
+        m_lastRecordCheck.refusal =
+            QStringLiteral("the answer was still coming %1 ms after the request, where the "
+                           "pedal sends its whole record within %2 ms")
+                .arg(qRound(lateMs))
+                .arg(RequestPauseMs);
+    return outcome;
+}
+
+void Connection::refuseRecord(const QString& refusal)
+{
+    m_lastRecordCheck.refusal = refusal;
+    m_recordIncomplete = true;
+    m_confirmNext = true;
+    const QString text = m_lastRecordCheck.message();
+    m_log.PrintToConsole(text);
+    m_prompts.showMessage(text);
+}
+
+bool Connection::lineStaysQuietAfterRecord()
+{
+    if (waitForBytes(QuietAfterRecordMs) != WaitOutcome::Received)
+        return true; // quiet (or the pedal is gone, which the next exchange finds)
+    // A pedal sends nothing unasked: what comes now is the rest of an answer that was cut short,
+    // and the records before it were made of pieces. The quiet wait of the next request reads
+    // and drops whatever else is on its way.
+    std::uint32_t dropped = 0;
+    m_link.PurgeRx(&dropped);
+    m_log.PrintToConsole(
+        QStringLiteral("Dropped %1 bytes that came after the record").arg(dropped));
+    return false;
 }
 
 WaitOutcome Connection::requestDeviceInformation()
@@ -420,11 +471,7 @@ WaitOutcome Connection::requestDeviceInformation()
             // Asked again at once, the rest of this answer would come in front of the next one:
             // the next request first waits for the line to fall quiet, and takes its record only
             // when two answers agree.
-            m_recordIncomplete = true;
-            m_confirmNext = true;
-            const QString text = m_lastRecordCheck.message();
-            m_log.PrintToConsole(text);
-            m_prompts.showMessage(text);
+            refuseRecord(m_lastRecordCheck.refusal);
             return outcome;
         }
         confirm = confirm || differsInFixedFields(m_candidate);
@@ -439,14 +486,17 @@ WaitOutcome Connection::requestDeviceInformation()
                                      .arg(hexNumber(std::uint8_t(unconfirmed[3]), 2)));
         unconfirmed = m_candidate;
         if (last) {
-            m_confirmNext = true;
-            m_lastRecordCheck.refusal = QStringLiteral("no two answers in a row agreed");
-            const QString text =
-                PedalMessages::incompleteDeviceInformation(m_lastRecordCheck.refusal);
-            m_log.PrintToConsole(text);
-            m_prompts.showMessage(text);
+            refuseRecord(QStringLiteral("no two answers in a row agreed"));
             return outcome;
         }
+    }
+    // Two answers agreed. Were both made of the late tail of a cut answer and the start of the
+    // next (each cut the same way, so they agree), the tail of the second is still to come:
+    // within AnswerWithinMs and a little more, as the second answer came in time. The line must
+    // stay quiet that long.
+    if (confirm && !lineStaysQuietAfterRecord()) {
+        refuseRecord(QStringLiteral("more came after the record"));
+        return outcome;
     }
     m_confirmNext = false;
     m_replyValues = m_candidate;

@@ -62,6 +62,13 @@ public:
     static constexpr int QuietBoundMs = 2000;
     // How many dropped bytes the log shows.
     static constexpr int DroppedBytesShown = 32;
+    // The pedal has its whole record on the line within 200 ms of the request (the pause after
+    // the request waits for that). Bytes of an answer still being read later than this are not
+    // the pedal's answer to it: the late tail of an earlier answer has run into it.
+    static constexpr int AnswerWithinMs = 300;
+    // After two answers agree, the line must stay quiet this long: longer than any answer can
+    // take, so that the tail of a record cut short cannot hide behind the agreeing pair.
+    static constexpr int QuietAfterRecordMs = AnswerWithinMs + 50;
     // A request asks again, until two answers agree, for at most this long and this many times.
     static constexpr int ConfirmBoundMs = 5000;
     static constexpr int MaxRequestAttempts = 8;
@@ -136,8 +143,14 @@ public:
     // incomplete record.
     WaitOutcome requestDeviceInformation();
     // Reads and drops whatever the pedal sends until nothing has come for QuietMs, at most
-    // QuietBoundMs; the log says what was dropped, and when the line did not fall quiet.
-    void waitForQuietLine();
+    // QuietBoundMs; the log says what was dropped (the bytes that `came`, in its words), and when
+    // the line did not fall quiet.
+    void waitForQuietLine(const QString& came = QStringLiteral("came after the incomplete answer"));
+    // The port has just been opened in normal mode. Whatever the line still carries (the late
+    // tail of an answer to another program, or to this one before it was closed) is dropped
+    // once the line falls quiet, and the first record of the connection is taken only when
+    // two answers agree: nothing is known yet of what came before.
+    void beginConnection();
 
     // Guards one exchange with the pedal. While one is under way, a second is refused: it is
     // not started, and the refusal is written to the debug log.
@@ -212,8 +225,10 @@ private:
     RecordCheck m_lastRecordCheck;
     // The last device-information answer was refused (or never came): its rest may still come.
     bool m_recordIncomplete = false;
-    // The next record is taken only when two answers agree.
-    bool m_confirmNext = false;
+    // The next record is taken only when two answers agree (so is the first of a connection).
+    bool m_confirmNext = true;
+    // When the last read of the last answer took bytes, on the pacer's clock.
+    double m_lastReadAtMs = 0;
 
     // One request and its answer, decoded into m_candidate.
     WaitOutcome requestOnce();
@@ -222,6 +237,13 @@ private:
     // Why a whole record cannot be the pedal's; empty when it can.
     static QString impossibleField(const QByteArray& values);
     bool differsInFixedFields(const QByteArray& record) const;
+    // Refuses a record (a request's answer, or the agreeing pair) as a request does: the log and
+    // the user are told, and the next request first waits for a quiet line and takes its record
+    // only when two answers agree.
+    void refuseRecord(const QString& refusal);
+    // After an agreeing pair: true when nothing comes for QuietAfterRecordMs; otherwise what came
+    // is read, dropped and logged.
+    bool lineStaysQuietAfterRecord();
     bool m_busy = false;
     bool m_cancelled = false;
     // A loss waits here for the end of the exchange it interrupted.

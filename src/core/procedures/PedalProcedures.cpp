@@ -184,6 +184,8 @@ ProcedureOutcome PedalProcedures::connectPedal(const std::function<void()>& onOp
                                                         : ProcedureOutcome::Kind::DriverFailed);
     if (m_connection.firmwareUpgradeMode)
         outcome = synchroniseBootloader();
+    else
+        m_connection.beginConnection();
     m_connection.isConnected = true;
     return outcome;
 }
