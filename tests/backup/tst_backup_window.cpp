@@ -258,6 +258,42 @@ private slots:
         QVERIFY(*newest.backup == t.e.main().connection().information()->fields);
     }
 
+    // Every answer cut between the CR and LF of field 40, its tail late: each answer after the
+    // first is the tail of the one before with the start of its own, and two of them agree.
+    // Such a patchwork never reaches the history, the dials or the status line as read.
+    void aCutAnswerNeverReachesTheHistory_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        QTest::newRow("600 ms") << 600;
+        QTest::newRow("1200 ms") << 1200;
+        QTest::newRow("1900 ms") << 1900;
+    }
+    void aCutAnswerNeverReachesTheHistory()
+    {
+        QFETCH(int, gapMs);
+        Session t;
+        setOnPedal(t, 0, level(300));
+        t.request();
+        const QStringList kept = historyFiles(t);
+        QCOMPARE(kept.size(), 1);
+        const DeviceBackup truth = t.e.main().connection().information()->fields;
+
+        setOnPedal(t, 0, level(700)); // what a patchwork would carry in, were it taken
+        const QByteArray record = t.pedal().deviceInformationRecord();
+        int cut = 0;
+        for (int n = 0; n < 40; ++n)
+            cut = int(record.indexOf('\r', cut)) + 1;
+        t.pedal().faults().splitAfter = cut;
+        t.pedal().faults().splitGapMs = gapMs;
+        for (int n = 0; n < 4; ++n) {
+            t.e.prompts.messages.clear();
+            t.e.main().ui().btnRequest->click();
+            QVERIFY(!t.e.prompts.messages.isEmpty()); // refused, in words
+            QCOMPARE(historyFiles(t), kept);
+            QVERIFY(t.e.main().connection().information()->fields == truth);
+        }
+    }
+
     // The history's window: each state with its time, its effect and how it differs from now;
     // Restore takes one back as a backup file is.
     void theHistoryWindowListsAndRestores()

@@ -499,8 +499,9 @@ private slots:
         QVERIFY(!f.log.lines().contains(QStringLiteral("Firmware Version: 76"))); // 118
     }
 
-    // Answers that agree, but the line goes on after them: they were pieces, and are refused.
-    // So is an answer that is still coming long after the request.
+    // Answers that agree, but the line goes on after them: they were pieces, and are refused. An
+    // answer still coming long after the request is taken only once a second one agrees and the
+    // line then stays quiet for as long as the second took.
     void anAgreeingPairFollowedByMoreIsRefused()
     {
         Fixture f;
@@ -526,12 +527,14 @@ private slots:
 
         f.prompts.messages.clear();
         f.pacer.clock += 1000;
+        QVERIFY(requestTaken(f.connection)); // confirmed after the refusal
         f.pedal.faults().replyDelayMs = Connection::AnswerWithinMs + 100;
-        QVERIFY(!requestTaken(f.connection));
-        QVERIFY2(f.prompts.messages.value(0).contains(
-                     QStringLiteral("still coming 4")), // 400-odd ms after the request
-                 qPrintable(f.prompts.messages.value(0)));
-        QCOMPARE(f.connection.ReplyValues(), before);
+        const qsizetype requests = f.pedal.messages().size();
+        const double start = f.pacer.clock;
+        QVERIFY(requestTaken(f.connection));
+        QCOMPARE(f.pedal.messages().size(), requests + 2);
+        QVERIFY(f.pacer.clock - start >= 3 * (Connection::AnswerWithinMs + 100));
+        QVERIFY(f.prompts.messages.isEmpty());
     }
 
     // A stray digit in front of a record (firmware 18 read as 118): the record differs from the

@@ -410,16 +410,7 @@ WaitOutcome Connection::requestOnce()
     m_link.WriteToDevice(PedalProtocol::DeviceInformationRequestBytes);
     m_pacer.pause(RequestPauseMs);
     const WaitOutcome outcome = ReceiveAndParseReply();
-    // The pedal's whole record is on the line within 200 ms. An answer still coming long after
-    // that began as something else: the tail of an earlier answer, late, with the start of this
-    // one behind it. Together they can look like one whole record.
-    const double lateMs = m_lastReadAtMs - sentAt;
-    if (outcome == WaitOutcome::Received && m_lastRecordCheck.taken() && lateMs > AnswerWithinMs)
-        m_lastRecordCheck.refusal =
-            QStringLiteral("the answer was still coming %1 ms after the request, where the "
-                           "pedal sends its whole record within %2 ms")
-                .arg(qRound(lateMs))
-                .arg(RequestPauseMs);
+    m_lastAnswerMs = m_lastReadAtMs - sentAt;
     return outcome;
 }
 
@@ -433,9 +424,9 @@ void Connection::refuseRecord(const QString& refusal)
     m_prompts.showMessage(text);
 }
 
-bool Connection::lineStaysQuietAfterRecord()
+bool Connection::lineStaysQuietAfterRecord(double quietMs)
 {
-    if (waitForBytes(QuietAfterRecordMs) != WaitOutcome::Received)
+    if (waitForBytes(quietMs) != WaitOutcome::Received)
         return true; // quiet (or the pedal is gone, which the next exchange finds)
     // A pedal sends nothing unasked: what comes now is the rest of an answer that was cut short,
     // and the records before it were made of pieces. The quiet wait of the next request reads
@@ -474,7 +465,9 @@ WaitOutcome Connection::requestDeviceInformation()
             refuseRecord(m_lastRecordCheck.refusal);
             return outcome;
         }
-        confirm = confirm || differsInFixedFields(m_candidate);
+        // An answer still coming long after the pedal's record would have been whole may have
+        // begun as the late tail of an earlier answer.
+        confirm = confirm || differsInFixedFields(m_candidate) || m_lastAnswerMs > AnswerWithinMs;
         if (!confirm || (!unconfirmed.isEmpty() && unconfirmed == m_candidate))
             break;
         if (!unconfirmed.isEmpty())
@@ -491,10 +484,12 @@ WaitOutcome Connection::requestDeviceInformation()
         }
     }
     // Two answers agreed. Were both made of the late tail of a cut answer and the start of the
-    // next (each cut the same way, so they agree), the tail of the second is still to come:
-    // within AnswerWithinMs and a little more, as the second answer came in time. The line must
-    // stay quiet that long.
-    if (confirm && !lineStaysQuietAfterRecord()) {
+    // next (each cut the same way, so they agree), the tail of the second is still to come, as
+    // long after it as it came after its own request: the second request went out as soon as
+    // the first answer was over. The line must stay quiet that long.
+    if (confirm &&
+        !lineStaysQuietAfterRecord(std::max<double>(QuietAfterRecordMs,
+                                                    m_lastAnswerMs + QuietMarginMs))) {
         refuseRecord(QStringLiteral("more came after the record"));
         return outcome;
     }

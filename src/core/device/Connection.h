@@ -63,12 +63,16 @@ public:
     // How many dropped bytes the log shows.
     static constexpr int DroppedBytesShown = 32;
     // The pedal has its whole record on the line within 200 ms of the request (the pause after
-    // the request waits for that). Bytes of an answer still being read later than this are not
-    // the pedal's answer to it: the late tail of an earlier answer has run into it.
+    // the request waits for that). An answer still being read later than this may be the late
+    // tail of an earlier answer with the start of this one behind it: it is taken only when a
+    // second answer agrees.
     static constexpr int AnswerWithinMs = 300;
-    // After two answers agree, the line must stay quiet this long: longer than any answer can
-    // take, so that the tail of a record cut short cannot hide behind the agreeing pair.
-    static constexpr int QuietAfterRecordMs = AnswerWithinMs + 50;
+    // After two answers agree, the line must stay quiet for as long as the second answer took
+    // and QuietMarginMs more, and at least QuietAfterRecordMs: were both answers the late tail of
+    // a cut answer with the start of the next (each cut the same way, so they agree), the tail
+    // of the second would come within that time.
+    static constexpr int QuietMarginMs = 50;
+    static constexpr int QuietAfterRecordMs = AnswerWithinMs + QuietMarginMs;
     // A request asks again, until two answers agree, for at most this long and this many times.
     static constexpr int ConfirmBoundMs = 5000;
     static constexpr int MaxRequestAttempts = 8;
@@ -227,8 +231,10 @@ private:
     bool m_recordIncomplete = false;
     // The next record is taken only when two answers agree (so is the first of a connection).
     bool m_confirmNext = true;
-    // When the last read of the last answer took bytes, on the pacer's clock.
+    // When the last read of the last answer took bytes, on the pacer's clock, and how long after
+    // its request that was.
     double m_lastReadAtMs = 0;
+    double m_lastAnswerMs = 0;
 
     // One request and its answer, decoded into m_candidate.
     WaitOutcome requestOnce();
@@ -241,9 +247,9 @@ private:
     // the user are told, and the next request first waits for a quiet line and takes its record
     // only when two answers agree.
     void refuseRecord(const QString& refusal);
-    // After an agreeing pair: true when nothing comes for QuietAfterRecordMs; otherwise what came
-    // is read, dropped and logged.
-    bool lineStaysQuietAfterRecord();
+    // After an agreeing pair: true when nothing comes for quietMs; otherwise what came is read,
+    // dropped and logged.
+    bool lineStaysQuietAfterRecord(double quietMs);
     bool m_busy = false;
     bool m_cancelled = false;
     // A loss waits here for the end of the exchange it interrupted.
