@@ -80,19 +80,58 @@ private slots:
         QVERIFY(!t.e.main().ui().menuUndo->isEnabled());
     }
 
-    // A value none of its parameter's would make a line no paste takes back: it is not copied.
-    void anUnusualValueIsNotCopied()
+    // What the pedal holds goes on the clipboard only as a line that a paste reads back as
+    // exactly those values: a value between a parameter's steps as its device value, a value the
+    // parameter cannot hold not at all, naming it.
+    void copyGivesBackExactlyWhatThePedalHolds_data()
     {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<quint32>("held");
+        QTest::addColumn<QString>("copied"); // the item on the clipboard; empty: refused
+        QTest::addColumn<QString>("message");
+        // Input Level: a level that a paste sets without Enable All Parameters.
+        QTest::newRow("a level between two steps")
+            << 11 << quint32(0x1000) << "Input Level=0x00001000" << QString();
+        QTest::newRow("a level on a step")
+            << 11 << quint32(1000u << 13) << "Input Level=1000" << QString();
+        QTest::newRow("a step past the top")
+            << 5 << quint32(0x19) << QString()
+            << "The preset cannot be copied as text: Low Pass holds 0x00000019, which is none "
+               "of its values: Low Pass takes 0 to 24.";
+        QTest::newRow("a pitch off the list")
+            << 14 << quint32(0x5) << QString()
+            << "The preset cannot be copied as text: Wave II Pitch holds 0x00000005, which is "
+               "none of its values: Wave II Pitch takes only the ratios of its list, 00200000 "
+               "to 00800000.";
+    }
+    void copyGivesBackExactlyWhatThePedalHolds()
+    {
+        QFETCH(int, index);
+        QFETCH(quint32, held);
+        QFETCH(QString, copied);
+        QFETCH(QString, message);
         Session t;
-        t.pedal().state().valueByAddress[t.pedal().state().parameterAddresses[0]] = 0x1234;
+        t.pedal().state().valueByAddress[t.pedal().state().parameterAddresses[index]] = held;
         t.request();
+        const PresetValues shown = currentValues(t.e.parameters);
+        QCOMPARE(shown[index], held);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         t.e.main().ui().menuCopyPreset->trigger();
-        QCOMPARE(t.e.prompts.messages.size(), 1);
-        QVERIFY2(t.e.prompts.messages.first().startsWith(
-                     QStringLiteral("The preset cannot be copied as text: Dry takes")),
-                 qPrintable(t.e.prompts.messages.first()));
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        if (copied.isEmpty()) {
+            QCOMPARE(t.e.prompts.messages, QStringList{message});
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+            return;
+        }
+        QCOMPARE(t.e.prompts.messages, QStringList());
+        const QString line = QGuiApplication::clipboard()->text();
+        QVERIFY2(line.split(QStringLiteral("; ")).contains(copied), qPrintable(line));
+
+        // Pasted into an editor that holds something else, it sets the value held.
+        Session other;
+        QGuiApplication::clipboard()->setText(line);
+        other.e.main().ui().menuPastePreset->trigger();
+        QCOMPARE(other.e.prompts.messages, QStringList());
+        QCOMPARE(currentValues(other.e.parameters)[index], held);
     }
 };
 

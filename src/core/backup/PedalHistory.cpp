@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -41,22 +42,53 @@ std::optional<HistoryName> historyName(const QString& fileName)
     return HistoryName{fileName, taken, sameTime};
 }
 
-QList<HistoryName> newestFirst(const QStringList& fileNames)
+QStringList historyFileNames(const QString& folder)
 {
-    QList<HistoryName> names;
-    for (const QString& name : fileNames) {
-        if (const std::optional<HistoryName> n = historyName(name))
-            names.append(*n);
+    QStringList names;
+    for (const QString& name :
+         QDir(folder).entryList({QStringLiteral("settings-*.json")}, QDir::Files)) {
+        if (historyName(name))
+            names.append(name);
     }
-    std::sort(names.begin(), names.end(), [](const HistoryName& a, const HistoryName& b) {
-        return a.taken != b.taken ? a.taken > b.taken : a.sameTime > b.sameTime;
-    });
     return names;
 }
 
-QStringList historyFileNames(const QString& folder)
+int sameTimeOf(const QString& fileName)
 {
-    return QDir(folder).entryList({QStringLiteral("settings-*.json")}, QDir::Files);
+    const std::optional<HistoryName> name = historyName(fileName);
+    return name ? name->sameTime : 1;
+}
+
+// A file of the folder with its believed time, and what it holds.
+struct ScannedFile {
+    PedalHistoryFile file;
+    DeviceBackupResult read;
+};
+
+QList<ScannedFile> scanFolder(const QString& folder, const QDateTime& now)
+{
+    QList<ScannedFile> scanned;
+    for (const QString& name : historyFileNames(folder)) {
+        const QString path = QDir(folder).filePath(name);
+        ScannedFile f;
+        f.read = readDeviceBackupFile(path);
+        f.file = {name,
+                  pedalHistoryTaken(*pedalHistoryTime(name), QFileInfo(path).lastModified(), now),
+                  f.read.backup};
+        scanned.append(f);
+    }
+    return scanned;
+}
+
+bool newerFirst(const PedalHistoryFile& a, const PedalHistoryFile& b)
+{
+    if (a.taken != b.taken)
+        return a.taken > b.taken;
+    const int sameA = sameTimeOf(a.fileName);
+    const int sameB = sameTimeOf(b.fileName);
+    if (sameA != sameB)
+        return sameA > sameB;
+    return a.fileName > b.fileName;
 }
 
 } // namespace
@@ -80,29 +112,57 @@ std::optional<QDateTime> pedalHistoryTime(const QString& fileName)
     return name ? std::optional<QDateTime>(name->taken) : std::nullopt;
 }
 
-QStringList pedalHistoryOrder(const QStringList& fileNames)
+QDateTime pedalHistoryTaken(const QDateTime& named, const QDateTime& modified, const QDateTime& now)
 {
-    QStringList ordered;
-    for (const HistoryName& name : newestFirst(fileNames))
-        ordered.append(name.fileName);
-    return ordered;
+    if (named.isValid() && named <= now)
+        return named;
+    if (modified.isValid() && modified <= now)
+        return modified.toUTC();
+    return QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc());
 }
 
-PedalHistoryPlan planPedalHistory(const QStringList& fileNames,
-                                  const std::optional<DeviceBackup>& newest,
-                                  const DeviceBackup& state, const QDateTime& taken, int limit)
+void sortPedalHistory(QList<PedalHistoryFile>& files)
+{
+    std::stable_sort(files.begin(), files.end(), newerFirst);
+}
+
+PedalHistoryPlan planPedalHistory(QList<PedalHistoryFile> files, const DeviceBackup& state,
+                                  const QDateTime& taken, int limit)
 {
     PedalHistoryPlan plan;
-    QStringList kept = pedalHistoryOrder(fileNames);
-    if (!newest || *newest != state) {
+    sortPedalHistory(files);
+    // A newest file that cannot be read is no state to compare with: the new one is kept.
+    if (files.isEmpty() || files.constFirst().state != state) {
+        // After every file of the same millisecond, so that it reads as the newest of them.
         int sameTime = 1;
-        while (fileNames.contains(pedalHistoryFileName(taken, sameTime)))
-            ++sameTime;
+        for (const PedalHistoryFile& f : std::as_const(files)) {
+            const std::optional<HistoryName> name = historyName(f.fileName);
+            if (name && name->taken == taken.toUTC())
+                sameTime = std::max(sameTime, name->sameTime + 1);
+        }
         plan.write = pedalHistoryFileName(taken, sameTime);
-        kept.prepend(plan.write);
+        files.prepend({plan.write, taken, state});
     }
-    if (kept.size() > limit)
-        plan.remove = kept.mid(limit);
+    qsizetype excess = files.size() - std::max(limit, 1);
+    // Copies go first, oldest first: files whose state a newer file holds as well, so that the
+    // newest file of each state stays. Then, while there are still too many, the oldest of the
+    // rest; the newest file always stays.
+    QList<bool> removed(files.size(), false);
+    const auto isCopy = [&](qsizetype i) {
+        return files[i].state &&
+               std::any_of(files.cbegin(), files.cbegin() + i, [&](const PedalHistoryFile& newer) {
+                   return newer.state == files[i].state;
+               });
+    };
+    for (const bool copiesOnly : {true, false}) {
+        for (qsizetype i = files.size() - 1; i > 0 && excess > 0; --i) {
+            if (removed[i] || (copiesOnly && !isCopy(i)))
+                continue;
+            removed[i] = true;
+            plan.remove.append(files[i].fileName);
+            --excess;
+        }
+    }
     return plan;
 }
 
@@ -112,13 +172,10 @@ PedalHistoryKept keepInPedalHistory(const QString& folder, const DeviceBackup& s
     PedalHistoryKept result;
     if (!makeFolder(folder, &result.reason))
         return result;
-    const QStringList names = historyFileNames(folder);
-    const QStringList ordered = pedalHistoryOrder(names);
-    // A newest file that cannot be read is no state to compare with: the new one is kept.
-    std::optional<DeviceBackup> newest;
-    if (!ordered.isEmpty())
-        newest = readDeviceBackupFile(QDir(folder).filePath(ordered.constFirst())).backup;
-    const PedalHistoryPlan plan = planPedalHistory(names, newest, state, taken);
+    QList<PedalHistoryFile> files;
+    for (const ScannedFile& f : scanFolder(folder, taken))
+        files.append(f.file);
+    const PedalHistoryPlan plan = planPedalHistory(files, state, taken);
     if (!plan.write.isEmpty()) {
         result.path = QDir(folder).filePath(plan.write);
         if (!writeWholeFile(result.path, deviceBackupJson(state), &result.reason))
@@ -130,13 +187,15 @@ PedalHistoryKept keepInPedalHistory(const QString& folder, const DeviceBackup& s
     return result;
 }
 
-QList<PedalHistoryEntry> readPedalHistory(const QString& folder)
+QList<PedalHistoryEntry> readPedalHistory(const QString& folder, const QDateTime& now)
 {
+    QList<ScannedFile> scanned = scanFolder(folder, now);
+    std::stable_sort(
+        scanned.begin(), scanned.end(),
+        [](const ScannedFile& a, const ScannedFile& b) { return newerFirst(a.file, b.file); });
     QList<PedalHistoryEntry> entries;
-    for (const HistoryName& name : newestFirst(historyFileNames(folder))) {
-        const QString path = QDir(folder).filePath(name.fileName);
-        entries.append({path, name.taken, readDeviceBackupFile(path)});
-    }
+    for (const ScannedFile& f : std::as_const(scanned))
+        entries.append({QDir(folder).filePath(f.file.fileName), f.file.taken, f.read});
     return entries;
 }
 

@@ -13,11 +13,18 @@ namespace gravoc {
 
 // The pedal's history: the settings the pedal reported to each Request, kept by the editor as
 // settings backups (the JSON of `gravoc backup`), one file each, in the "history" folder of the
-// product folder. A state the newest file holds already is not kept again, and only the newest
-// PedalHistoryLimit files stay. The file names say when each was taken, in UTC, so that their
-// order is their names' order:
+// product folder. The file names say when each was taken, in UTC:
 //   settings-20261214-110312-045.json
 // (a second file within the same millisecond gets "-2", "-3"... before ".json").
+//
+// The files are ordered and pruned by what they hold, not by their names alone:
+// - each is as old as the time its name records, unless that time has not come yet (a clock that
+//   ran ahead, a file copied in): then it is as old as the file's modification time, and when
+//   that has not come yet either, it is older than every other (see pedalHistoryTaken);
+// - a state equal to the newest file's is not written again: the newest file stays as it is;
+// - past PedalHistoryLimit files, copies of a state a newer file holds go first, oldest first;
+//   only then, if there are still too many, the oldest of the rest. A distinct state never makes
+//   room for a copy.
 
 inline constexpr const char* PedalHistoryFolderName = "history";
 inline constexpr int PedalHistoryLimit = 50;
@@ -28,22 +35,33 @@ QString pedalHistoryFolder(const QString& documentsFolder);
 // The file name of a state taken at that time; `sameTime` numbers the files of one millisecond
 // from 1, which adds nothing.
 QString pedalHistoryFileName(const QDateTime& taken, int sameTime = 1);
-// When a history file's state was taken (UTC); nothing for a name that is no history file's.
+// The time a history file's name records (UTC); nothing for a name that is no history file's.
 std::optional<QDateTime> pedalHistoryTime(const QString& fileName);
-// The history files among those names, newest first; other names are left out.
-QStringList pedalHistoryOrder(const QStringList& fileNames);
 
-// What keeping a state does to the folder, worked out from its file names and the newest file's
-// state: the file to write (empty when the newest holds that state already) and the files to
-// delete so that `limit` stay.
+// When a file's state was taken, as far as can be believed at `now`: the time its name records;
+// when that is later than now, the file's modification time; when that is later than now too (or
+// unknown), the start of 1970, so that the file ranks as the oldest.
+QDateTime pedalHistoryTaken(const QDateTime& named, const QDateTime& modified,
+                            const QDateTime& now);
+
+// One file of the history as the folder holds it.
+struct PedalHistoryFile {
+    QString fileName;
+    QDateTime taken;                   // as pedalHistoryTaken believes it
+    std::optional<DeviceBackup> state; // nothing when the file is no readable backup
+};
+// Newest first: by the time taken, then by the number within one millisecond, then by name.
+void sortPedalHistory(QList<PedalHistoryFile>& files);
+
+// What keeping a state does to the folder, worked out from its files (in any order): the file to
+// write (empty when the newest file holds that state already) and the files to delete so that
+// `limit` stay.
 struct PedalHistoryPlan {
     QString write;
     QStringList remove;
 };
-PedalHistoryPlan planPedalHistory(const QStringList& fileNames,
-                                  const std::optional<DeviceBackup>& newest,
-                                  const DeviceBackup& state, const QDateTime& taken,
-                                  int limit = PedalHistoryLimit);
+PedalHistoryPlan planPedalHistory(QList<PedalHistoryFile> files, const DeviceBackup& state,
+                                  const QDateTime& taken, int limit = PedalHistoryLimit);
 
 // What keeping did: the file written (empty when the state was kept already), or why nothing
 // could be kept.
@@ -53,17 +71,20 @@ struct PedalHistoryKept {
     QString reason;
 };
 // Keeps the state in that folder (made as needed), written whole (writeWholeFile), and deletes
-// the files past the limit.
+// the files the plan removes. `taken` is also the "now" against which the files' times are
+// believed.
 PedalHistoryKept keepInPedalHistory(const QString& folder, const DeviceBackup& state,
                                     const QDateTime& taken = QDateTime::currentDateTimeUtc());
 
-// One kept state: its file, when it was taken, and its backup or why that file is refused.
+// One kept state: its file, when it was taken (pedalHistoryTaken), and its backup or why that
+// file is refused.
 struct PedalHistoryEntry {
     QString path;
     QDateTime taken;
     DeviceBackupResult read;
 };
 // The history's files, newest first, each read as a backup file.
-QList<PedalHistoryEntry> readPedalHistory(const QString& folder);
+QList<PedalHistoryEntry> readPedalHistory(const QString& folder,
+                                          const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 } // namespace gravoc

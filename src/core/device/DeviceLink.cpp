@@ -89,6 +89,10 @@ QString DeviceLink::statusHint(const QString& label, FtStatus status) const
                    "cable, that you may open the pedal's port (the udev rule installed with the "
                    "editor gives that right), and the path given with --port, if any.")
             .arg(QString::fromLocal8Bit(m_openArea.data()));
+    if (status == FT_DEVICE_NOT_OPENED &&
+        label == QLatin1String("Open_USB_Device_By_Serial_Number") &&
+        !m_driver.openRefusal().isEmpty())
+        return QLatin1Char(' ') + m_driver.openRefusal();
     if (status == FT_INVALID_HANDLE && !m_open && !m_commandLine)
         return QStringLiteral(" No pedal is connected: Connection > Connect first.");
     return {};

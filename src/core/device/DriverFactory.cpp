@@ -22,7 +22,10 @@ DriverChoice createDriver(const DriverOptions& options)
             return choice;
         }
     }
-    choice.driver = std::make_unique<SerialPortDriver>(options.extraPorts);
+    auto serial = std::make_unique<SerialPortDriver>(options.extraPorts);
+    if (!options.lockFolders.isEmpty())
+        serial->setLockFolders(options.lockFolders);
+    choice.driver = std::move(serial);
     return choice;
 }
 

@@ -13,6 +13,8 @@ struct DriverOptions {
     bool simulate = false;  // --simulate: the simulated pedal in this process
     QStringList extraPorts; // --port PATH: serial ports to offer besides the FTDI ones
     QString d2xxLibrary;    // --d2xx-library PATH: a D2XX library other than the system's
+    // Where the serial driver reads other programs' port locks; empty: the system's folders.
+    QStringList lockFolders;
 };
 
 struct DriverChoice {

@@ -88,6 +88,10 @@ public:
                           std::uint32_t* bytesRead) = 0;
     virtual FtStatus close(FtHandle handle) = 0;
 
+    // Why the last openEx failed, in plain words, where the backend knows more than its status
+    // says (another program holds the port, say); empty otherwise.
+    virtual QString openRefusal() const { return {}; }
+
     // Whether bytesArrived is emitted whenever bytes for an open device come in, so that a wait
     // may sleep until then. A backend that cannot tell (D2XX) is looked at on a widening interval.
     virtual bool announcesArrivals() const { return false; }

@@ -1,5 +1,7 @@
 #include "device/SerialPortDriver.h"
 
+#include "device/PortLock.h"
+
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -72,7 +74,8 @@ void pullWaiting(QSerialPort& port)
 } // namespace
 
 SerialPortDriver::SerialPortDriver(QStringList extraPorts, QObject* parent)
-    : FtdiDriver(parent), m_extraPorts(std::move(extraPorts))
+    : FtdiDriver(parent), m_extraPorts(std::move(extraPorts)),
+      m_lockFolders(defaultPortLockFolders())
 {
 }
 
@@ -227,6 +230,7 @@ FtStatus SerialPortDriver::openEx(const char* arg, std::uint32_t flags, FtHandle
     if (handle == nullptr || arg == nullptr)
         return FT_INVALID_PARAMETER;
     *handle = 0;
+    m_openRefusal.clear();
     const bool bySerialNumber = flags == FT_OPEN_BY_SERIAL_NUMBER;
     if (!bySerialNumber && flags != FT_OPEN_BY_DESCRIPTION)
         return FT_INVALID_PARAMETER;
@@ -242,6 +246,15 @@ FtStatus SerialPortDriver::openEx(const char* arg, std::uint32_t flags, FtHandle
         return FT_DEVICE_NOT_FOUND;
     if (isLocationOpen(listed->location))
         return FT_DEVICE_NOT_OPENED;
+    // Qt takes a lock it cannot read for a stale one and deletes it; a running program's lock
+    // is read here first, in both forms, and left alone.
+    if (const std::optional<PortLockHolder> holder =
+            portLockHolder(listed->location, m_lockFolders)) {
+        m_openRefusal = tr("The port %1 is busy: %2 has it open (lock file %3). Close it there "
+                           "and connect again.")
+                            .arg(listed->location, portLockHolderText(*holder), holder->lockFile);
+        return FT_DEVICE_NOT_OPENED;
+    }
 
     auto port = std::make_unique<QSerialPort>();
     port->setPortName(listed->location);

@@ -29,9 +29,15 @@ namespace gravoc {
 //
 // Nothing here blocks for long: reads take what is waiting, and a write gives up after a bound
 // that grows with its size. A transmit purge first lets what was written leave the machine
-// (bounded by its wire time), so it drops only what a stalled line still holds. When the pedal goes away while open (cable pulled, or the far end of
-// a pseudo-terminal closed) the port is closed, deviceLost is emitted once, and every later call
-// on the handle but close fails with FT_IO_ERROR.
+// (bounded by its wire time), so it drops only what a stalled line still holds. When the pedal goes
+// away while open (cable pulled, or the far end of a pseudo-terminal closed) the port is closed,
+// deviceLost is emitted once, and every later call on the handle but close fails with FT_IO_ERROR.
+//
+// Another program's lock on a port is respected: before opening, the lock files of the port in
+// the lock folders are read in both of their forms (PortLock.h). When a running process other
+// than this one holds one, the port is not opened, the lock file is left as it is, and openEx
+// answers FT_DEVICE_NOT_OPENED, as for any busy port, with openRefusal() naming the program.
+// A lock of a process that has ended is stale, and the port opens as before.
 class SerialPortDriver : public FtdiDriver {
     Q_OBJECT
 public:
@@ -51,6 +57,12 @@ public:
     ~SerialPortDriver() override;
 
     QString backendName() const override;
+
+    // The folders whose lock files are read before a port is opened (defaultPortLockFolders()
+    // unless set); tests point them at a folder of their own.
+    void setLockFolders(const QStringList& folders) { m_lockFolders = folders; }
+    QStringList lockFolders() const { return m_lockFolders; }
+    QString openRefusal() const override { return m_openRefusal; }
 
     FtStatus listDevices(void* arg1, void* arg2, std::uint32_t flags) override;
     FtStatus openEx(const char* arg, std::uint32_t flags, FtHandle* handle) override;
@@ -115,6 +127,8 @@ private:
     bool drainOutput(OpenPort& open);
 
     QStringList m_extraPorts;
+    QStringList m_lockFolders;
+    QString m_openRefusal;
     QList<ListedPort> m_listed;
     QByteArray m_systemSignature;
     QList<ListedPort> m_systemPorts;

@@ -1,23 +1,92 @@
 #include "presets/PresetText.h"
 
+#include "device/HexText.h"
 #include "parameters/PlayerValues.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace gravoc {
 
 namespace {
 
 const QString UnsetText = QStringLiteral("unset");
+const QString RawPrefix = QStringLiteral("0x");
+// A device value is 32 bits: at most 8 hex digits.
+constexpr int RawDigits = 8;
+
+bool isHexRun(const QString& text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return hexDigitValue(c) >= 0; });
+}
+
+// The device value of one value of the line, or why it is refused (naming the parameter).
+std::optional<std::uint32_t> valueOfText(int index, const QString& text, QString* why)
+{
+    const QString name(ParameterSet::info(index).windowName);
+    if (text.compare(UnsetText, Qt::CaseInsensitive) == 0)
+        return 0;
+    if (text.startsWith(RawPrefix, Qt::CaseInsensitive)) {
+        const QString digits = text.mid(RawPrefix.size());
+        if (digits.size() > RawDigits || !isHexRun(digits)) {
+            *why = QStringLiteral("%1: \"%2\" is no device value (0x and 1 to %3 hex digits).")
+                       .arg(name, text)
+                       .arg(RawDigits);
+            return std::nullopt;
+        }
+        const std::uint32_t value = digits.toUInt(nullptr, 16);
+        if (!isPossibleValue(index, value)) {
+            *why = QStringLiteral("\"%1\" is none of %2's values: %3")
+                       .arg(text, name, possibleValuesText(index));
+            return std::nullopt;
+        }
+        return value;
+    }
+    // The raw form without its prefix, as the first editors wrote it: "00001000" could be the
+    // level 1000 or the device value 0x1000, and guessing would set the wrong one.
+    if (text.size() == RawDigits && isHexRun(text)) {
+        *why = QStringLiteral("%1: \"%2\" could be a device value or a number with leading "
+                              "zeros; write 0x%2 for the device value, or the number without "
+                              "its leading zeros.")
+                   .arg(name, text);
+        return std::nullopt;
+    }
+    return deviceValueOfText(index, text, why);
+}
+
+// The text of one value that reads back as exactly that value: the player's form where there is
+// one, else the device value with its prefix. Nothing for a value the parameter cannot hold.
+std::optional<QString> textOfValue(int index, std::uint32_t value)
+{
+    QString ignored;
+    for (const QString& text :
+         {playerValueText(index, value), RawPrefix + hexNumber(value, RawDigits)}) {
+        if (valueOfText(index, text, &ignored) == value)
+            return text;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
-QString presetTextLine(const PresetValues& values)
+QString presetTextLine(const PresetValues& values, QString* refusal)
 {
     QStringList items;
-    for (int n = 0; n < ParameterCount; ++n)
-        items.append(QStringLiteral("%1=%2").arg(QString(ParameterSet::info(n).windowName),
-                                                 playerValueText(n, values[n])));
+    QStringList refused;
+    for (int n = 0; n < ParameterCount; ++n) {
+        const QString name(ParameterSet::info(n).windowName);
+        if (const std::optional<QString> text = textOfValue(n, values[n]))
+            items.append(QStringLiteral("%1=%2").arg(name, *text));
+        else
+            refused.append(QStringLiteral("%1 holds 0x%2, which is none of its values: %3")
+                               .arg(name, hexNumber(values[n], RawDigits), possibleValuesText(n)));
+    }
+    if (refusal)
+        *refusal = refused.join(QLatin1Char(' '));
+    if (!refused.isEmpty())
+        return {};
     return QStringLiteral("%1 v%2: ").arg(QLatin1String(PresetTextTag)).arg(PresetTextVersion) +
            items.join(QStringLiteral("; "));
 }
@@ -73,12 +142,8 @@ PresetParse parsePresetText(const QString& text)
             return result;
         }
         given[*index] = true;
-        if (value.compare(UnsetText, Qt::CaseInsensitive) == 0) {
-            values[*index] = 0;
-            continue;
-        }
         QString why;
-        const std::optional<std::uint32_t> device = deviceValueOfText(*index, value, &why);
+        const std::optional<std::uint32_t> device = valueOfText(*index, value, &why);
         if (!device) {
             result.refusal = why;
             return result;

@@ -273,11 +273,16 @@ void BackupController::menuPedalHistoryClick()
                                                           read.refusal);
                             return;
                         }
-                        const std::optional<QDateTime> taken =
+                        // The time the list shows: a name dated later than now is not
+                        // believed.
+                        const std::optional<QDateTime> named =
                             pedalHistoryTime(QFileInfo(path).fileName());
-                        restoreBackup(*read.backup, QStringLiteral("the settings kept at %1")
-                                                        .arg(taken ? takenText(*taken)
-                                                                   : QFileInfo(path).fileName()));
+                        const QString when = named ? takenText(pedalHistoryTaken(
+                                                         *named, QFileInfo(path).lastModified(),
+                                                         QDateTime::currentDateTimeUtc()))
+                                                   : QFileInfo(path).fileName();
+                        restoreBackup(*read.backup,
+                                      QStringLiteral("the settings kept at %1").arg(when));
                     });
                 });
     }

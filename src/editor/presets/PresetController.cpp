@@ -185,12 +185,16 @@ void PresetController::applyPresetValues(const PresetValues& values, const QStri
 
 void PresetController::menuCopyPresetClick()
 {
-    const QString line = presetTextLine(currentValues(m_context.parameters));
-    // A value none of its parameter's would make a line that no paste takes back.
+    const PresetValues values = currentValues(m_context.parameters);
+    QString refusal;
+    const QString line = presetTextLine(values, &refusal);
+    // Only a line that a paste reads back as exactly these values goes on the clipboard.
     const PresetParse check = parsePresetText(line);
-    if (!check.values) {
-        m_context.prompts.showMessage(QStringLiteral("The preset cannot be copied as text: ") +
-                                      check.refusal);
+    if (line.isEmpty() || check.values != values) {
+        m_context.prompts.showMessage(
+            QStringLiteral("The preset cannot be copied as text: ") +
+            (refusal.isEmpty() ? QStringLiteral("its line does not read back as these values.")
+                               : refusal));
         return;
     }
     QGuiApplication::clipboard()->setText(line);
