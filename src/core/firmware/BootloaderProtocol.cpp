@@ -7,6 +7,7 @@
 #include "device/Pacer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace gravoc {
 
@@ -521,17 +522,41 @@ bool BootloaderProtocol::endsResync(AckOutcome outcome)
            outcome == AckOutcome::QueueFailed || outcome == AckOutcome::WriteFailed;
 }
 
-AckOutcome BootloaderProtocol::settleAfterResync()
+double BootloaderProtocol::msLeft(double deadline) const
+{
+    return std::max(0.0, deadline - m_pacer.nowMs());
+}
+
+int BootloaderProtocol::boundWithin(int ms, double deadline) const
+{
+    // In whole milliseconds, rounded up: a bound of 0 would not move the clock.
+    return int(std::ceil(std::min<double>(ms, msLeft(deadline))));
+}
+
+bool BootloaderProtocol::sendWithin(const QByteArray& bytes, const QString& frame, double deadline)
+{
+    if (fast)
+        return sendWhole(bytes, frame);
+    for (const char b : bytes) {
+        if (!sendByte(std::uint8_t(b), frame))
+            return false;
+        m_pacer.pause(boundWithin(BytePauseMs, deadline));
+    }
+    return true;
+}
+
+AckOutcome BootloaderProtocol::settleAfterResync(double deadline)
 {
     // Answers still on their way to the pairs sent so far are read first: the byte that follows
     // must find the line quiet, or its answer could not be told from an old one.
-    const double deadline = m_pacer.nowMs() + ResyncBoundMs;
     bool quiet = false;
-    while (!quiet && m_pacer.nowMs() < deadline) {
-        const AckOutcome outcome = ReadAck(ResyncQuietMs).outcome;
+    while (!quiet && msLeft(deadline) > 0) {
+        const AckOutcome outcome = ReadAck(boundWithin(ResyncQuietMs, deadline)).outcome;
         if (endsResync(outcome))
             return outcome;
-        quiet = outcome == AckOutcome::TimedOut;
+        // Quiet only when the whole quiet time passed with nothing: a wait cut short by the
+        // deadline says nothing.
+        quiet = outcome == AckOutcome::TimedOut && msLeft(deadline) > 0;
     }
     if (!quiet)
         return AckOutcome::OtherByte; // it never stops sending: not a bootloader in step
@@ -541,12 +566,12 @@ AckOutcome BootloaderProtocol::settleAfterResync()
     // pair it refuses; with one, the first completes that pair. Either way the NACK leaves
     // nothing of ours behind. (A lone 0xFF would complete 00 FF, which is the Get command.)
     AckOutcome outcome = AckOutcome::TimedOut;
-    for (int n = 0; n < 2; ++n) {
-        if (!sendByte(ResyncCommand[1], QStringLiteral("the resynchronisation")))
+    for (int n = 0; n < 2 && msLeft(deadline) > 0; ++n) {
+        if (!sendWithin(QByteArray(1, char(ResyncCommand[1])),
+                        QStringLiteral("the resynchronisation"), deadline))
             return AckOutcome::WriteFailed;
-        m_pacer.pause(BytePauseMs);
-        m_pacer.pause(FramePauseMs);
-        outcome = ReadAck(ResyncQuietMs).outcome;
+        m_pacer.pause(boundWithin(FramePauseMs, deadline));
+        outcome = ReadAck(boundWithin(ResyncQuietMs, deadline)).outcome;
         if (outcome != AckOutcome::TimedOut)
             return outcome;
     }
@@ -560,14 +585,16 @@ bool BootloaderProtocol::Resynchronise()
     m_log.PrintToConsole(QStringLiteral("RESYNCHRONISE BOOTLOADER"));
     const QString frame = QStringLiteral("the resynchronisation");
     const QByteArray pair(reinterpret_cast<const char*>(ResyncCommand), 2);
+    // One deadline over the whole resynchronisation: every pause and every wait ends by it, so
+    // a bootloader that keeps sending cannot stretch it.
     const double deadline = m_pacer.nowMs() + ResyncBoundMs;
-    for (int tries = 1; m_pacer.nowMs() < deadline; ++tries) {
+    for (int tries = 1; msLeft(deadline) > 0; ++tries) {
         // Until it answers, the bootloader takes the pairs as the rest of the frame it was
         // receiving when the last attempt stopped.
-        if (!sendPaced(pair, frame))
+        if (!sendWithin(pair, frame, deadline))
             return false;
-        m_pacer.pause(FramePauseMs);
-        const AckReply reply = ReadAck(ResyncAnswerMs);
+        m_pacer.pause(boundWithin(FramePauseMs, deadline));
+        const AckReply reply = ReadAck(boundWithin(ResyncAnswerMs, deadline));
         if (endsResync(reply.outcome)) {
             fail(frame, reply.outcome, reply.text);
             return false;
@@ -579,7 +606,7 @@ bool BootloaderProtocol::Resynchronise()
         // the NACK of the lone bytes that follow. Pairs sent on regardless could each complete
         // 00 FF, the Get command, with the 0x00 of the pair before, and never be refused.
 
-        const AckOutcome settled = settleAfterResync();
+        const AckOutcome settled = settleAfterResync(deadline);
         if (settled == AckOutcome::Nack) {
             m_log.PrintToConsole(QStringLiteral("Bootloader in step after %1 tries").arg(tries));
             return true;
