@@ -27,6 +27,8 @@ packages=(
   sox
   # Tests only: the reference host of the serial bootloader, run against the simulated pedal.
   stm32flash
+  # Tests only: objcopy, whose reading of Intel HEX the firmware file reader is compared with.
+  binutils
   # Tests only: checks what gravoc --json writes against the JSON Schema the package ships.
   python3-jsonschema
   # The Debian package (scripts/package.sh) and its test: dpkg-shlibdeps works out the package's

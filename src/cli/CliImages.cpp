@@ -304,14 +304,18 @@ int runFirmware(CliSession& session, const Options& o, Streams s)
     if (!outcome.done())
         return session.finish(outcome);
     const int chunks = upgrade.protocol().chunkCount;
+    // Only a flash read back as written counts as checked (--no-verify leaves the check out).
+    const bool checked = upgrade.lastOutcome().checked;
     if (o.json)
         writeJson(s, QJsonObject{{QStringLiteral("image"), name},
                                  {QStringLiteral("bytes"), int(upgrade.image().size())},
                                  {QStringLiteral("version"), upgrade.firmwareVersionNumber},
-                                 {QStringLiteral("chunks"), chunks}});
+                                 {QStringLiteral("chunks"), chunks},
+                                 {QStringLiteral("checked"), checked}});
     else if (!o.quiet)
         s.out << "Firmware upgraded: " << name << " (" << upgrade.image().size()
-              << " bytes, version " << upgrade.firmwareVersionNumber << ")" << Qt::endl;
+              << " bytes, version " << upgrade.firmwareVersionNumber << ")"
+              << (checked ? "" : "; the flash was not checked (--no-verify)") << Qt::endl;
     return ExitDone;
 }
 

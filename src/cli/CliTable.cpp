@@ -206,13 +206,15 @@ QList<CommandRow> makeTable()
              "again. The erase clears the whole flash: keep the pedal's settings with\n"
              "\"gravoc backup FILE\" first, and put them back with \"gravoc restore FILE\" "
              "after.\n\n"
-             "A FILE is raw binary, or Intel HEX when it starts with ':' (one image from\n"
-             "0x08000000). Its first two words must be a vector table the pedal's processor can\n"
-             "start from (a stack in RAM, a reset address inside the image); --force sends it\n"
-             "all the same. Before Go the flash is read back and compared (\"Checking\"): a\n"
-             "difference sends no Go (exit code 3); --no-verify leaves the check out. --fast\n"
-             "sends each frame whole as soon as the bootloader has answered the one before,\n"
-             "without the editor's fixed pauses.\n\n"
+             "A FILE is raw binary, or Intel HEX when it starts with ':' after any blank\n"
+             "lines, spaces or byte-order mark (one image from 0x08000000, its addresses added\n"
+             "up as objcopy does). Its first two words must be a vector table the pedal's\n"
+             "processor can start from (a stack in RAM, a reset address inside the image);\n"
+             "--force sends it all the same. Before Go the flash is read back and compared\n"
+             "(\"Checking\"): a difference, or a flash that cannot be read back, sends no Go\n"
+             "(exit code 3); --no-verify leaves the check out, and the result says \"not\n"
+             "checked\". --fast sends each frame whole as soon as the bootloader has answered\n"
+             "the one before, without the editor's fixed pauses.\n\n"
              "Values:\n")
                  .arg(FirmwareUpgrade::MaxImageSize)
                  .arg(MaxFirmwareVersion) +

@@ -63,6 +63,7 @@ with tempfile.TemporaryDirectory() as folder:
     check("backup", ["backup", backup])
     check("restore", ["restore", backup])
     check("firmware", ["firmware", "upgrade"])
+    check("firmware", ["firmware", "upgrade", "--no-verify"])
     check("error", ["info", "--serial", "NONE"], exit_code=2)
     check("error", ["set", "Dry", "2000"], exit_code=1)
 

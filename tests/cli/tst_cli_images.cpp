@@ -248,39 +248,75 @@ void TestCliImages::upgradeStopsBeforeGo()
 void TestCliImages::theFlashIsReadBackBeforeGo_data()
 {
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<bool>("flipped"); // the flash gives one byte back changed
+    QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("reads");
+    QTest::addColumn<QString>("said"); // on standard output when done, else on standard error
+    const QString done = QStringLiteral("Firmware upgraded: %1 (2560 bytes, version 3)");
     QTest::newRow("a byte differs: no Go, its address named")
-        << QStringList() << true << int(ExitPedalFailed) << 2;
-    QTest::newRow("the same, fast") << QStringList{"--fast"} << true << int(ExitPedalFailed) << 2;
-    QTest::newRow("checked and the same") << QStringList() << false << int(ExitDone) << 11;
-    QTest::newRow("--no-verify reads nothing")
-        << QStringList{"--no-verify"} << true << int(ExitDone) << 0;
-    QTest::newRow("--fast --no-verify")
-        << QStringList{"--fast", "--no-verify"} << false << int(ExitDone) << 0;
+        << QStringList() << "flip read" << int(ExitPedalFailed) << 2
+        << "the flash at address 0x08000105 holds";
+    QTest::newRow("the same, fast") << QStringList{"--fast"} << "flip read" << int(ExitPedalFailed)
+                                    << 2 << "the flash at address 0x08000105 holds";
+    QTest::newRow("checked and the same")
+        << QStringList() << "" << int(ExitDone) << 11 << done + QStringLiteral("\n");
+    QTest::newRow("checked and the same, JSON")
+        << QStringList{"--json"} << "" << int(ExitDone) << 11 << "\"checked\": true";
+    QTest::newRow("--no-verify reads nothing and says so")
+        << QStringList{"--no-verify"} << "flip read" << int(ExitDone) << 0
+        << done + QStringLiteral("; the flash was not checked (--no-verify)\n");
+    QTest::newRow("--fast --no-verify, JSON") << QStringList{"--fast", "--no-verify", "--json"}
+                                              << "" << int(ExitDone) << 0 << "\"checked\": false";
+    // A block acknowledged but stored with a bit flipped (01500020 where the image has
+    // 00500020), then one NACK to the first read: read again, the difference found, no Go.
+    QTest::newRow("one refused read, then a bit that did not take")
+        << QStringList() << "flip write, one refusal" << int(ExitPedalFailed) << 2
+        << "the check of the flash: the flash at address 0x08000000 holds 01 where 00 was "
+           "written";
+    QTest::newRow("every read refused: no Go, not checked")
+        << QStringList() << "every read refused" << int(ExitPedalFailed) << 3
+        << "The new firmware is written but not checked";
+    QTest::newRow("every read refused: how to go on without the check")
+        << QStringList{"--json"} << "every read refused" << int(ExitPedalFailed) << 3
+        << "or run it with --no-verify to write and start it without the check.";
 }
 
 void TestCliImages::theFlashIsReadBackBeforeGo()
 {
     QFETCH(QStringList, options);
-    QFETCH(bool, flipped);
+    QFETCH(QString, fault);
     QFETCH(int, code);
     QFETCH(int, reads);
+    QFETCH(QString, said);
     QTemporaryDir dir;
     const QByteArray image = patternImage(10 * 256);
     Fixture f;
-    if (flipped)
-        f.pedal->bootloader().faults().flipReadAddress = 0x08000105;
-    const Run r =
-        f.run(QStringList{"firmware", "upgrade", "--image", imageFile(dir, image)} + options);
+    BootloaderFaults& faults = f.pedal->bootloader().faults();
+    if (fault == QLatin1String("flip read"))
+        faults.flipReadAddress = 0x08000105;
+    if (fault == QLatin1String("flip write, one refusal")) {
+        faults.flipWriteAddress = 0x08000000;
+        faults.refusedReads = 1;
+    }
+    if (fault == QLatin1String("every read refused"))
+        faults.refusedReads = BootloaderFaults::EveryRead;
+    const QString path = imageFile(dir, image);
+    const Run r = f.run(QStringList{"firmware", "upgrade", "--image", path} + options);
     QVERIFY2(r.code == code, qPrintable(r.err));
-    // The image is in the flash either way; only a flash that read back as written is started.
-    QVERIFY(f.pedal->bootloader().flash() == boot::flashWith(image, 3));
+    // The image is in the flash in every case (but for the bit that did not take); only a flash
+    // that read back as written, or one not read back at all, is started.
+    QByteArray written = boot::flashWith(image, 3);
+    if (faults.flipWriteAddress >= 0)
+        written[0] = char(written[0] ^ 0x01);
+    QVERIFY(f.pedal->bootloader().flash() == written);
     QCOMPARE(f.pedal->bootloader().goCount(), code == ExitDone ? 1 : 0);
     QCOMPARE(f.pedal->bootloader().frames().count(boot::Read), reads);
+    const QString where = code == ExitDone ? r.out : r.err;
+    if (said.contains(QLatin1String("%1")))
+        said = said.arg(path);
+    QVERIFY2(where.contains(said), qPrintable(where));
     if (code != ExitDone)
-        QVERIFY2(r.err.contains(QStringLiteral("0x08000105")), qPrintable(r.err));
+        QVERIFY(!r.err.contains(QStringLiteral("Firmware Upgrade Complete")));
 }
 
 void TestCliImages::aSynchronisationWithoutAckIsBroughtBackInStep_data()
@@ -303,10 +339,10 @@ void TestCliImages::aSynchronisationWithoutAckIsBroughtBackInStep_data()
         << "silent" << 0 << int(ExitPedalFailed)
         << "not even to the commands that bring it back in step. Switch the pedal off and on";
     // Frames from 36 on: the read-back, three per block (ten and the marker's), then Go at 69.
-    // A refused read is a part that does not let its flash be read: said, and Go goes out.
-    QTest::newRow("read-back refused")
-        << "nack" << 36 << int(ExitDone)
-        << "written; the pedal does not let its flash be read back, so it was not checked";
+    // A read refused after acknowledged writes is a glitch: the bootloader is brought back in
+    // step, the block read again and the flash found as written, and Go goes out.
+    QTest::newRow("read-back refused once")
+        << "nack" << 36 << int(ExitDone) << "Firmware Upgrade Complete";
     // Written whole, but not started: an exit code of its own.
     QTest::newRow("Go refused") << "nack" << 69 << int(ExitNotStarted)
                                 << "the pedal did not start it";

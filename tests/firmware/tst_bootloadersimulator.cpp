@@ -243,6 +243,56 @@ private slots:
         QCOMPARE(s.exchange(bytes({0x01, 0xFE})), QByteArray(1, A) + bytes({0x22, 0, 0}) + A);
     }
 
+    // A block acknowledged but stored with a bit flipped, then the first read refused: the NACK
+    // leaves the bootloader waiting for a command, so the address that follows is taken as
+    // command bytes and refused, as the chip does; the read asked again shows the flipped bit.
+    void aBitThatDidNotTakeAndARefusedRead()
+    {
+        Sim s;
+        s.bootloader.faults().flipWriteAddress = 0x08000000;
+        s.bootloader.faults().refusedReads = 1;
+        const QByteArray table = bytes({0x00, 0x50, 0x00, 0x20});
+        QCOMPARE(s.exchange(bytes({0x31, 0xCE}) + address(0x08000000) + block(table)),
+                 QByteArray(3, A));
+        QCOMPARE(s.bootloader.flashAt(0x08000000, 4), bytes({0x01, 0x50, 0x00, 0x20}));
+        // 08 00 00 00 08 as commands: two pairs refused, the fifth byte held.
+        QCOMPARE(s.exchange(bytes({0x11, 0xEE}) + address(0x08000000)), bytes({0x1F, 0x1F, 0x1F}));
+        QCOMPARE(s.exchange(bytes({0xF7})), bytes({0x1F})); // 08 F7 completes a pair: refused
+        QCOMPARE(s.exchange(bytes({0x11, 0xEE}) + address(0x08000000) + bytes({0x03, 0xFC})),
+                 QByteArray(3, A) + bytes({0x01, 0x50, 0x00, 0x20}));
+    }
+
+    void everyReadRefused()
+    {
+        Sim s;
+        s.bootloader.faults().refusedReads = BootloaderFaults::EveryRead;
+        for (int n = 0; n < 5; ++n)
+            QCOMPARE(s.exchange(bytes({0x11, 0xEE})), bytes({0x1F}));
+        QCOMPARE(s.exchange(bytes({0x01, 0xFE})), QByteArray(1, A) + bytes({0x22, 0, 0}) + A);
+    }
+
+    // A bootloader gone wrong sends a byte every 60 ms from the time given, whatever it hears.
+    void aTrickle()
+    {
+        Sim s;
+        BootloaderFaults& faults = s.bootloader.faults();
+        faults.trickleEveryMs = 60;
+        faults.trickleFromMs = s.clock + 100;
+        faults.trickleByte = 0x55;
+        QCOMPARE(s.bootloader.available(), 0);
+        QVERIFY(qAbs(s.bootloader.msUntilNextByte() - 100) < 1e-9);
+        s.clock += 100;
+        QCOMPARE(s.bootloader.take(10), bytes({0x55}));
+        s.clock += 59;
+        QCOMPARE(s.bootloader.available(), 0);
+        s.clock += 1 + 120;
+        QCOMPARE(s.bootloader.take(10), bytes({0x55, 0x55, 0x55}));
+        // Its answers go in line with the trickle.
+        s.bootloader.receive(bytes({0x01, 0xFE}));
+        s.clock += 60;
+        QCOMPARE(s.bootloader.take(10), QByteArray(1, A) + bytes({0x22, 0, 0}) + A + char(0x55));
+    }
+
     void extendedEraseIsListedOnRequest()
     {
         Sim s;

@@ -244,10 +244,28 @@ private slots:
         QVERIFY(m.ui().menuStartFirmwareUpgrade->isEnabled());
     }
 
-    // A refused chunk stops the upgrade: the user learns where, nothing claims success, no Go
-    // is sent, everything stays ready, and the retry in the same run succeeds.
+    // A refused chunk stops the upgrade, and so does a check that finds a bit that did not take
+    // or cannot read the flash back: the user learns where and what to do, nothing claims
+    // success, no Go is sent, everything stays ready, and the retry in the same run succeeds.
+    void aFailedUpgradeLeavesEverythingReadyForARetry_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("a chunk refused")
+            << "chunk" << QStringList{"chunk 103", "bootloader", "the upgrade can be run again"};
+        QTest::newRow("a bit that did not take, then one refused read")
+            << "flip"
+            << QStringList{"the flash at address 0x08000000 holds", "the upgrade can be run again"};
+        QTest::newRow("every read refused")
+            << "unreadable"
+            << QStringList{"written but not checked", "Run the upgrade again",
+                           "To start the firmware as it was written, unchecked, switch the pedal "
+                           "off and on"};
+    }
     void aFailedUpgradeLeavesEverythingReadyForARetry()
     {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, told);
         UpgradeSession s;
         TformMain& m = s.e.main();
         m.ui().menuStartFirmwareUpgrade->trigger();
@@ -255,12 +273,19 @@ private slots:
         s.e.prompts.messages.clear();
         BootloaderSimulator& boot = s.pedal().bootloader();
         // Frames: the sync, the erase's two, then three per chunk (command, address, data).
-        boot.faults().nackAtFrame = 3 + 3 * 103 + 2;
+        if (fault == "chunk")
+            boot.faults().nackAtFrame = 3 + 3 * 103 + 2;
+        if (fault == "flip") {
+            boot.faults().flipWriteAddress = 0x08000000;
+            boot.faults().refusedReads = 1;
+        }
+        if (fault == "unreadable")
+            boot.faults().refusedReads = BootloaderFaults::EveryRead;
         s.window().btnUpgradeFirmware->click();
         QCOMPARE(s.e.prompts.messages.size(), 1);
         const QString failure = s.e.prompts.messages.first();
-        QVERIFY2(failure.contains(QStringLiteral("chunk 103")), qPrintable(failure));
-        QVERIFY(failure.contains(QStringLiteral("bootloader")));
+        for (const QString& part : told)
+            QVERIFY2(failure.contains(part), qPrintable(failure));
         QCOMPARE(boot.goCount(), 0);
         QVERIFY(s.window().isVisible());
         QVERIFY(s.window().btnUpgradeFirmware->isEnabled());
@@ -269,7 +294,7 @@ private slots:
         QVERIFY(m.ui().menuStartFirmwareUpgrade->isEnabled());
         QVERIFY(!m.ui().btnRequest->isEnabled());
 
-        boot.faults().nackAtFrame = -1;
+        boot.faults() = BootloaderFaults{};
         s.e.prompts.messages.clear();
         s.window().btnUpgradeFirmware->click();
         QCOMPARE(s.e.prompts.messages,

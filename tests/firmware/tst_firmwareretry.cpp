@@ -260,23 +260,53 @@ private slots:
         QVERIFY(f.bootloader.running());
     }
 
-    // A pedal that is not in its bootloader answers nothing: the resynchronisation gives up after
-    // its bound and says so.
+    // A pedal that is not in its bootloader answers nothing, and a bootloader gone wrong may
+    // trickle a byte every 60 ms, from the start or from just before the bound: either way the
+    // resynchronisation gives up at its bound, over the whole of it, and says so.
+    void theResynchronisationIsBounded_data()
+    {
+        QTest::addColumn<bool>("fast");
+        QTest::addColumn<double>("trickleFromMs"); // after the start; -1: silent
+        QTest::addColumn<int>("trickleByte");
+        for (const bool fast : {false, true}) {
+            const QString mode = fast ? "fast, " : "paced, ";
+            QTest::newRow(qPrintable(mode + "silent")) << fast << -1.0 << 0;
+            QTest::newRow(qPrintable(mode + "NACK every 60 ms")) << fast << 0.0 << 0x1F;
+            QTest::newRow(qPrintable(mode + "other bytes every 60 ms")) << fast << 0.0 << 0x55;
+            QTest::newRow(qPrintable(mode + "ACK every 60 ms")) << fast << 0.0 << 0x79;
+            QTest::newRow(qPrintable(mode + "NACK every 60 ms from 9.9 s"))
+                << fast << 9'900.0 << 0x1F;
+            QTest::newRow(qPrintable(mode + "NACK every 60 ms from 9.99 s"))
+                << fast << 9'990.0 << 0x1F;
+        }
+    }
     void theResynchronisationIsBounded()
     {
+        QFETCH(bool, fast);
+        QFETCH(double, trickleFromMs);
+        QFETCH(int, trickleByte);
         UpgradeFixture f;
         f.bootloader.faults().silentFromFrame = 0;
         const double start = f.pacer.nowMs();
-        BootloaderFailure failure;
-        QVERIFY(!FirmwareUpgrade::resynchroniseBootloader(f.link, f.connection, f.log, f.pacer,
-                                                          &failure));
+        if (trickleFromMs >= 0) {
+            f.bootloader.faults().trickleEveryMs = 60;
+            f.bootloader.faults().trickleFromMs = start + trickleFromMs;
+            f.bootloader.faults().trickleByte = std::uint8_t(trickleByte);
+        }
+        BootloaderProtocol protocol(f.link, f.connection, f.log, f.pacer);
+        protocol.fast = fast;
+        QVERIFY(!protocol.Resynchronise());
+        const BootloaderFailure& failure = protocol.lastFailure();
         QCOMPARE(failure.step, BootloaderStep::Resync);
         QCOMPARE(failure.outcome, AckOutcome::TimedOut);
         QCOMPARE(failure.description(),
                  QStringLiteral("the resynchronisation: the bootloader refused none of the "
                                 "invalid commands sent to it for 10 seconds"));
-        QVERIFY(f.pacer.nowMs() - start >= BootloaderProtocol::ResyncBoundMs);
-        QVERIFY(f.pacer.nowMs() - start < BootloaderProtocol::ResyncBoundMs + 100);
+        // The bound holds to the millisecond that its last wait is rounded up to.
+        const double tookMs = f.pacer.nowMs() - start;
+        QVERIFY2(tookMs >= BootloaderProtocol::ResyncBoundMs &&
+                     tookMs <= BootloaderProtocol::ResyncBoundMs + 1,
+                 qPrintable(QString::number(tookMs)));
     }
 
     // Another byte for the Go address, and the bootloader had carried Go out: the firmware runs,

@@ -283,10 +283,21 @@ QString PedalMessages::firmwareStopped(const QString& where, FrontEnd frontEnd)
                 : QStringLiteral("and gravoc firmware upgrade can be run again."));
 }
 
-QString PedalMessages::firmwareNotChecked()
+QString PedalMessages::firmwareCheckNotMade(const QString& where, FrontEnd frontEnd)
 {
-    return QStringLiteral("written; the pedal does not let its flash be read back, so it was not "
-                          "checked");
+    return QStringLiteral("The new firmware is written but not checked: its flash could not be "
+                          "read back, neither at once nor after bringing the bootloader back in "
+                          "step (%1).\n\nThe pedal was not restarted: it stays in its "
+                          "bootloader. ")
+               .arg(where) +
+           (frontEnd == FrontEnd::Editor
+                ? QStringLiteral("Run the upgrade again to write and check it once more. To "
+                                 "start the firmware as it was written, unchecked, switch the "
+                                 "pedal off and on; then turn Upgrade Mode off, Disconnect and "
+                                 "Connect again.")
+                : QStringLiteral("Run gravoc firmware upgrade again to write and check it once "
+                                 "more, or run it with --no-verify to write and start it without "
+                                 "the check."));
 }
 
 QString PedalMessages::firmwareNotStarted(const QString& where, bool unknown, FrontEnd frontEnd)

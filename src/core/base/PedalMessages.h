@@ -84,8 +84,10 @@ public:
                                             FrontEnd frontEnd = FrontEnd::Editor);
     static QString firmwareResyncFailed(const QString& where, FrontEnd frontEnd = FrontEnd::Editor);
     static QString firmwareStopped(const QString& where, FrontEnd frontEnd = FrontEnd::Editor);
-    // The pedal refused to let its flash be read back after the upgrade wrote it.
-    static QString firmwareNotChecked();
+    // The flash was written but could not be read back, so the check could not be made and the
+    // new firmware was not started; `where` says the last refusal. Says how to go on without the
+    // check.
+    static QString firmwareCheckNotMade(const QString& where, FrontEnd frontEnd = FrontEnd::Editor);
     // Go was not acknowledged; `unknown`: the pedal may have started the firmware all the same.
     static QString firmwareNotStarted(const QString& where, bool unknown,
                                       FrontEnd frontEnd = FrontEnd::Editor);

@@ -57,19 +57,15 @@ AckOutcome BootloaderProtocol::readAckAndData(int count, int boundMs, QByteArray
     return AckOutcome::Ack;
 }
 
-bool BootloaderProtocol::readBlock(std::uint32_t address, int count, QByteArray& block,
-                                   bool* commandRefused)
+bool BootloaderProtocol::readBlock(std::uint32_t address, int count, QByteArray& block)
 {
-    *commandRefused = false;
     bootAddress = address;
     const QString command = QStringLiteral("the read command");
     if (!lineQuiet(command) ||
         !sendPaced(QByteArray(reinterpret_cast<const char*>(ReadMemoryCommand), 2), command))
         return false;
-    if (!expectAck(command)) {
-        *commandRefused = m_failure.outcome == AckOutcome::Nack;
+    if (!expectAck(command))
         return false;
-    }
     const QString addressWhat = QStringLiteral("the read address");
     if (!lineQuiet(addressWhat) || !sendPaced(addressFrame(address), addressWhat) ||
         !expectAck(addressWhat))
@@ -110,17 +106,37 @@ BootloaderProtocol::CheckResult BootloaderProtocol::CheckFlash(int version)
     blocks.append({VersionMarkerAddress, marker});
 
     emit checkProgressMaximumChanged(int(blocks.size()));
+    int rereads = 0; // over the whole check
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         const Block& b = blocks[i];
         m_chunk = int(i);
         emit checkProgressChanged(int(i));
         QByteArray read;
-        bool refused = false;
-        if (!readBlock(b.address, int(b.expected.size()), read, &refused)) {
-            // A part whose flash is read-protected refuses the command itself.
-            if (refused && i == 0)
+        while (!readBlock(b.address, int(b.expected.size()), read)) {
+            // A part whose flash is read-protected would have refused the erase and the writes
+            // before: after writes it acknowledged, a refusal to read is a glitch. The
+            // bootloader is brought back in step and asked again, within a bound.
+            if (m_failure.outcome != AckOutcome::Nack)
+                return CheckResult::Failed;
+            if (rereads == CheckRereads) {
+                m_log.PrintToConsole(QStringLiteral("The flash could not be read: refused %1 "
+                                                    "times")
+                                         .arg(rereads + 1));
                 return CheckResult::NotReadable;
-            return CheckResult::Failed;
+            }
+            ++rereads;
+            m_log.PrintToConsole(m_failure.description());
+            if (!Resynchronise()) {
+                // Still out of step: the check cannot be made. A pedal gone, a driver failure
+                // or the editor closing end the check as they end any step.
+                if (m_failure.outcome == AckOutcome::TimedOut ||
+                    m_failure.outcome == AckOutcome::OtherByte)
+                    return CheckResult::NotReadable;
+                m_failure.step = BootloaderStep::Verify;
+                m_failure.address = b.address;
+                return CheckResult::Failed;
+            }
+            setStep(BootloaderStep::Verify, int(i));
         }
         const auto differs = std::mismatch(read.cbegin(), read.cend(), b.expected.cbegin());
         if (differs.first != read.cend()) {

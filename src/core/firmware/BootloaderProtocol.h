@@ -122,7 +122,8 @@ public:
     // again and again until the bootloader answers NACK. Until then it takes the pairs as the rest
     // of the frame it was receiving; once that frame is over, a pair that reaches it as a command
     // is refused. The pairs go on for at most ResyncBoundMs: enough to fill the longest frame (a
-    // block of 258 bytes, 129 pairs of about 42 ms each with their pauses and answer waits).
+    // block of 258 bytes, 129 pairs of about 42 ms each with their pauses and answer waits). The
+    // bound holds for the whole resynchronisation, whatever the bootloader sends meanwhile.
     static constexpr std::uint8_t ResyncCommand[2] = {0xFF, 0x00};
     static constexpr int ResyncBoundMs = 10'000;
     // How long a pair is given for its answer before the next one goes (a later answer is read
@@ -189,11 +190,19 @@ public:
 
     // How the check of the flash ended.
     enum class CheckResult {
-        Same,        // the flash holds the image and the marker
-        Differs,     // it does not: lastFailure() names the first address that differs
-        NotReadable, // the pedal refused the first Read Memory (a read-protected part)
-        Failed,      // another failure: lastFailure() says which
+        Same,    // the flash holds the image and the marker
+        Differs, // it does not: lastFailure() names the first address that differs
+        // The check could not be made: the bootloader refused to read (NACK) after every one of
+        // CheckRereads resynchronisations, or could not be brought back in step; lastFailure()
+        // says the last refusal, or how the resynchronisation ended.
+        NotReadable,
+        Failed, // another failure: lastFailure() says which
     };
+    // How often, over a whole check, a read the bootloader refused is tried again, each time after
+    // bringing the bootloader back in step (Resynchronise). A part whose flash is read-protected
+    // refuses the erase and the writes before it: after acknowledged writes, a refused read is a
+    // glitch, and a check that gives up after it would let a flash that differs go unseen.
+    static constexpr int CheckRereads = 2;
     // Reads the flash back with Read Memory, in blocks of ChunkSize, from FlashStart over the
     // image (firmwareHex), then the version marker, and compares each block as it comes.
     CheckResult CheckFlash(int version);
@@ -235,9 +244,8 @@ private:
     void pauseBeforeAck(int ms);
     // Before a frame goes: nothing may be waiting, as no answer is due (OutOfTurn otherwise).
     bool lineQuiet(const QString& frame);
-    // Reads one block with Read Memory into `block`. *commandRefused says that the command frame
-    // itself was refused (the caller tells a read-protected part from a failure).
-    bool readBlock(std::uint32_t address, int count, QByteArray& block, bool* commandRefused);
+    // Reads one block with Read Memory into `block`; lastFailure() says why it could not.
+    bool readBlock(std::uint32_t address, int count, QByteArray& block);
     // Waits for an ACK and the `count` bytes that follow it, within boundMs in all, into `into`
     // (the ACK not included). A first byte other than an ACK ends the wait at once; more bytes
     // than are due are OutOfTurn.
@@ -251,9 +259,16 @@ private:
     // Reads one acknowledgement of the frame; records the failure when it is not an ACK.
     bool expectAck(const QString& frame, int boundMs = AckTimeoutMs);
     // Reads what the bootloader still sends until the line stays quiet for ResyncQuietMs, then
-    // sends the complement byte alone, at most twice, each given ResyncQuietMs for its answer.
+    // sends the complement byte alone, at most twice, each given ResyncQuietMs for its answer;
+    // every wait and pause ends by the resynchronisation's deadline (of the pacer's clock).
     // Returns the outcome of the last wait: Nack when the bootloader is in step.
-    AckOutcome settleAfterResync();
+    AckOutcome settleAfterResync(double deadline);
+    // The milliseconds left until the deadline (none once it passed), and a bound or pause cut
+    // to them (rounded up to a whole millisecond).
+    double msLeft(double deadline) const;
+    int boundWithin(int ms, double deadline) const;
+    // sendPaced, each pause cut to the deadline.
+    bool sendWithin(const QByteArray& bytes, const QString& frame, double deadline);
     // Whether an outcome ends the resynchronisation at once (the pedal went away, the editor is
     // closing, the driver failed).
     static bool endsResync(AckOutcome outcome);

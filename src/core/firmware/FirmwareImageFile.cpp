@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cctype>
+
 namespace gravoc {
 
 QStringList carriedFirmwareNames()
@@ -45,6 +48,8 @@ constexpr std::uint32_t FlashStart = 0x08000000;
 // An Intel HEX line holds at most 255 data bytes in 521 characters; the text of a whole image is
 // bounded by this many times its size.
 constexpr qint64 HexTextFactor = 4;
+// How much of a file's beginning is looked at to tell Intel HEX from a raw image.
+constexpr qint64 HeadBytes = 4096;
 
 std::uint32_t littleWord(const QByteArray& bytes, int at)
 {
@@ -54,10 +59,33 @@ std::uint32_t littleWord(const QByteArray& bytes, int at)
     return w;
 }
 
-QString hex8(std::uint32_t value)
+QString hex8(quint64 value)
 {
-    return QStringLiteral("0x%1").arg(value, 8, 16, QLatin1Char('0')).toUpper().replace(
-        QStringLiteral("0X"), QStringLiteral("0x"));
+    return QStringLiteral("0x") +
+           QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QString hexByte(char value)
+{
+    return QStringLiteral("%1").arg(std::uint8_t(value), 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// The UTF-8 byte-order mark an editor may put in front of a text.
+const QByteArray ByteOrderMark("\xEF\xBB\xBF");
+
+qsizetype byteOrderMarkLength(const QByteArray& text)
+{
+    return text.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0;
+}
+
+// Whether a file that begins with these bytes is Intel HEX: its first character after a
+// byte-order mark and white space (blank lines, spaces) is the ':' of a record.
+bool beginsAsIntelHex(const QByteArray& head)
+{
+    qsizetype at = byteOrderMarkLength(head);
+    while (at < head.size() && std::isspace(std::uint8_t(head[at])))
+        ++at;
+    return at < head.size() && head[at] == ':';
 }
 
 } // namespace
@@ -101,10 +129,17 @@ FirmwareImageRead imageFromIntelHex(const QByteArray& text, const QString& shown
         return result;
     };
     QByteArray image;
+    // Which bytes of the image a record gave (1) and which are still the gaps' erased flash (0).
+    QByteArray given;
     qint64 filled = 0; // bytes of the image that records gave
-    std::uint32_t base = 0;
+    qint64 lowest = -1;
+    // As objcopy takes them: an extended linear address (04) gives the upper 16 bits and an
+    // extended segment address (02) a paragraph, each kept until the next record of its own
+    // type, and a data record's address is the sum of both and its offset.
+    qint64 linear = 0;
+    qint64 segment = 0;
     bool ended = false;
-    const QList<QByteArray> lines = text.split('\n');
+    const QList<QByteArray> lines = text.mid(byteOrderMarkLength(text)).split('\n');
     for (int n = 0; n < lines.size(); ++n) {
         const QByteArray line = lines[n].trimmed();
         const int number = n + 1;
@@ -128,36 +163,55 @@ FirmwareImageRead imageFromIntelHex(const QByteArray& text, const QString& shown
             sum = std::uint8_t(sum + std::uint8_t(b));
         if (sum != 0)
             return refuse(number, QStringLiteral("has a wrong checksum"));
-        const std::uint32_t offset = std::uint8_t(bytes[1]) << 8 | std::uint8_t(bytes[2]);
+        const qint64 offset = std::uint8_t(bytes[1]) << 8 | std::uint8_t(bytes[2]);
         const int type = std::uint8_t(bytes[3]);
         const QByteArray data = bytes.mid(4, count);
         switch (type) {
         case 0x00: {
-            const std::uint32_t address = base + offset;
+            // A record without data places nothing, not even the end of the image.
+            if (count == 0)
+                break;
+            const qint64 address = linear + segment + offset;
             if (address < FlashStart ||
-                qint64(address) - FlashStart + count > FirmwareUpgrade::MaxImageSize)
+                address - FlashStart + count > FirmwareUpgrade::MaxImageSize)
                 return refuse(number, QStringLiteral("puts data at %1, outside the %2 bytes from "
                                                      "0x08000000 below the version marker")
                                           .arg(hex8(address))
                                           .arg(FirmwareUpgrade::MaxImageSize));
             const qsizetype at = qsizetype(address - FlashStart);
-            if (image.size() < at + count)
+            if (image.size() < at + count) {
+                given.append(at + count - image.size(), char(0));
                 image.append(at + count - image.size(), char(0xFF));
+            }
+            // Two records may give the same byte only the same value.
+            for (qsizetype i = 0; i < count; ++i) {
+                if (given[at + i] && image[at + i] != data[i])
+                    return refuse(
+                        number,
+                        QStringLiteral("gives the byte at %1 the value %2, but an "
+                                       "earlier record gave it %3")
+                            .arg(hex8(address + i), hexByte(data[i]), hexByte(image[at + i])));
+            }
             image.replace(at, count, data);
+            given.replace(at, count, QByteArray(count, char(1)));
             filled += count;
+            lowest = lowest < 0 ? address : std::min(lowest, address);
             break;
         }
         case 0x01:
             ended = true;
             break;
         case 0x02:
-        case 0x04:
+        case 0x04: {
             if (count != 2)
                 return refuse(number, QStringLiteral("has an address record of %1 bytes").arg(count));
-            base = type == 0x02
-                       ? std::uint32_t((std::uint8_t(data[0]) << 8 | std::uint8_t(data[1])) << 4)
-                       : std::uint32_t(std::uint8_t(data[0]) << 8 | std::uint8_t(data[1])) << 16;
+            const qint64 value = std::uint8_t(data[0]) << 8 | std::uint8_t(data[1]);
+            if (type == 0x02)
+                segment = value << 4;
+            else
+                linear = value << 16;
             break;
+        }
         case 0x03:
         case 0x05:
             break; // a start address: the pedal starts from its vector table
@@ -173,6 +227,7 @@ FirmwareImageRead imageFromIntelHex(const QByteArray& text, const QString& shown
         return result;
     }
     result.image = image;
+    result.dataStart = std::uint32_t(lowest);
     return result;
 }
 
@@ -196,8 +251,7 @@ FirmwareImageRead readFirmwareImageFile(const QString& path, bool force)
         result.refusal = QStringLiteral("%1: %2").arg(shown, file.errorString());
         return result;
     }
-    char first = 0;
-    const bool hex = file.peek(&first, 1) == 1 && first == ':';
+    const bool hex = beginsAsIntelHex(file.peek(HeadBytes));
     const qint64 bound = qint64(FirmwareUpgrade::MaxImageSize) * (hex ? HexTextFactor : 1);
     if (info.size() > bound) {
         result.refusal = tooLarge(QStringLiteral("%1 bytes").arg(info.size()));
@@ -225,7 +279,14 @@ FirmwareImageRead readFirmwareImageFile(const QString& path, bool force)
         result.image = bytes;
     }
     if (!force) {
-        const QString why = vectorTableRefusal(result.image);
+        // The processor finds its vector table at the start of the flash: an image linked
+        // elsewhere leaves it the erased flash in front of it.
+        const QString why =
+            result.dataStart != FlashStart
+                ? QStringLiteral("its data starts at %1, not at %2 where the pedal's processor "
+                                 "finds its vector table")
+                      .arg(hex8(result.dataStart), hex8(FlashStart))
+                : vectorTableRefusal(result.image);
         if (!why.isEmpty()) {
             result.refusal = QStringLiteral("%1 does not look like firmware for the pedal: %2. "
                                             "Nothing was sent to the pedal.")

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 namespace gravoc {
@@ -28,19 +29,24 @@ std::optional<int> firmwareVersionOfFile(const QString& path);
 // would send, of 1 to FirmwareUpgrade::MaxImageSize bytes (it must end below the version
 // marker), is read; a larger file is never read into memory whole.
 //
-// A file whose first character is ':' is read as Intel HEX, as the reference host reads it: data
-// records (00), end of file (01), extended segment (02) and linear (04) addresses, start addresses
-// (03, 05) ignored; every record's checksum checked; the data must form one image from
-// 0x08000000 up, the gaps in it filled with 0xFF (erased flash). Any other file is the image as
-// it stands (raw binary).
+// A file whose first character is ':', after a UTF-8 byte-order mark and white space (blank
+// lines, spaces), is read as Intel HEX, as objcopy reads it: data records (00), end of file (01),
+// extended segment (02) and linear (04) addresses, added together with the record's offset; start
+// addresses (03, 05) ignored; a data record without data ignored; every record's checksum
+// checked; two records that give one byte different values refused, naming its address; the
+// data must lie from 0x08000000 below the version marker, the gaps in it filled with 0xFF (erased
+// flash). Any other file is the image as it stands (raw binary).
 //
-// Unless `force` is given, an image whose first two words are not a plausible vector table for
-// the pedal's processor is refused with the reason (see vectorTableRefusal). The editor's own
-// carried image is not read here.
+// Unless `force` is given, an Intel HEX image whose data does not start at 0x08000000, and an
+// image whose first two words are not a plausible vector table for the pedal's processor, are
+// refused with the reason (see vectorTableRefusal). The editor's own carried image is not read
+// here.
 struct FirmwareImageRead {
-    QByteArray image;
-    QString refusal; // empty when the image was read
+    QByteArray image; // from 0x08000000
+    QString refusal;  // empty when the image was read
     bool intelHex = false;
+    // Intel HEX: the lowest address its data records gave.
+    std::uint32_t dataStart = 0x08000000;
 };
 FirmwareImageRead readFirmwareImageFile(const QString& path, bool force = false);
 

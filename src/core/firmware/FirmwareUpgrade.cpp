@@ -132,6 +132,20 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::stop()
     return finish(outcome);
 }
 
+FirmwareUpgrade::Outcome FirmwareUpgrade::checkNotMade()
+{
+    Outcome outcome;
+    outcome.result = Result::Failed;
+    outcome.checkNotMade = true;
+    outcome.failure = m_protocol.lastFailure();
+    // The bootloader may be out of step after the refusals.
+    m_resyncFirst = true;
+    outcome.message = PedalMessages::firmwareCheckNotMade(outcome.failure.description(), frontEnd);
+    m_log.PrintToConsole(outcome.message);
+    m_prompts.showMessage(outcome.message);
+    return finish(outcome);
+}
+
 FirmwareUpgrade::Outcome FirmwareUpgrade::goFailed()
 {
     Outcome outcome;
@@ -209,22 +223,13 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::run()
               [&] { return p.WriteVersionMarker(firmwareVersionNumber); }))
         return stop();
 
-    bool checked = false;
     if (verify) {
         auto result = BootloaderProtocol::CheckResult::Failed;
         if (!step(BootloaderStep::Verify, [&] {
                 result = p.CheckFlash(firmwareVersionNumber);
-                return result != BootloaderProtocol::CheckResult::Failed &&
-                       result != BootloaderProtocol::CheckResult::Differs;
+                return result == BootloaderProtocol::CheckResult::Same;
             }))
-            return stop();
-        checked = result == BootloaderProtocol::CheckResult::Same;
-        if (!checked) {
-            // A read-protected part: its bootloader refuses Read Memory.
-            const QString note = PedalMessages::firmwareNotChecked();
-            m_log.PrintToConsole(note);
-            m_prompts.showMessage(note);
-        }
+            return result == BootloaderProtocol::CheckResult::NotReadable ? checkNotMade() : stop();
     }
 
     m_pacer.pause(RestartPauseMs);
@@ -242,7 +247,7 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::run()
     Outcome outcome;
     outcome.result = Result::Completed;
     outcome.message = QString::fromLatin1(CompletionMessage);
-    outcome.checked = checked;
+    outcome.checked = verify;
     return finish(outcome);
 }
 

@@ -21,7 +21,8 @@ class Prompts;
 // editor's resources, then erase, write every chunk, write the version marker, read the flash back
 // and compare it with what was written (unless `verify` is off), pause, start the new firmware
 // with Go and, once Go is acknowledged, tell the user that the upgrade is complete. A flash that
-// differs gets no Go. A pedal that refuses to let its flash be read is told so, and gets its Go.
+// differs gets no Go, and neither does one that could not be read back (the check could not be
+// made): the user is told how to go on without the check.
 //
 // It runs on the user-interface thread; its waits let the user interface process events, so a
 // window stays responsive and follows the progress through the signals. A window or a
@@ -44,8 +45,9 @@ public:
 
     enum class Result {
         Completed,  // every step acknowledged, Go acknowledged
-        Failed,     // a step before Go failed, or the check found the flash different
-                    // (failure.step Verify, outcome Differs); lastOutcome().failure says which
+        Failed,     // a step before Go failed, the check found the flash different (failure.step
+                    // Verify, outcome Differs), or the check could not be made (checkNotMade);
+                    // lastOutcome().failure says which
         NotStarted, // the image and the marker are written, but Go was not acknowledged
         Refused,    // not started: empty or oversized image, or an upgrade or exchange under way
         Cancelled,  // the editor is closing
@@ -56,9 +58,11 @@ public:
         Result result = Result::Refused;
         BootloaderFailure failure; // for Failed and Cancelled
         QString message;           // what the user was told (empty when nothing was shown)
-        // Completed: whether the flash was read back and found as written. False when the check
-        // was off, or the pedal refused the read (notCheckedMessage was then told first).
+        // Completed: whether the flash was read back and found as written; false when the check
+        // was off (verify).
         bool checked = false;
+        // Failed: the flash could not be read back, so the check could not be made (no Go).
+        bool checkNotMade = false;
     };
 
     FirmwareUpgrade(DeviceLink& link, Connection& connection, DebugLog& log, Pacer& pacer,
@@ -138,6 +142,8 @@ private:
     Outcome stop();
     // Go was not acknowledged: the one message that says what the pedal holds and what to do.
     Outcome goFailed();
+    // The flash could not be read back: no Go, and how to go on without the check.
+    Outcome checkNotMade();
     Outcome finish(Outcome outcome);
 
     BootloaderProtocol m_protocol;

@@ -265,8 +265,10 @@ void BootloaderSimulator::handleCommand(std::uint8_t command)
     case CmdReadMemory:
         if (m_faults.silentRead)
             return; // the command is lost; the bootloader waits for a command again
-        if (m_faults.refuseRead) {
-            answer(false); // read protection: the flash cannot be read from outside
+        if (m_faults.refusedReads == BootloaderFaults::EveryRead ||
+            m_readsRefused < m_faults.refusedReads) {
+            ++m_readsRefused;
+            answer(false); // the flash is not read; the bootloader waits for a command again
             return;
         }
         m_state = State::ReadAddress;
@@ -310,6 +312,9 @@ void BootloaderSimulator::handleWriteData(const QByteArray& frame)
         return;
     }
     m_flash.replace(offset, count, data);
+    const qint64 flip = m_faults.flipWriteAddress - qint64(m_address);
+    if (flip >= 0 && flip < count)
+        m_flash[offset + flip] = char(m_flash[offset + flip] ^ 0x01);
     recordWrite({m_address, count});
     answer(true);
 }
@@ -368,8 +373,23 @@ void BootloaderSimulator::enqueue(const QByteArray& bytes, double delayMs)
         m_outbox.push_back({b, at});
 }
 
+void BootloaderSimulator::pourTrickle() const
+{
+    if (m_faults.trickleEveryMs <= 0)
+        return;
+    if (m_trickleNextMs < m_faults.trickleFromMs)
+        m_trickleNextMs = m_faults.trickleFromMs;
+    const double t = now();
+    for (; m_trickleNextMs <= t; m_trickleNextMs += m_faults.trickleEveryMs) {
+        const double at =
+            m_outbox.empty() ? m_trickleNextMs : std::max(m_trickleNextMs, m_outbox.back().readyAt);
+        m_outbox.push_back({char(m_faults.trickleByte), at});
+    }
+}
+
 qsizetype BootloaderSimulator::available() const
 {
+    pourTrickle();
     const double t = now();
     const auto firstLater = std::find_if(m_outbox.begin(), m_outbox.end(),
                                          [t](const Pending& p) { return p.readyAt > t; });
@@ -389,6 +409,9 @@ QByteArray BootloaderSimulator::take(qsizetype maxCount)
 
 double BootloaderSimulator::msUntilNextByte() const
 {
+    pourTrickle();
+    if (m_faults.trickleEveryMs > 0 && m_outbox.empty())
+        return std::max(0.0, m_trickleNextMs - now());
     if (m_outbox.empty())
         return -1;
     return std::max(0.0, m_outbox.front().readyAt - now());

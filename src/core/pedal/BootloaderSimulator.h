@@ -22,11 +22,24 @@ struct BootloaderFaults {
     double eraseMs = 30;        // time a global erase takes before its ACK
     double replyDelayMs = 0;    // time before any other answer
     bool extendedErase = false; // Get lists Extended Erase (0x44) instead of Erase (0x43)
+    // Write Memory: the byte at this flash address is stored with its lowest bit flipped, and
+    // its block acknowledged all the same (-1: none), as a flash cell that did not take its
+    // charge.
+    qint64 flipWriteAddress = -1;
     // Read Memory: the byte at this flash address comes back with its lowest bit flipped
-    // (-1: none); the command is refused as on a read-protected part; or it is never answered.
+    // (-1: none); the first refusedReads commands are refused with a NACK (EveryRead: all of
+    // them), after which the bootloader waits for a command again; or the command is never
+    // answered.
     qint64 flipReadAddress = -1;
-    bool refuseRead = false;
+    int refusedReads = 0;
     bool silentRead = false;
+    // A bootloader gone wrong: from trickleFromMs of its clock on it sends trickleByte every
+    // trickleEveryMs (0: never), into its own queue, whatever it hears.
+    double trickleEveryMs = 0;
+    double trickleFromMs = 0;
+    std::uint8_t trickleByte = 0x1F;
+
+    static constexpr int EveryRead = -1;
     // One extra ACK, strayAckDelayMs after the answer to this frame (-1: none).
     int strayAckAfterFrame = -1;
     double strayAckDelayMs = 30;
@@ -139,6 +152,8 @@ private:
     // Answers a frame: ACK (plus payload) when ok, NACK otherwise, with the faults applied.
     void answer(bool ok, const QByteArray& payload = {}, double delayMs = -1);
     void enqueue(const QByteArray& bytes, double delayMs);
+    // Puts the trickled bytes whose time has come in the queue.
+    void pourTrickle() const;
     bool inFlash(std::uint32_t address, qsizetype length) const;
     static std::uint32_t addressOf(const QByteArray& frame);
     double now() const { return m_clock(); }
@@ -156,7 +171,10 @@ private:
     QByteArray m_inbox;
     QList<Write> m_writes;
     ReceivedRecord m_record{DefaultRecordBytes, DefaultRecordFrames};
-    std::deque<Pending> m_outbox;
+    // Mutable: the bytes a trickle sends join it when the host looks.
+    mutable std::deque<Pending> m_outbox;
+    mutable double m_trickleNextMs = -1;
+    int m_readsRefused = 0;
     int m_frameCount = 0;
     int m_eraseCount = 0;
     int m_goCount = 0;
