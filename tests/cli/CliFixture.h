@@ -47,12 +47,19 @@ struct Fixture {
             runCommand(arguments, {out, err, terminal}, withDriver ? &driver : nullptr, &pacer);
         return r;
     }
-    // The messages the pedal received, as upper-case hex text.
-    QStringList messagesHex() const
+    // The messages the pedal received, as upper-case hex text. A run takes its first record only
+    // once a second answer agrees, so its first request is followed at once by another: unless
+    // `asSent`, such a repeat is shown once, and the tables of messages read as the commands'
+    // own steps.
+    QStringList messagesHex(bool asSent = false) const
     {
+        static const QString request = QStringLiteral("0200");
         QStringList hex;
-        for (const QByteArray& m : pedal->messages())
-            hex.append(QString::fromLatin1(m.toHex().toUpper()));
+        for (const QByteArray& m : pedal->messages()) {
+            const QString text = QString::fromLatin1(m.toHex().toUpper());
+            if (asSent || text != request || hex.isEmpty() || hex.constLast() != request)
+                hex.append(text);
+        }
         return hex;
     }
     std::uint32_t valueAt(int parameterIndex) const

@@ -96,8 +96,8 @@ void TestCli::infoShowsTheRecordInPlayerUnits()
     QVERIFY(lines.contains(QStringLiteral("Control I: Wave Clip")));
     QVERIFY(lines.contains(QStringLiteral("Control II: not assigned")));
     QVERIFY(lines.contains(QStringLiteral("Remote: preset")));
-    // One request, nothing else.
-    QCOMPARE(f.messagesHex(), QStringList{QStringLiteral("0200")});
+    // The request, confirmed by a second one (the first record of a run), and nothing else.
+    QCOMPARE(f.messagesHex(true), (QStringList{QStringLiteral("0200"), QStringLiteral("0200")}));
 }
 
 void TestCli::setSendsLiveParameters_data()
@@ -335,9 +335,11 @@ void TestCli::exitCodes()
     if (pedal == QLatin1String("bootloader silent"))
         f.pedal->bootloader().faults().silentFromFrame = 0;
     int writes = 0;
+    // The command's own message is the third write: the request and the one that confirms the
+    // run's first record come before it.
     if (pedal == QLatin1String("write fails") || pedal == QLatin1String("pulled at write"))
         f.driver.beforeCall = [&f, &writes, pedal](SimulatedDriver::Call call) {
-            if (call != SimulatedDriver::Call::Write || ++writes != 2)
+            if (call != SimulatedDriver::Call::Write || ++writes != 3)
                 return;
             if (pedal == QLatin1String("write fails"))
                 f.driver.failNext(SimulatedDriver::Call::Write, FT_IO_ERROR);

@@ -265,15 +265,16 @@ void TestCliFiles::restoreChecksWhatThePedalTook()
     setStateA(state);
     QCOMPARE(f.run({"backup", path}).code, int(ExitDone));
     setStateB(state);
-    // The pedal loses Dry just as the checking request goes out: the eighth write, after the
-    // first request, four values, the assignments and the footswitch.
+    // The pedal loses Dry just as the checking request goes out: the ninth write, after the
+    // first request and the one that confirms it, four values, the assignments and the
+    // footswitch.
     int writes = 0;
     f.driver.beforeCall = [&](SimulatedDriver::Call call) {
-        if (call == SimulatedDriver::Call::Write && ++writes == 8)
+        if (call == SimulatedDriver::Call::Write && ++writes == 9)
             state.valueByAddress[Dry] = 0;
     };
     const Run r = f.run({"restore", path});
-    QCOMPARE(writes, 8);
+    QCOMPARE(writes, 9);
     QCOMPARE(r.code, int(ExitPedalFailed));
     QVERIFY2(r.err.contains(QStringLiteral("After the restore the pedal reports other values "
                                            "for: Dry")),

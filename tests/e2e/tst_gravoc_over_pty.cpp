@@ -132,17 +132,19 @@ private slots:
 
         r = runGravoc(pedal.port(), {"set", "Dry", "512", "Wave II Pitch", "-5", "attack", "9"});
         QVERIFY2(r.code == 0, qPrintable(r.err));
-        // The pedal's record: info's request, set's request that names the effect, then 01, the
-        // address from the effect's header and the value, for each,
-        // and the request after them that checks what the pedal took.
+        // The pedal's record: info's request, set's request that names the effect (each program's
+        // first record confirmed by a second request), then 01, the address from the effect's
+        // header and the value, for each, and the request after them that checks what the pedal
+        // took.
         QStringList lines = linesUpTo(pedal, QStringLiteral("rx 01009700000009"));
         const QDeadlineTimer settled(5000);
-        while (lines.size() < 7 && !settled.hasExpired()) {
+        while (lines.size() < 9 && !settled.hasExpired()) {
             QThread::msleep(20);
             lines = pedal.lines();
         }
-        QCOMPARE(lines.mid(1), (QStringList{"rx 0200", "rx 0200", "rx 01000B00400000",
-                                            "rx 0100890032AAA8", "rx 01009700000009", "rx 0200"}));
+        QCOMPARE(lines.mid(1),
+                 (QStringList{"rx 0200", "rx 0200", "rx 0200", "rx 0200", "rx 01000B00400000",
+                              "rx 0100890032AAA8", "rx 01009700000009", "rx 0200"}));
 
         r = runGravoc(pedal.port(), {QStringLiteral("info")});
         out = r.out.split(QLatin1Char('\n'));

@@ -169,8 +169,9 @@ private slots:
         QVERIFY(!e.connection->isConnected);
         QVERIFY2(e.prompts.messages.isEmpty(), qPrintable(e.prompts.messages.join('\n')));
 
-        // Connect read the pedal (Read on Connect), then the Request and the channel.
-        QCOMPARE(pedal.messages(3), QStringList({"rx 0200", "rx 0200", "rx 070A"}));
+        // Connect read the pedal (Read on Connect: its first record confirmed by a second
+        // answer), then the Request and the channel.
+        QCOMPARE(pedal.messages(4), QStringList({"rx 0200", "rx 0200", "rx 0200", "rx 070A"}));
     }
 
     // The cable pulled while idle and while a Request waits, and the pedal plugged back in on a
@@ -253,8 +254,9 @@ private slots:
 
         // Each message is taken by the pedal before the next click, at a person's pace: "Save
         // Parameters" and "Request" purge the transmit queue before they send.
+        // The count leaves out the request that confirmed the connection's first record.
         const auto pedalGot = [&pedal](int count) {
-            return pedal.messages(count).value(count - 1);
+            return pedal.messages(count + 1).value(count);
         };
         s.dialInputLevel->setAngle(0);
         QCOMPARE(pedalGot(2), QStringLiteral("rx 01000A006A8000"));

@@ -83,7 +83,8 @@ private slots:
 
         for (int i = 0; i < 10; ++i)
             t.request();
-        QCOMPARE(t.sent(), QStringList(10, QStringLiteral("0200")));
+        // Ten, and the one that confirmed the connection's first record.
+        QCOMPARE(t.sent(), QStringList(11, QStringLiteral("0200")));
         QVERIFY(t.e.log.lines().filter(QStringLiteral("Not sent")).isEmpty());
         QVERIFY(t.pedal().state().valueByAddress == onThePedal);
         for (int n = 0; n < ParameterCount; ++n)
@@ -156,7 +157,7 @@ private slots:
         // The values are shown and kept, and nothing was sent to placeholder addresses.
         QCOMPARE(s.dialInputLevel->angle(), -45);
         QCOMPARE(t.e.parameters.paramInputLevel.value, 0x7FE000u);
-        QCOMPARE(t.sent(), QStringList{"0200"});
+        QCOMPARE(t.sent(), (QStringList{"0200", "0200"})); // a new connection's first record
 
         // "Assign" would erase the knobs' assignments: it is refused, and says so.
         t.e.main().ui().btnAssign->click();

@@ -393,8 +393,9 @@ private slots:
         QCOMPARE(t.e.parameters.paramInputLevel.value, 0x6A8000u);
         QCOMPARE(t.e.parameters.paramWave.value, 0x500000u);
 
-        // Showing the record moved dials and the pitch list, and sent nothing back.
-        QCOMPARE(t.sent(), QStringList{"0200"});
+        // Showing the record moved dials and the pitch list, and sent nothing back (the first
+        // record of the connection is confirmed by a second request).
+        QCOMPARE(t.sent(), (QStringList{"0200", "0200"}));
 
         // A pitch that is no table value keeps the row and sends nothing.
         v[0x0089] = 0x123456;
