@@ -28,9 +28,10 @@ bool StreamPrompts::askYesNo(const QString& text)
 
 CliSession::CliSession(FtdiDriver& driver, QTextStream& err, bool verbose, bool quiet, Pacer* pacer)
     : m_err(err), m_prompts(err, quiet), m_pacer(pacer ? *pacer : m_realPacer),
-      m_link(driver, m_prompts), m_connection(m_link, m_log, m_pacer, m_prompts),
-      m_procedures(m_link, m_connection, m_log, m_pacer, m_prompts)
+      m_link(driver, m_prompts), m_connection(m_link, m_log, m_interruptible, m_prompts),
+      m_procedures(m_link, m_connection, m_log, m_interruptible, m_prompts)
 {
+    m_interruptible.onInterruption = [this] { m_procedures.cancelWaits(); };
     if (verbose)
         QObject::connect(&m_log, &DebugLog::lineAppended, &m_log,
                          [this](const QString& line, bool) { m_err << line << Qt::endl; });
@@ -134,6 +135,9 @@ int CliSession::request(DeviceInformation* information)
 
 int CliSession::finish(const ProcedureOutcome& outcome)
 {
+    // An interrupted procedure ends quietly: what is said of it is where it left the pedal.
+    if (interrupted())
+        return ExitPedalFailed;
     if (!outcome.told && !outcome.message.isEmpty())
         m_err << "gravoc: " << outcome.message << Qt::endl;
     return exitCodeOf(outcome.kind);

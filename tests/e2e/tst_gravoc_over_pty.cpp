@@ -125,7 +125,7 @@ private slots:
         Run r = runGravoc(pedal.port(), {QStringLiteral("info")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QStringList out = r.out.split(QLatin1Char('\n'));
-        QVERIFY2(out.contains(QStringLiteral("Firmware version: 12")), qPrintable(r.out));
+        QVERIFY2(out.contains(QStringLiteral("Firmware version: 12 (18)")), qPrintable(r.out));
         QVERIFY(out.contains(QStringLiteral("Effect number: 4 (Gravoc MK3 0004)")));
         QVERIFY(out.contains(QStringLiteral("Dry: 0")));
 

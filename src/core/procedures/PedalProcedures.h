@@ -156,6 +156,8 @@ public:
     // --- Restoring a settings backup ---
     struct RestoreReport {
         RestorePlan plan;
+        // What went out, in order, by name ("Dry", "the assignments", "the footswitch mode").
+        QStringList sent;
         // What the pedal reports otherwise after the restore, by name.
         QStringList notTaken;
     };
@@ -222,7 +224,7 @@ private:
     ProcedureOutcome readDeviceInformation(DeviceInformation* information);
     // The messages of a restore, within its exchange.
     ProcedureOutcome sendRestorePlan(const RestorePlan& plan, const DeviceBackup& backup,
-                                     const ParameterSet& parameters);
+                                     const ParameterSet& parameters, QStringList* sent);
 
     DeviceLink& m_link;
     Connection& m_connection;
