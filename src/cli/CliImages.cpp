@@ -52,10 +52,10 @@ bool standInAllowed(CliSession& session, const Options& o)
 // The pedal's answer as the main window's status label shows it, without the line end.
 QString shownAnswer(QString answer)
 {
-    for (const QString& lineEnd : {QStringLiteral("<0D>"), QStringLiteral("<0A>")}) {
-        while (answer.endsWith(lineEnd))
-            answer.chop(lineEnd.size());
-    }
+    const QString cr = QStringLiteral("<0D>");
+    const QString lf = QStringLiteral("<0A>");
+    while (answer.endsWith(cr) || answer.endsWith(lf))
+        answer.chop(cr.size());
     return answer;
 }
 
