@@ -32,6 +32,7 @@ CliSession::CliSession(FtdiDriver& driver, QTextStream& err, bool verbose, bool 
       m_procedures(m_link, m_connection, m_log, m_interruptible, m_prompts)
 {
     m_interruptible.onInterruption = [this] { m_procedures.cancelWaits(); };
+    m_procedures.setStopRequest([] { return interrupted(); });
     if (verbose)
         QObject::connect(&m_log, &DebugLog::lineAppended, &m_log,
                          [this](const QString& line, bool) { m_err << line << Qt::endl; });

@@ -75,6 +75,12 @@ public:
     void SetUartDefaults();
     // The program is closing: every wait under way ends at once.
     void cancelWaits();
+    // Asked before each message to the pedal: true calls every wait off, as cancelWaits does, and
+    // nothing more is sent (a command-line program that was interrupted).
+    void setStopRequest(std::function<bool()> stopRequested)
+    {
+        m_stopRequested = std::move(stopRequested);
+    }
     // A watch over the attached devices and the open pedal (see PedalWatch).
     PedalWatch* createWatch(QObject* parent);
 
@@ -233,6 +239,11 @@ private:
     Prompts& m_prompts;
     FirmwareUpgrade m_firmware;
     PedalMessages::FrontEnd m_frontEnd = PedalMessages::FrontEnd::Editor;
+    std::function<bool()> m_stopRequested;
+
+    // True when the waits are called off (or a stop is asked for now, which calls them off):
+    // nothing more may go to the pedal.
+    bool stopped();
 };
 
 } // namespace gravoc

@@ -47,6 +47,8 @@ ProcedureOutcome PedalProcedures::uploadAlgorithm(const AlgorithmUpload::Image& 
     Connection::Exchange exchange(m_connection);
     if (!exchange)
         return busy();
+    if (stopped())
+        return ProcedureOutcome::of(ProcedureOutcome::Kind::Cancelled);
     AlgorithmUpload upload(m_connection, m_link, m_log, m_prompts);
     if (!upload.send(image)) // refused above already: this cannot happen
         return ProcedureOutcome::of(ProcedureOutcome::Kind::BadInput,
