@@ -12,43 +12,14 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace gravoc::cli {
-
-namespace {
-
-// Whether a path names a terminal device, as a serial port is: a regular file, /dev/null or a
-// folder is none. Opened without becoming its controlling terminal and without waiting for a
-// modem's carrier.
-bool isTerminalDevice(const QString& path)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    const bool terminal = ::isatty(fd) == 1;
-    ::close(fd);
-    return terminal;
-#else
-    Q_UNUSED(path);
-    return true;
-#endif
-}
-
-} // namespace
 
 int runList(CliSession& session, const Options& o, Streams s)
 {
     for (const QString& path : o.driver.extraPorts) {
-        if (!isTerminalDevice(path)) {
-            s.err << "gravoc: " << QDir::toNativeSeparators(path)
-                  << (QFileInfo::exists(path) ? QStringLiteral(" is not a serial port")
-                                              : QStringLiteral(": no such serial port"))
-                  << Qt::endl;
+        if (const QString problem = CliSession::portProblem(path); !problem.isEmpty()) {
+            s.err << "gravoc: " << problem << Qt::endl;
             return ExitNoPedal;
         }
     }

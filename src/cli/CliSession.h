@@ -70,6 +70,10 @@ public:
     // The pedal is simulated in this process (--simulate), not a device on a port.
     bool isSimulated();
 
+    // Why a --port path is no serial port ("/tmp/x is not a serial port", "...: no such serial
+    // port"); empty when it names a terminal device, as a serial port is.
+    static QString portProblem(const QString& path);
+
     // The program that holds a serial port open, from its lock file in one of `lockFolders`:
     // "minicom (process 812)"; empty when no living program holds a lock on it.
     static QString portHolder(const QString& port,
