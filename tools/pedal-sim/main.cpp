@@ -197,7 +197,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption uploadAnswer(
         QStringLiteral("upload-answer"),
         QStringLiteral("Answer an algorithm image with these bytes (default: \"Upload "
-                       "successful\" CR LF)."),
+                       "successful\" CR LF); \"none\": no answer."),
         QStringLiteral("hex"));
     const QCommandLineOption firmwareVersion(
         QStringLiteral("firmware-version"),
@@ -277,7 +277,9 @@ int main(int argc, char* argv[])
         faults.ignoredAddress = (std::uint8_t(address[0]) << 8) | std::uint8_t(address[1]);
     }
     if (parser.isSet(uploadAnswer))
-        faults.uploadAnswer = hexOption(parser, uploadAnswer);
+        faults.uploadAnswer = parser.value(uploadAnswer) == QLatin1String("none")
+                                  ? QByteArray()
+                                  : hexOption(parser, uploadAnswer);
     if (parser.isSet(firmwareVersion))
         server.pedal().state().firmwareVersion =
             static_cast<std::uint8_t>(numberOption(parser, firmwareVersion, 255));
