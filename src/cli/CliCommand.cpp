@@ -216,8 +216,8 @@ bool asksForJson(const QStringList& arguments)
 // Where an interruption left the pedal, from what the command sent it before it ended.
 QString interruptionText(const QStringList& sent)
 {
-    const QString by = QStringLiteral("Interrupted (%1)").arg(
-        QLatin1String(Interruptions::name(Interruptions::received())));
+    const QString by = QStringLiteral("Interrupted (%1)")
+                           .arg(QLatin1String(Interruptions::name(Interruptions::received())));
     if (sent.isEmpty())
         return by + QStringLiteral(": nothing that changes the pedal was sent; it holds what it "
                                    "held before.");

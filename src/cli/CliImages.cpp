@@ -139,7 +139,11 @@ int runUpload(CliSession& session, const Options& o, Streams s)
     if (const int code = connectAndRequest(session, o, &information))
         return code;
     const ProcedureOutcome outcome = session.procedures().uploadAlgorithm(
-        image, true, {[&session, &effect] { session.noteSent(QStringLiteral("the algorithm image of ") + effect); }, {}});
+        image, true,
+        {[&session, &effect] {
+             session.noteSent(QStringLiteral("the algorithm image of ") + effect);
+         },
+         {}});
     if (CliSession::interrupted())
         return ExitPedalFailed;
     // No answer at all has been told by the core; an answer is the pedal's own word.

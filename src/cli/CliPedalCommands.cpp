@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-
 namespace gravoc::cli {
 
 int runList(CliSession& session, const Options& o, Streams s)
@@ -72,8 +71,8 @@ int runInfo(CliSession& session, const Options& o, Streams s)
         return ExitDone;
     }
     // The editor's hex form, and the number in decimal beside it, as the JSON gives it: "0B (11)".
-    s.out << "Firmware version: " << information.firmwareVersionHex() << " (" << int(f.firmwareVersion)
-          << ")\n"
+    s.out << "Firmware version: " << information.firmwareVersionHex() << " ("
+          << int(f.firmwareVersion) << ")\n"
           << "Algorithm version: " << information.algorithmVersionHex() << " ("
           << int(f.algorithmVersion) << ")\n"
           << "Effect number: " << f.effectNumber

@@ -171,8 +171,8 @@ void TestCliFiles::presetLoadChecksWhatThePedalTook_data()
     QTest::newRow("ignores Wave II Pitch's address")
         << int(Wave2Pitch) << int(ExitPedalFailed)
         << "the pedal does not report what was sent: Wave II Pitch (it reports 0)";
-    QTest::newRow("ignores an address the preset does not send") << int(SubMix) << int(ExitDone)
-                                                                  << "";
+    QTest::newRow("ignores an address the preset does not send")
+        << int(SubMix) << int(ExitDone) << "";
 }
 
 void TestCliFiles::presetLoadChecksWhatThePedalTook()
@@ -190,8 +190,7 @@ void TestCliFiles::presetLoadChecksWhatThePedalTook()
     QCOMPARE(r.code, code);
     // What went out is said as it goes; the pedal's record says whether it took it.
     QCOMPARE(r.out, QStringLiteral("Dry: 1\nWave II Pitch: -12\n"));
-    QCOMPARE(f.messagesHex(),
-             (QStringList{"0200", "01000B00002000", "01008900200000", "0200"}));
+    QCOMPARE(f.messagesHex(), (QStringList{"0200", "01000B00002000", "01008900200000", "0200"}));
     if (said.isEmpty())
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
     else

@@ -56,8 +56,8 @@ void TestCliInterrupt::aSignalEndsTheCommand_data()
     QTest::addColumn<int>("afterReads");
     QTest::addColumn<int>("writes"); // the writes that reached the driver in all
     QTest::addColumn<QString>("said");
-    const QString nothing = QStringLiteral(
-        "nothing that changes the pedal was sent; it holds what it held before.");
+    const QString nothing =
+        QStringLiteral("nothing that changes the pedal was sent; it holds what it held before.");
     QTest::newRow("upload to a silent pedal")
         << QStringList{"upload"} << "silent upload" << int(SIGINT) << 0 << 2 << 0 << 2
         << "Interrupted (Ctrl+C): the pedal was sent the algorithm image of Gravoc MK3 0004, and "
@@ -79,9 +79,10 @@ void TestCliInterrupt::aSignalEndsTheCommand_data()
         << QStringList{"restore", "@backup"} << "restore" << int(SIGINT) << 3 << 0 << 0 << 3
         << "Interrupted (Ctrl+C): the pedal was sent Dry, Sub Mix, and was not asked whether it "
            "took them.";
-    QTest::newRow("store, before its message") << QStringList{"store"} << "" << int(SIGINT) << 2
-                                               << 0 << 0 << 2 << "the pedal was sent the store "
-                                                                 "message";
+    QTest::newRow("store, before its message")
+        << QStringList{"store"} << "" << int(SIGINT) << 2 << 0 << 0 << 2
+        << "the pedal was sent the store "
+           "message";
     QTest::newRow("firmware, during the check of the flash")
         << QStringList{"firmware", "upgrade"} << "" << int(SIGINT) << -1 << -1 << 2 << -1
         << "Interrupted during the check of the flash: the firmware is written but was neither "

@@ -130,23 +130,23 @@ void TestCliJson::oneDocumentOnEveryPath_data()
     QTest::newRow("--help") << QStringList{"--json", "--help"} << "" << 0 << "help";
     QTest::newRow("help set") << QStringList{"--json", "help", "set"} << "" << 0 << "help";
     QTest::newRow("no command") << QStringList{"--json"} << "" << int(ExitUsage) << "error";
-    QTest::newRow("unknown option") << QStringList{"info", "--bogus", "--json"} << ""
-                                    << int(ExitUsage) << "error";
-    QTest::newRow("list, no pedal") << QStringList{"list", "--json"} << "no pedal"
-                                    << int(ExitNoPedal) << "error";
-    QTest::newRow("info, no pedal") << QStringList{"info", "--json"} << "no pedal"
-                                    << int(ExitNoPedal) << "error";
-    QTest::newRow("info, bootloader") << QStringList{"info", "--json"} << "bootloader"
-                                      << int(ExitPedalFailed) << "error";
-    QTest::newRow("upload, refused") << QStringList{"upload", "--json"} << "refusing upload"
-                                     << int(ExitPedalFailed) << "error";
-    QTest::newRow("upload, bootloader") << QStringList{"upload", "--json"} << "bootloader"
-                                        << int(ExitPedalFailed) << "error";
-    QTest::newRow("set, bad value") << QStringList{"set", "Dry", "2000", "--json"} << ""
-                                    << int(ExitUsage) << "error";
+    QTest::newRow("unknown option")
+        << QStringList{"info", "--bogus", "--json"} << "" << int(ExitUsage) << "error";
+    QTest::newRow("list, no pedal")
+        << QStringList{"list", "--json"} << "no pedal" << int(ExitNoPedal) << "error";
+    QTest::newRow("info, no pedal")
+        << QStringList{"info", "--json"} << "no pedal" << int(ExitNoPedal) << "error";
+    QTest::newRow("info, bootloader")
+        << QStringList{"info", "--json"} << "bootloader" << int(ExitPedalFailed) << "error";
+    QTest::newRow("upload, refused")
+        << QStringList{"upload", "--json"} << "refusing upload" << int(ExitPedalFailed) << "error";
+    QTest::newRow("upload, bootloader")
+        << QStringList{"upload", "--json"} << "bootloader" << int(ExitPedalFailed) << "error";
+    QTest::newRow("set, bad value")
+        << QStringList{"set", "Dry", "2000", "--json"} << "" << int(ExitUsage) << "error";
     QTest::newRow("set") << QStringList{"set", "Dry", "2", "--json"} << "" << 0 << "sent";
-    QTest::newRow("midi, bootloader") << QStringList{"midi", "3", "--json"} << "bootloader"
-                                      << int(ExitPedalFailed) << "error";
+    QTest::newRow("midi, bootloader")
+        << QStringList{"midi", "3", "--json"} << "bootloader" << int(ExitPedalFailed) << "error";
 }
 
 void TestCliJson::oneDocumentOnEveryPath()

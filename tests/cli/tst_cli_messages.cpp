@@ -51,12 +51,10 @@ void TestCliMessages::driverFailuresAreSaidInWords_data()
         << QStringList{"info", "--serial", "NOPE"} << "" << 0 << int(ExitNoPedal)
         << "The pedal could not be opened: no such device is attached. gravoc looked for the "
            "pedal with serial number \"NOPE\"";
-    QTest::newRow("a regular file as --port")
-        << QStringList{"info", "--port", "@/file"} << "" << 0 << int(ExitNoPedal)
-        << "@/file is not a serial port";
-    QTest::newRow("a missing --port")
-        << QStringList{"set", "Dry", "1", "--port", "@/none"} << "" << 0 << int(ExitNoPedal)
-        << "@/none: no such serial port";
+    QTest::newRow("a regular file as --port") << QStringList{"info", "--port", "@/file"} << "" << 0
+                                              << int(ExitNoPedal) << "@/file is not a serial port";
+    QTest::newRow("a missing --port") << QStringList{"set", "Dry", "1", "--port", "@/none"} << ""
+                                      << 0 << int(ExitNoPedal) << "@/none: no such serial port";
     QTest::newRow("the driver refuses the open")
         << QStringList{"info"} << "open" << int(FT_INVALID_PARAMETER) << int(ExitNoPedal)
         << "The pedal could not be opened: the driver refused what it was asked";
@@ -102,12 +100,14 @@ void TestCliMessages::theFirmwareVersionSaysItsBase_data()
     QTest::addColumn<int>("firmware");
     QTest::addColumn<int>("algorithm");
     QTest::addColumn<QString>("lines");
-    QTest::newRow("after FIRMWARE_11") << 11 << 4 << "Firmware version: 0B (11)\n"
-                                                     "Algorithm version: 0004 (4)\n";
+    QTest::newRow("after FIRMWARE_11") << 11 << 4
+                                       << "Firmware version: 0B (11)\n"
+                                          "Algorithm version: 0004 (4)\n";
     QTest::newRow("decimal digits in hex")
         << 0x12 << 0x0203 << "Firmware version: 12 (18)\nAlgorithm version: 0203 (515)\n";
-    QTest::newRow("the ends") << 255 << 0 << "Firmware version: FF (255)\n"
-                                             "Algorithm version: 0000 (0)\n";
+    QTest::newRow("the ends") << 255 << 0
+                              << "Firmware version: FF (255)\n"
+                                 "Algorithm version: 0000 (0)\n";
 }
 
 void TestCliMessages::theFirmwareVersionSaysItsBase()
@@ -137,8 +137,8 @@ void TestCliMessages::aBackupsNamesAreShownEscaped_data()
     QTest::newRow("a member name with an escape sequence and a tab")
         << QByteArray("{\"\\u001b[31mred\\t\": 1, ")
         << "holds \"\\x1B[31mred\\x09\", which a backup does not.";
-    QTest::newRow("a member named twice") << QByteArray("{\"a\\rb\": 1, \"a\\rb\": 2, ")
-                                          << "The member \"a\\x0Db\" appears twice";
+    QTest::newRow("a member named twice")
+        << QByteArray("{\"a\\rb\": 1, \"a\\rb\": 2, ") << "The member \"a\\x0Db\" appears twice";
 }
 
 void TestCliMessages::aBackupsNamesAreShownEscaped()

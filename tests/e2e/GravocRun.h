@@ -27,8 +27,8 @@ struct Run {
 
 // Runs gravoc on the pedal's port to its end. With `terminal`, its standard error is that
 // pseudo-terminal's slave, whose master is read as it goes so that gravoc never waits on it.
-inline Run runGravoc(const QString& port, const QStringList& arguments, int timeoutMs = RunTimeoutMs,
-              PseudoTerminal* terminal = nullptr)
+inline Run runGravoc(const QString& port, const QStringList& arguments,
+                     int timeoutMs = RunTimeoutMs, PseudoTerminal* terminal = nullptr)
 {
     QProcess process;
     if (terminal)

@@ -83,8 +83,8 @@ private slots:
         Run r = runGravoc(pedal.port(), {"preset", "load", preset});
         QCOMPARE(r.code, 3);
         QCOMPARE(r.out, QStringLiteral("Dry: 1\nWave II Pitch: -12\n"));
-        QVERIFY2(r.err.contains(QStringLiteral(
-                     "the pedal does not report what was sent: Dry (it reports 0)")),
+        QVERIFY2(r.err.contains(
+                     QStringLiteral("the pedal does not report what was sent: Dry (it reports 0)")),
                  qPrintable(r.err));
         // The request, the two values, and the request that checks them.
         const QStringList lines = linesUpTo(pedal, QStringLiteral("rx 01008900200000"));
@@ -154,8 +154,8 @@ private slots:
             << "rx image" << int(SIGINT)
             << "Interrupted (Ctrl+C): the pedal was sent the algorithm image of Gravoc MK3 0004";
         QTest::newRow("restore, waiting for the checking record")
-            << QStringList{"--delay", "1000"} << QStringList{"restore", "@backup"}
-            << "rx 01000B" << int(SIGINT)
+            << QStringList{"--delay", "1000"} << QStringList{"restore", "@backup"} << "rx 01000B"
+            << int(SIGINT)
             << "Interrupted (Ctrl+C): the pedal was sent Dry, and was not asked whether it took "
                "it.";
         QTest::newRow("info, waiting for the record")

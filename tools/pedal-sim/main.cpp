@@ -246,8 +246,9 @@ int main(int argc, char* argv[])
         QStringLiteral("Start every line printed after the port with the milliseconds since the "
                        "start, in brackets."));
     parser.addOptions({timestamps, noAnswer, delay, split, splitGap, garbage, recordFields, wireSpeed,
-                       ignoreAddress, uploadAnswer, firmwareVersion, exitOnStdinEof, bootloader, nackAtFrame, silentFromFrame,
-                       garbageAtFrame, eraseMs, dumpFlashTo, keepPower, link});
+                       ignoreAddress, uploadAnswer, firmwareVersion, exitOnStdinEof, bootloader,
+                       nackAtFrame, silentFromFrame, garbageAtFrame, eraseMs, dumpFlashTo,
+                       keepPower, link});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         fail(QStringLiteral("unexpected argument \"%1\"")

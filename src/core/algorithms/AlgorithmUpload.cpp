@@ -94,8 +94,8 @@ bool AlgorithmUpload::readAnswer(const std::function<void(const QString&)>& onAn
     // one's.
     m_answer.clear();
     m_connection.readUntilQuiet(0, [this, &onAnswer](std::uint32_t offset, std::uint32_t n) {
-        m_answer = QByteArray(reinterpret_cast<const char*>(m_link.RxBuffer()),
-                              qsizetype(offset + n));
+        m_answer =
+            QByteArray(reinterpret_cast<const char*>(m_link.RxBuffer()), qsizetype(offset + n));
         const QString text = answerText(m_link.RxBuffer(), offset + n);
         m_log.PrintToConsole(QStringLiteral("received: ") + text);
         onAnswer(text);

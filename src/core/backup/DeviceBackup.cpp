@@ -79,8 +79,8 @@ void expectMembers(const QJsonObject& object, const QStringList& keys, const QSt
     }
     for (const QString& key : object.keys()) {
         if (!keys.contains(key))
-            throw Refusal{
-                QStringLiteral("%1 holds \"%2\", which a backup does not.").arg(where, quoted(key))};
+            throw Refusal{QStringLiteral("%1 holds \"%2\", which a backup does not.")
+                              .arg(where, quoted(key))};
     }
 }
 

@@ -75,15 +75,15 @@ void DeviceLink::ReportFtError(const QString& label, FtStatus status)
     m_lastReportedError = label + statusText(status);
     // The editor's box keeps its designed text; gravoc says the same in words, without the name
     // of the driver call.
-    const QString shown =
-        m_commandLine ? failureInWords(label, status) : m_lastReportedError;
+    const QString shown = m_commandLine ? failureInWords(label, status) : m_lastReportedError;
     m_prompts.showMessage(shown + statusHint(label, status));
 }
 
 QString DeviceLink::failureInWords(const QString& label, FtStatus status)
 {
     static const QHash<QString, QString> actions{
-        {QStringLiteral("GetFTDeviceCount"), QStringLiteral("The attached devices could not be listed")},
+        {QStringLiteral("GetFTDeviceCount"),
+         QStringLiteral("The attached devices could not be listed")},
         {QStringLiteral("GetFTDeviceSerialNo"),
          QStringLiteral("A device's serial number could not be read")},
         {QStringLiteral("GetFTDeviceDescription"),
@@ -94,8 +94,10 @@ QString DeviceLink::failureInWords(const QString& label, FtStatus status)
          QStringLiteral("The pedal's port did not take its speed of 115200 baud")},
         {QStringLiteral("FT_SetDataCharacteristics"),
          QStringLiteral("The pedal's port did not take 8 data bits, one stop bit and no parity")},
-        {QStringLiteral("FT_Purge TX"), QStringLiteral("What waited to go to the pedal could not be dropped")},
-        {QStringLiteral("FT_Purge RX"), QStringLiteral("What the pedal had sent could not be dropped")},
+        {QStringLiteral("FT_Purge TX"),
+         QStringLiteral("What waited to go to the pedal could not be dropped")},
+        {QStringLiteral("FT_Purge RX"),
+         QStringLiteral("What the pedal had sent could not be dropped")},
         {QStringLiteral("FT_Write"), QStringLiteral("Writing to the pedal failed")},
         {QStringLiteral("FT_GetQueueStatus"),
          QStringLiteral("The port could not say what the pedal had sent")},

@@ -76,9 +76,9 @@ ProcedureOutcome PedalProcedures::uploadAlgorithm(const AlgorithmUpload::Image& 
     // The pedal's answer is its own word on the image, taken whole: anything but its success
     // answer is a refusal. The outcome quotes the whole answer, up to a bound.
     const QByteArray& whole = upload.answer();
-    QString quoted = AlgorithmUpload::answerText(
-        reinterpret_cast<const std::uint8_t*>(whole.constData()), whole.size(),
-        AlgorithmUpload::QuotedAnswerBytes);
+    QString quoted =
+        AlgorithmUpload::answerText(reinterpret_cast<const std::uint8_t*>(whole.constData()),
+                                    whole.size(), AlgorithmUpload::QuotedAnswerBytes);
     if (whole.size() > AlgorithmUpload::QuotedAnswerBytes)
         quoted += QStringLiteral("...");
     return ProcedureOutcome::of(AlgorithmUpload::isSuccess(whole) ? ProcedureOutcome::Kind::Done
