@@ -93,6 +93,8 @@ int runRestore(CliSession& session, const Options& o, Streams s)
     PedalProcedures::RestoreReport report;
     const ProcedureOutcome outcome = session.procedures().restoreSettings(
         backup, parameters, [&names](int number) { return effectText(names, number); }, &report);
+    for (const QString& what : report.sent)
+        session.noteSent(what);
     const RestorePlan& plan = report.plan;
     if (!plan.notRestored.isEmpty())
         s.err << "gravoc: not restored, as no message of the editor sets it: "

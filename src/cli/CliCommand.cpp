@@ -1,6 +1,7 @@
 #include "cli/CliCommand.h"
 
 #include "cli/CliHelp.h"
+#include "cli/CliInterruptions.h"
 #include "cli/CliSession.h"
 #include "cli/CliShared.h"
 #include "cli/CliTable.h"
@@ -200,19 +201,63 @@ private:
 int runParsed(const QStringList& arguments, Options& o, Streams s, FtdiDriver* driver,
               Pacer* pacer);
 
+// Whether --json stands among the options, before any "--".
+bool asksForJson(const QStringList& arguments)
+{
+    for (const QString& a : arguments) {
+        if (a == QLatin1String("--"))
+            return false;
+        if (a == QLatin1String("--json"))
+            return true;
+    }
+    return false;
+}
+
+// Where an interruption left the pedal, from what the command sent it before it ended.
+QString interruptionText(const QStringList& sent)
+{
+    const QString by = QStringLiteral("Interrupted (%1)")
+                           .arg(QLatin1String(Interruptions::name(Interruptions::received())));
+    if (sent.isEmpty())
+        return by + QStringLiteral(": nothing that changes the pedal was sent; it holds what it "
+                                   "held before.");
+    return by + QStringLiteral(": the pedal was sent %1, and was not asked whether it took %2. "
+                               "\"gravoc info\" shows what it holds.")
+                    .arg(sent.join(QStringLiteral(", ")),
+                         sent.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+}
+
 } // namespace
 
 int runCommand(const QStringList& arguments, Streams streams, FtdiDriver* driver, Pacer* pacer)
 {
+    const Interruptions interruptions;
     ErrorTee tee(streams.err);
     QTextStream err(&tee);
-    Streams s{streams.out, err, streams.errIsTerminal};
+    QJsonValue document = QJsonValue::Undefined;
+    Streams s{streams.out, err, streams.errIsTerminal, &document};
     Options o;
-    const int code = runParsed(arguments, o, s, driver, pacer);
+    int code = runParsed(arguments, o, s, driver, pacer);
+    // A command line whose options could not be read may still have asked for JSON.
+    const bool json = o.json || asksForJson(arguments);
+    // Interrupted where no session was open: nothing went to the pedal.
+    if (Interruptions::received() != 0 && code != Interruptions::exitCode()) {
+        err << "gravoc: " << interruptionText({}) << Qt::endl;
+        code = Interruptions::exitCode();
+    }
     err.flush();
-    if (code != ExitDone && o.json) {
-        writeJson(s, QJsonObject{{QStringLiteral("error"), tee.lastError()},
-                                 {QStringLiteral("exitCode"), code}});
+    if (json) {
+        if (code == ExitDone && !document.isUndefined()) {
+            s.document = nullptr;
+            writeJson(s, document);
+        } else if (code != ExitDone) {
+            QString error = tee.lastError();
+            if (error.isEmpty())
+                error = QStringLiteral("gravoc ended with exit code %1").arg(code);
+            s.document = nullptr;
+            writeJson(s, QJsonObject{{QStringLiteral("error"), error},
+                                     {QStringLiteral("exitCode"), code}});
+        }
     }
     s.out.flush();
     return code;
@@ -225,27 +270,38 @@ int runParsed(const QStringList& arguments, Options& o, Streams s, FtdiDriver* d
     if (const std::optional<QString> error = parseArguments(arguments, &o))
         return usageError(s, o, *error);
     if (o.version && !o.help) {
-        s.out << "gravoc " << GRAVOC_VERSION << '\n';
+        if (o.json)
+            writeJson(s, QJsonObject{{QStringLiteral("version"), QStringLiteral(GRAVOC_VERSION)}});
+        else
+            s.out << "gravoc " << GRAVOC_VERSION << '\n';
         s.out.flush();
         return ExitDone;
     }
+    // Help goes where it was asked for: standard output, as text or as the help shape.
+    const auto showHelp = [&](const QString& text) {
+        if (o.json)
+            writeJson(s, QJsonObject{{QStringLiteral("help"), text}});
+        else
+            s.out << text;
+        s.out.flush();
+        return ExitDone;
+    };
     if (o.command == QLatin1String("help")) {
         const QString text = helpText(o.positional.value(0));
         if (text.isEmpty())
             return usageError(
                 s, o, QStringLiteral("no command is called \"%1\"").arg(o.positional.value(0)));
-        s.out << text;
-        s.out.flush();
-        return ExitDone;
+        return showHelp(text);
     }
     if (o.command.isEmpty() || o.help) {
         const QString text = helpText(o.command);
         if (text.isEmpty())
             return usageError(s, o, QStringLiteral("no command is called \"%1\"").arg(o.command));
-        (o.help ? s.out : s.err) << text;
-        s.out.flush();
-        s.err.flush();
-        return o.help ? ExitDone : ExitUsage;
+        if (o.help)
+            return showHelp(text);
+        s.err << text;
+        s.err << "gravoc: no command given" << Qt::endl;
+        return ExitUsage;
     }
     const CommandRow* command = findCommand(o.command);
     if (!command || !command->run)
@@ -270,7 +326,12 @@ int runParsed(const QStringList& arguments, Options& o, Streams s, FtdiDriver* d
         driver = choice.driver.get();
     }
     CliSession session(*driver, s.err, o.verbose, o.quiet, pacer);
-    const int code = command->run(session, o, s);
+    int code = command->run(session, o, s);
+    if (CliSession::interrupted()) {
+        if (!session.interruptionTold())
+            s.err << "gravoc: " << interruptionText(session.sent()) << Qt::endl;
+        code = Interruptions::exitCode();
+    }
     s.out.flush();
     s.err.flush();
     return code;

@@ -2,6 +2,7 @@
 
 #include "procedures/ProcedureOutcome.h"
 
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -21,7 +22,8 @@ enum ExitCode : int {
     ExitPedalFailed = 3, // the pedal refused, did not answer within its bound, or went away
     ExitFileProblem = 4, // a file could not be read or written, or was refused
     ExitNotStarted = 5,  // the firmware is written, but the pedal did not take Go to start it
-    // An upgrade interrupted by a signal ends with 128 + the signal's number (130 for Ctrl+C).
+    // A command interrupted by a signal ends with 128 + the signal's number (130 for Ctrl+C, 143
+    // for SIGTERM).
 };
 
 // The exit code of a procedure that ended so: Done 0; NoPedal 2; a file, an image or a backup
@@ -30,10 +32,14 @@ int exitCodeOf(ProcedureOutcome::Kind kind);
 
 // Where a command writes: what it produces (plain or --json) on `out`, what it tells the user on
 // `err`. When `err` is a terminal, progress is shown on one line rewritten in place.
+// With --json, standard output is one JSON document whatever happens: a command hands its
+// document to writeJson, which keeps it in `document`, and runCommand writes it once the command
+// has ended well, or the error object in its place.
 struct Streams {
     QTextStream& out;
     QTextStream& err;
     bool errIsTerminal = false;
+    QJsonValue* document = nullptr;
 };
 
 // Runs one command line (without the program name, e.g. {"set", "Dry", "512"}) and returns its

@@ -1,4 +1,5 @@
 #include "cli/CliHandlers.h"
+#include "cli/CliInterruptions.h"
 
 #include "algorithms/AlgorithmUpload.h"
 #include "algorithms/EffectLibrary.h"
@@ -11,77 +12,31 @@
 #include <QFileInfo>
 #include <QJsonObject>
 
-#include <array>
-#include <csignal>
-
 #ifdef Q_OS_UNIX
 #include <signal.h>
-#include <unistd.h>
 #endif
 
 namespace gravoc::cli {
 
 namespace {
 
-// The signal that interrupted an upgrade, 0 while none has. A signal handler can only set a flag
-// of this type; the upgrade looks at it between two frames.
-volatile std::sig_atomic_t interruptedBy = 0;
-
-extern "C" void onInterruption(int signal)
-{
-    // A second interruption during the wind-down ends the program at once.
-    if (interruptedBy != 0)
-        ::_exit(128 + signal);
-    interruptedBy = signal;
-}
-
-// While it lives, Ctrl+C, SIGTERM and SIGHUP are taken between frames rather than inside one, and
-// a closed pipe is a failed write rather than the end of the program; then everything is as it was.
-class UpgradeSignals {
-public:
-    UpgradeSignals()
-    {
-#ifdef Q_OS_UNIX
-        interruptedBy = 0;
-        struct sigaction action {};
-        action.sa_handler = onInterruption;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < Interruptions.size(); ++i)
-            ::sigaction(Interruptions[i], &action, &m_before[i]);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        // Not set back afterwards: the lines that end the run go out after it, and a reader gone
-        // by then must not turn a finished upgrade into a killed program.
-        ::sigaction(SIGPIPE, &ignore, nullptr);
-#endif
-    }
-    ~UpgradeSignals()
-    {
-#ifdef Q_OS_UNIX
-        for (std::size_t i = 0; i < Interruptions.size(); ++i)
-            ::sigaction(Interruptions[i], &m_before[i], nullptr);
-#endif
-    }
-    UpgradeSignals(const UpgradeSignals&) = delete;
-    UpgradeSignals& operator=(const UpgradeSignals&) = delete;
-
-    static int received()
-    {
-        return interruptedBy;
-    }
-
-private:
-#ifdef Q_OS_UNIX
-    static constexpr std::array<int, 3> Interruptions = {SIGINT, SIGTERM, SIGHUP};
-    std::array<struct sigaction, 3> m_before{};
-#endif
-};
-
 // The exit code of a step that failed, or the interruption's when one came meanwhile.
 int interruptedCode(int code)
 {
-    return UpgradeSignals::received() ? 128 + UpgradeSignals::received() : code;
+    return Interruptions::received() ? Interruptions::exitCode() : code;
+}
+
+// From the upgrade on, a closed pipe on the output is a failed write rather than the end of the
+// program: not set back afterwards, as the lines that end the run go out after it, and a reader
+// gone by then must not turn a finished upgrade into a killed program.
+void ignoreClosedPipes()
+{
+#ifdef Q_OS_UNIX
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+#endif
 }
 
 const QString ImageOption = QStringLiteral("--image");
@@ -97,9 +52,10 @@ bool standInAllowed(CliSession& session, const Options& o)
 // The pedal's answer as the main window's status label shows it, without the line end.
 QString shownAnswer(QString answer)
 {
-    const QString lineEnd = QStringLiteral("<0D><0A>");
-    if (answer.endsWith(lineEnd))
-        answer.chop(lineEnd.size());
+    const QString cr = QStringLiteral("<0D>");
+    const QString lf = QStringLiteral("<0A>");
+    while (answer.endsWith(cr) || answer.endsWith(lf))
+        answer.chop(cr.size());
     return answer;
 }
 
@@ -126,8 +82,12 @@ QString interruptedText(FirmwareUpgrade& upgrade)
                    .arg(where.chunk + 1)
                    .arg(chunks) +
                again;
-    case BootloaderStep::VersionMarker:
     case BootloaderStep::Verify:
+        return QStringLiteral("Interrupted during the check of the flash: the firmware is "
+                              "written but was neither checked nor started, and the pedal stays "
+                              "in its bootloader. ") +
+               again;
+    case BootloaderStep::VersionMarker:
     case BootloaderStep::Go:
         break;
     }
@@ -173,9 +133,19 @@ int runUpload(CliSession& session, const Options& o, Streams s)
         return ExitFileProblem;
     }
 
-    if (const int code = session.connect(o.serialNumber, o.driver.extraPorts))
+    // The pedal must answer in normal mode first: a pedal in its bootloader would take the
+    // image's bytes for bootloader commands, and some of them could erase its flash.
+    DeviceInformation information;
+    if (const int code = connectAndRequest(session, o, &information))
         return code;
-    const ProcedureOutcome outcome = session.procedures().uploadAlgorithm(image, true);
+    const ProcedureOutcome outcome = session.procedures().uploadAlgorithm(
+        image, true,
+        {[&session, &effect] {
+             session.noteSent(QStringLiteral("the algorithm image of ") + effect);
+         },
+         {}});
+    if (CliSession::interrupted())
+        return ExitPedalFailed;
     // No answer at all has been told by the core; an answer is the pedal's own word.
     if (outcome.kind != ProcedureOutcome::Kind::Done &&
         outcome.kind != ProcedureOutcome::Kind::Refused) {
@@ -192,8 +162,9 @@ int runUpload(CliSession& session, const Options& o, Streams s)
     else if (!o.quiet)
         s.out << effect << " (" << bytes << " bytes): " << answer << Qt::endl;
     if (!outcome.done()) {
-        s.err << "gravoc: the pedal did not say \"" << AlgorithmUpload::SuccessAnswer << "\""
-              << Qt::endl;
+        // The whole answer counts: one that only begins with the success answer is none.
+        s.err << "gravoc: the pedal answered \"" << answer << "\", not \""
+              << AlgorithmUpload::SuccessAnswer << "\": it did not take the image" << Qt::endl;
         return ExitPedalFailed;
     }
     return ExitDone;
@@ -276,10 +247,11 @@ int runFirmware(CliSession& session, const Options& o, Streams s)
         return ExitFileProblem;
     }
 
-    // From here on an interruption waits for the frame under way, and a closed pipe on the
-    // output does not end the program with the flash half written.
-    const UpgradeSignals interruptions;
-    upgrade.setStopRequest([] { return UpgradeSignals::received() != 0; });
+    // From here on an interruption waits for the frame under way (or the block of the check),
+    // and a closed pipe on the output does not end the program with the flash half written.
+    ignoreClosedPipes();
+    session.holdInterruptions(true);
+    upgrade.setStopRequest([] { return Interruptions::received() != 0; });
     upgrade.verify = !o.flags.contains(QStringLiteral("--no-verify"));
     upgrade.fast = o.flags.contains(QStringLiteral("--fast"));
     if (const int code = session.connect(o.serialNumber, o.driver.extraPorts, true))
@@ -292,9 +264,11 @@ int runFirmware(CliSession& session, const Options& o, Streams s)
         outcome = session.procedures().runFirmwareUpgrade(true);
     }
     upgrade.setStopRequest({});
-    if (const int signal = UpgradeSignals::received()) {
+    session.holdInterruptions(false);
+    if (Interruptions::received()) {
         s.err << "gravoc: " << interruptedText(upgrade) << Qt::endl;
-        return 128 + signal;
+        session.markInterruptionTold();
+        return Interruptions::exitCode();
     }
     // Whatever the upgrade told the user has gone to standard error through the prompts.
     if (upgrade.lastOutcome().result == FirmwareUpgrade::Result::NotStarted) {

@@ -12,43 +12,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace gravoc::cli {
-
-namespace {
-
-// Whether a path names a terminal device, as a serial port is: a regular file, /dev/null or a
-// folder is none. Opened without becoming its controlling terminal and without waiting for a
-// modem's carrier.
-bool isTerminalDevice(const QString& path)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    const bool terminal = ::isatty(fd) == 1;
-    ::close(fd);
-    return terminal;
-#else
-    Q_UNUSED(path);
-    return true;
-#endif
-}
-
-} // namespace
 
 int runList(CliSession& session, const Options& o, Streams s)
 {
     for (const QString& path : o.driver.extraPorts) {
-        if (!isTerminalDevice(path)) {
-            s.err << "gravoc: " << QDir::toNativeSeparators(path)
-                  << (QFileInfo::exists(path) ? QStringLiteral(" is not a serial port")
-                                              : QStringLiteral(": no such serial port"))
-                  << Qt::endl;
+        if (const QString problem = CliSession::portProblem(path); !problem.isEmpty()) {
+            s.err << "gravoc: " << problem << Qt::endl;
             return ExitNoPedal;
         }
     }
@@ -100,8 +70,11 @@ int runInfo(CliSession& session, const Options& o, Streams s)
                                  {QStringLiteral("parameters"), values}});
         return ExitDone;
     }
-    s.out << "Firmware version: " << information.firmwareVersionHex() << '\n'
-          << "Algorithm version: " << information.algorithmVersionHex() << '\n'
+    // The editor's hex form, and the number in decimal beside it, as the JSON gives it: "0B (11)".
+    s.out << "Firmware version: " << information.firmwareVersionHex() << " ("
+          << int(f.firmwareVersion) << ")\n"
+          << "Algorithm version: " << information.algorithmVersionHex() << " ("
+          << int(f.algorithmVersion) << ")\n"
           << "Effect number: " << f.effectNumber
           << (effect.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(effect)) << '\n'
           << footswitchText(footswitchJson(f.footswitchMode)) << '\n';
@@ -159,24 +132,23 @@ int runSet(CliSession& session, const Options& o, Streams s)
         const QString name(ParameterSet::info(v.index).windowName);
         const ProcedureOutcome outcome =
             session.procedures().sendLiveParameter(address, v.value, parameters);
-        if (!outcome.done()) {
-            s.err << "gravoc: the pedal did not take " << name << Qt::endl;
-            return session.finish(outcome);
-        }
+        if (!outcome.done())
+            return messageNotTaken(session, s, outcome, name);
+        session.noteSent(name);
         sent.append(valueJson(v.index, v.value, address));
         if (o.plain())
             s.out << name << ": " << playerValueText(v.index, v.value) << Qt::endl;
     }
     // The pedal's own record says whether it took them.
-    if (const int code = confirmTaken(session, s, [&wanted](const DeviceBackup& now) {
-            QStringList differ;
-            for (const LiveValue& v : wanted) {
-                if (now.values[v.index] != v.value)
-                    differ.append(QStringLiteral("%1 (it reports %2)")
-                                      .arg(QString(ParameterSet::info(v.index).windowName),
-                                           playerValueText(v.index, now.values[v.index])));
-            }
-            return differ;
+    QList<int> indexes;
+    std::array<std::uint32_t, ParameterCount> values{};
+    for (const LiveValue& v : wanted) {
+        if (!indexes.contains(v.index))
+            indexes.append(v.index);
+        values[v.index] = v.value;
+    }
+    if (const int code = confirmTaken(session, s, [&](const DeviceBackup& now) {
+            return valuesNotTaken(indexes, values, now.values);
         }))
         return code;
     if (o.json)

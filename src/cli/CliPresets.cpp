@@ -75,6 +75,7 @@ int loadPreset(CliSession& session, const Options& o, const QString& path, Strea
     // The parameters a control sends as it turns reach the pedal as if it had been turned; the
     // others are the pedal's own settings, which the editor never sends.
     QJsonArray sent;
+    QList<int> sentIndexes;
     QStringList unsent;
     for (int n = 0; n < ParameterCount; ++n) {
         const std::uint32_t value = (*parse.values)[n];
@@ -87,10 +88,10 @@ int loadPreset(CliSession& session, const Options& o, const QString& path, Strea
         }
         const ProcedureOutcome outcome =
             session.procedures().sendLiveParameter(parameters.address(n), value, parameters);
-        if (!outcome.done()) {
-            s.err << "gravoc: the pedal did not take " << name << Qt::endl;
-            return session.finish(outcome);
-        }
+        if (!outcome.done())
+            return messageNotTaken(session, s, outcome, name);
+        session.noteSent(name);
+        sentIndexes.append(n);
         sent.append(valueJson(n, value, parameters.address(n)));
         if (o.plain())
             s.out << name << ": " << playerValueText(n, value) << '\n';
@@ -98,6 +99,14 @@ int loadPreset(CliSession& session, const Options& o, const QString& path, Strea
     if (!unsent.isEmpty())
         s.err << "gravoc: not sent, being the pedal's own settings, which the editor never sends: "
               << unsent.join(QStringLiteral(", ")) << Qt::endl;
+    // The pedal's own record says whether it took them, as after set and restore.
+    if (!sentIndexes.isEmpty()) {
+        const auto& wanted = *parse.values;
+        if (const int code = confirmTaken(session, s, [&](const DeviceBackup& now) {
+                return valuesNotTaken(sentIndexes, wanted, now.values);
+            }))
+            return code;
+    }
     if (o.json)
         writeJson(s, QJsonObject{{QStringLiteral("file"), QDir::toNativeSeparators(fileName)},
                                  {QStringLiteral("effect"), effect},

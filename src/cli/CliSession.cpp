@@ -7,6 +7,11 @@
 #include <QFileInfo>
 #include <QHash>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace gravoc::cli {
 
 void StreamPrompts::showMessage(const QString& text)
@@ -28,9 +33,11 @@ bool StreamPrompts::askYesNo(const QString& text)
 
 CliSession::CliSession(FtdiDriver& driver, QTextStream& err, bool verbose, bool quiet, Pacer* pacer)
     : m_err(err), m_prompts(err, quiet), m_pacer(pacer ? *pacer : m_realPacer),
-      m_link(driver, m_prompts), m_connection(m_link, m_log, m_pacer, m_prompts),
-      m_procedures(m_link, m_connection, m_log, m_pacer, m_prompts)
+      m_link(driver, m_prompts), m_connection(m_link, m_log, m_interruptible, m_prompts),
+      m_procedures(m_link, m_connection, m_log, m_interruptible, m_prompts)
 {
+    m_interruptible.onInterruption = [this] { m_procedures.cancelWaits(); };
+    m_procedures.setStopRequest([] { return interrupted(); });
     if (verbose)
         QObject::connect(&m_log, &DebugLog::lineAppended, &m_log,
                          [this](const QString& line, bool) { m_err << line << Qt::endl; });
@@ -67,8 +74,35 @@ QList<ListedPedal> CliSession::list(const QStringList& ports)
     return pedals;
 }
 
+QString CliSession::portProblem(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    // Opened without becoming its controlling terminal and without waiting for a modem's
+    // carrier. A regular file, /dev/null or a folder is no terminal.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    const bool terminal = fd >= 0 && ::isatty(fd) == 1;
+    if (fd >= 0)
+        ::close(fd);
+    if (terminal || (fd < 0 && QFileInfo::exists(path)))
+        return {};
+    return QDir::toNativeSeparators(path) + (QFileInfo::exists(path)
+                                                 ? QStringLiteral(" is not a serial port")
+                                                 : QStringLiteral(": no such serial port"));
+#else
+    Q_UNUSED(path);
+    return {};
+#endif
+}
+
 int CliSession::connect(const QString& serialNumber, const QStringList& ports, bool upgradeMode)
 {
+    // A path that is no serial port is said so in its own words, before any driver is asked.
+    for (const QString& port : ports) {
+        if (const QString problem = portProblem(port); !problem.isEmpty()) {
+            m_err << "gravoc: " << problem << Qt::endl;
+            return ExitNoPedal;
+        }
+    }
     QString serial = serialNumber;
     if (serial.isEmpty()) {
         const QList<ListedPedal> pedals = list({});
@@ -134,6 +168,9 @@ int CliSession::request(DeviceInformation* information)
 
 int CliSession::finish(const ProcedureOutcome& outcome)
 {
+    // An interrupted procedure ends quietly: what is said of it is where it left the pedal.
+    if (interrupted())
+        return ExitPedalFailed;
     if (!outcome.told && !outcome.message.isEmpty())
         m_err << "gravoc: " << outcome.message << Qt::endl;
     return exitCodeOf(outcome.kind);

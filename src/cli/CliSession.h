@@ -3,6 +3,7 @@
 #include "base/DebugLog.h"
 #include "base/Prompts.h"
 #include "cli/CliCommand.h"
+#include "cli/CliInterruptions.h"
 #include "device/Connection.h"
 #include "device/DeviceInformation.h"
 #include "device/DeviceLink.h"
@@ -69,6 +70,10 @@ public:
     // The pedal is simulated in this process (--simulate), not a device on a port.
     bool isSimulated();
 
+    // Why a --port path is no serial port ("/tmp/x is not a serial port", "...: no such serial
+    // port"); empty when it names a terminal device, as a serial port is.
+    static QString portProblem(const QString& path);
+
     // The program that holds a serial port open, from its lock file in one of `lockFolders`:
     // "minicom (process 812)"; empty when no living program holds a lock on it.
     static QString portHolder(const QString& port,
@@ -78,8 +83,22 @@ public:
 
     PedalProcedures& procedures() { return m_procedures; }
     DebugLog& log() { return m_log; }
-    Pacer& pacer() { return m_pacer; }
+    Pacer& pacer() { return m_interruptible; }
     Prompts& prompts() { return m_prompts; }
+
+    // Ctrl+C, SIGTERM or SIGHUP has come (see Interruptions): the waits under way have ended,
+    // nothing more goes to the pedal, and the command winds down without another word of its
+    // own; runCommand says where it left the pedal.
+    static bool interrupted() { return Interruptions::received() != 0; }
+    // While held, a signal does not end the waits (an upgrade takes it between two frames).
+    void holdInterruptions(bool held) { m_interruptible.setHeld(held); }
+    // What went to the pedal that changes what it holds, for the words after an interruption:
+    // "Dry", "the assignments", "the algorithm image of ...".
+    void noteSent(const QString& what) { m_sent.append(what); }
+    const QStringList& sent() const { return m_sent; }
+    // The command has said itself where the interruption left the pedal.
+    void markInterruptionTold() { m_interruptionTold = true; }
+    bool interruptionTold() const { return m_interruptionTold; }
 
 private:
     QTextStream& m_err;
@@ -87,9 +106,12 @@ private:
     DebugLog m_log;
     RealPacer m_realPacer;
     Pacer& m_pacer;
+    InterruptiblePacer m_interruptible{m_pacer};
     DeviceLink m_link;
     Connection m_connection;
     PedalProcedures m_procedures;
+    QStringList m_sent;
+    bool m_interruptionTold = false;
 };
 
 } // namespace gravoc::cli

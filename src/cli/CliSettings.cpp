@@ -104,10 +104,9 @@ int runAssign(CliSession& session, const Options& o, Streams s)
                                                NotAssignedTarget, remoteTarget};
     const ProcedureOutcome outcome =
         session.procedures().assign({flags, targets[0], targets[1], targets[3]}, parameters);
-    if (!outcome.done()) {
-        s.err << "gravoc: the pedal did not take the assignments" << Qt::endl;
-        return session.finish(outcome);
-    }
+    if (!outcome.done())
+        return messageNotTaken(session, s, outcome, QStringLiteral("the assignments"));
+    session.noteSent(QStringLiteral("the assignments"));
     if (const int code = confirmTaken(session, s, [&](const DeviceBackup& now) {
             QStringList differ;
             for (int k = 0; k < 4; ++k) {
@@ -153,10 +152,9 @@ int runFootswitch(CliSession& session, const Options& o, Streams s)
         return code;
     const ProcedureOutcome outcome =
         session.procedures().setFootswitch(shortChangesPreset, longBypasses);
-    if (!outcome.done()) {
-        s.err << "gravoc: the pedal did not take the footswitch behaviour" << Qt::endl;
-        return session.finish(outcome);
-    }
+    if (!outcome.done())
+        return messageNotTaken(session, s, outcome, QStringLiteral("the footswitch behaviour"));
+    session.noteSent(QStringLiteral("the footswitch behaviour"));
     // The mode as the pedal reports it back: 2 x the short-press byte + the long-press byte.
     const int mode = 2 * int(shortChangesPreset) + int(longBypasses);
     // The pedal is given its time to take the message before it is asked what it holds.
@@ -189,10 +187,9 @@ int runStore(CliSession& session, const Options& o, Streams s)
     for (int n = 0; n < ParameterCount; ++n)
         parameters.setValue(n, information.fields.values[n]);
     const ProcedureOutcome outcome = session.procedures().storeParameters(parameters);
-    if (!outcome.done()) {
-        s.err << "gravoc: the pedal did not take the store message" << Qt::endl;
-        return session.finish(outcome);
-    }
+    if (!outcome.done())
+        return messageNotTaken(session, s, outcome, QStringLiteral("the store message"));
+    session.noteSent(QStringLiteral("the store message"));
 
     QJsonArray stored;
     for (const assignable_parameter* p : parameters.assignables()) {
@@ -228,10 +225,9 @@ int runMidi(CliSession& session, const Options& o, Streams s)
         return code;
     const QString shown = *channel == 0 ? QStringLiteral("OMNI") : QString::number(*channel);
     const ProcedureOutcome outcome = session.procedures().setMidiChannel(*channel);
-    if (!outcome.done()) {
-        s.err << "gravoc: the pedal did not take the MIDI channel" << Qt::endl;
-        return session.finish(outcome);
-    }
+    if (!outcome.done())
+        return messageNotTaken(session, s, outcome, QStringLiteral("the MIDI channel"));
+    session.noteSent(QStringLiteral("the MIDI channel"));
     if (o.json)
         writeJson(
             s, QJsonObject{{QStringLiteral("midiChannel"),
@@ -264,10 +260,9 @@ int runNoteCut(CliSession& session, const Options& o, Streams s)
     if (const int code = connectAndRequest(session, o, nullptr))
         return code;
     const ProcedureOutcome outcome = session.procedures().setNoteCut(checked);
-    if (!outcome.done()) {
-        s.err << "gravoc: the pedal did not take the notes to cut" << Qt::endl;
-        return session.finish(outcome);
-    }
+    if (!outcome.done())
+        return messageNotTaken(session, s, outcome, QStringLiteral("the notes to cut"));
+    session.noteSent(QStringLiteral("the notes to cut"));
 
     QJsonArray cut;
     for (int code = 0; code < NoteCutMessage::NoteCount; ++code) {

@@ -16,6 +16,14 @@
 
 namespace gravoc::cli {
 
+namespace {
+
+// A level's device value is the level shifted left by 13; the pitch list's row 12 is unison.
+constexpr std::uint32_t LevelStep = 1u << 13;
+constexpr int PitchRowOfUnison = 12;
+
+} // namespace
+
 int usageError(Streams s, const Options& o, const QString& text)
 {
     s.err << "gravoc: " << text << Qt::endl;
@@ -28,6 +36,11 @@ int usageError(Streams s, const Options& o, const QString& text)
 
 void writeJson(Streams s, const QJsonValue& value)
 {
+    // Kept for runCommand, which writes one document per run.
+    if (s.document) {
+        *s.document = value;
+        return;
+    }
     const QJsonDocument document =
         value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
     s.out << document.toJson(QJsonDocument::Indented);
@@ -65,6 +78,14 @@ int connectToEffect(CliSession& session, const Options& o, Streams s,
     return effectAddresses(session, o, names, *information, parameters, effect, s);
 }
 
+int messageNotTaken(CliSession& session, Streams s, const ProcedureOutcome& outcome,
+                    const QString& what)
+{
+    if (!CliSession::interrupted())
+        s.err << "gravoc: the pedal did not take " << what << Qt::endl;
+    return session.finish(outcome);
+}
+
 int confirmTaken(CliSession& session, Streams s,
                  const std::function<QStringList(const DeviceBackup& now)>& differences)
 {
@@ -77,6 +98,20 @@ int confirmTaken(CliSession& session, Streams s,
     s.err << "gravoc: the pedal does not report what was sent: "
           << differ.join(QStringLiteral("; ")) << Qt::endl;
     return ExitPedalFailed;
+}
+
+QStringList valuesNotTaken(const QList<int>& indexes,
+                           const std::array<std::uint32_t, ParameterCount>& wanted,
+                           const std::array<std::uint32_t, ParameterCount>& reported)
+{
+    QStringList differ;
+    for (int n : indexes) {
+        if (reported[n] != wanted[n])
+            differ.append(QStringLiteral("%1 (it reports %2)")
+                              .arg(QString(ParameterSet::info(n).windowName),
+                                   playerValueText(n, reported[n])));
+    }
+    return differ;
 }
 
 int checkEffectOption(const Options& o, const QStringList& names, Streams s)
@@ -104,19 +139,32 @@ QJsonObject footswitchJson(int mode)
 
 QJsonValue playerValueJson(int index, std::uint32_t value)
 {
-    const QString text = playerValueText(index, value);
-    if (ParameterSet::info(index).form == ValueForm::Switch) {
-        if (text == QLatin1String("on"))
+    // Worked out from the device value itself, never from its text: a value off its parameter's
+    // scale is shown as hex digits, which read as a decimal number would be another value.
+    const ParameterInfo& info = ParameterSet::info(index);
+    switch (info.form) {
+    case ValueForm::Level:
+        if (value <= TopLevelValue && value % LevelStep == 0)
+            return int(value / LevelStep);
+        break;
+    case ValueForm::Steps:
+        if (value <= std::uint32_t(info.displayScale))
+            return int(value);
+        break;
+    case ValueForm::Switch:
+        if (value == info.switchOn)
             return true;
-        if (text == QLatin1String("off"))
+        if (value == info.switchOff)
             return false;
-        return QJsonValue::Null;
+        break;
+    case ValueForm::PitchList:
+        for (std::size_t row = 0; row < WavePitchTable.size(); ++row) {
+            if (std::uint32_t(WavePitchTable[row]) == value)
+                return int(row) - PitchRowOfUnison;
+        }
+        break;
     }
-    // A value off its parameter's scale reads as hex digits (or "unset"): no number of the
-    // player's.
-    bool ok = false;
-    const int number = text.toInt(&ok, 10);
-    return ok ? QJsonValue(number) : QJsonValue(QJsonValue::Null);
+    return QJsonValue::Null;
 }
 
 QJsonValue textOrNull(const QString& text)

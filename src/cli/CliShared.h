@@ -52,6 +52,8 @@ struct Options {
 
 // Says what is wrong with the command line and how to get help; returns ExitUsage.
 int usageError(Streams s, const Options& o, const QString& text);
+// The command's JSON document (--json): kept for runCommand when s.document is set, which writes
+// it only when the command ends well; written at once otherwise.
 void writeJson(Streams s, const QJsonValue& value);
 
 // Connects to the pedal the options name, in normal mode, and asks for its device information,
@@ -59,11 +61,22 @@ void writeJson(Streams s, const QJsonValue& value);
 // saying what went wrong.
 int connectAndRequest(CliSession& session, const Options& o, DeviceInformation* information);
 
+// A message that did not go out whole: says that the pedal did not take `what` (unless the
+// command was interrupted, which is told at its end) and returns the outcome's exit code.
+int messageNotTaken(CliSession& session, Streams s, const ProcedureOutcome& outcome,
+                    const QString& what);
+
 // After a message whose result the device information holds: asks the pedal again and returns
 // ExitDone when `differences` finds nothing, else ExitPedalFailed after naming what the pedal
 // does not report.
 int confirmTaken(CliSession& session, Streams s,
                  const std::function<QStringList(const DeviceBackup& now)>& differences);
+
+// The values of `indexes` that the pedal reports otherwise than `wanted`, one each as
+// "Dry (it reports 5)", in parameter order: what confirmTaken names.
+QStringList valuesNotTaken(const QList<int>& indexes,
+                           const std::array<std::uint32_t, ParameterCount>& wanted,
+                           const std::array<std::uint32_t, ParameterCount>& reported);
 
 // A --effect that names no effect the program carries is a usage error: ExitUsage after saying
 // so; ExitDone when it names one or is not given.

@@ -177,8 +177,10 @@ QList<CommandRow> makeTable()
              "Selected\" sends, and shows the pedal's answer. EFFECT is a name of the effect\n"
              "list (without regard to case); without one, the effect the program carries,\n"
              "when it carries only one. A stand-in image goes only to the simulated pedal,\n"
-             "or with --allow-stand-in. It is done when the pedal answers \"Upload successful\";\n"
-             "any other answer, or none within 20 seconds, ends with exit code 3.\n\n"
+             "or with --allow-stand-in. The pedal is first asked for its device information:\n"
+             "one that does not answer in normal mode (in its bootloader, say) is sent nothing.\n"
+             "It is done when the pedal answers \"Upload successful\" and nothing else; any\n"
+             "other answer, or none within 20 seconds, ends with exit code 3.\n\n"
              "Values:\n") +
              valuesRow(QStringLiteral("EFFECT"), carriedEffects()) + QLatin1Char('\n'),
          runUpload},
@@ -237,8 +239,9 @@ QList<CommandRow> makeTable()
              "file that is no preset sends nothing, exit code 4), asks for the device\n"
              "information, and sends the values that differ from the pedal's as the settings\n"
              "window's controls send them: the levels and Wave II Pitch. The others are the\n"
-             "pedal's own settings, which the editor never sends. The addresses are those of\n"
-             "the effect given by --effect, else of the one the pedal reports.\n\n"),
+             "pedal's own settings, which the editor never sends. Then the pedal is asked\n"
+             "again: a value it does not report as sent ends with exit code 3. The addresses\n"
+             "are those of the effect given by --effect, else of the one the pedal reports.\n\n"),
          runPreset},
         {QStringLiteral("backup"),
          {{QStringLiteral("backup FILE"),

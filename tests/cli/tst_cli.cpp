@@ -89,7 +89,7 @@ void TestCli::infoShowsTheRecordInPlayerUnits()
     QCOMPARE(r.code, int(ExitDone));
     const QStringList lines = r.out.split(QLatin1Char('\n'));
     QVERIFY2(lines.contains(line), qPrintable(r.out));
-    QVERIFY(lines.contains(QStringLiteral("Firmware version: 1A")));
+    QVERIFY(lines.contains(QStringLiteral("Firmware version: 1A (26)")));
     QVERIFY(lines.contains(QStringLiteral("Effect number: 4 (Gravoc MK3 0004)")));
     QVERIFY(lines.contains(
         QStringLiteral("Footswitch mode: 2 (short press: preset, long press: preset)")));

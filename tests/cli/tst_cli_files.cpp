@@ -78,6 +78,8 @@ private slots:
     void presetSaveWritesTheEditorsFile();
     void presetLoadSendsTheChangedLiveValues_data();
     void presetLoadSendsTheChangedLiveValues();
+    void presetLoadChecksWhatThePedalTook_data();
+    void presetLoadChecksWhatThePedalTook();
     void backupThenRestoreBringsTheStateBack();
     void restoreRefusesWhatItCannotSend_data();
     void restoreRefusesWhatItCannotSend();
@@ -117,11 +119,12 @@ void TestCliFiles::presetLoadSendsTheChangedLiveValues_data()
     const QByteArray file = presetFile({{0, "00400000"}, {5, "00000018"}, {14, "00200000"}});
     // The request, then 01, the address and the value of each live value that changes.
     QTest::newRow("two live values change, Low Pass is not sent")
-        << file << 0u << QStringList{"0200", "01000B00400000", "01008900200000"}
+        << file << 0u << QStringList{"0200", "01000B00400000", "01008900200000", "0200"}
         << "Dry: 512\nWave II Pitch: -12\n"
         << "the pedal's own settings, which the editor never sends: Low Pass";
     QTest::newRow("the pedal holds Dry already")
-        << file << (512u << 13) << QStringList{"0200", "01008900200000"} << "Wave II Pitch: -12\n"
+        << file << (512u << 13) << QStringList{"0200", "01008900200000", "0200"}
+        << "Wave II Pitch: -12\n"
         << "Low Pass";
     QTest::newRow("nothing changes") << presetFile({}) << 0u << QStringList{"0200"}
                                      << "No value sent: the pedal holds the preset's live values "
@@ -153,6 +156,53 @@ void TestCliFiles::presetLoadSendsTheChangedLiveValues()
     QCOMPARE(o.value("effect").toString(), QStringLiteral("Gravoc MK3 0004"));
     // Sent now, the values are the pedal's: the second load sends none.
     QCOMPARE(o.value("sent").toArray().size(), 0);
+}
+
+void TestCliFiles::presetLoadChecksWhatThePedalTook_data()
+{
+    QTest::addColumn<int>("ignored"); // the address the pedal ignores; -1: none
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("said");
+    // The pedal holds Dry 5 and Wave II Pitch 0; the preset has Dry 1 and Wave II Pitch -12.
+    QTest::newRow("takes everything") << -1 << int(ExitDone) << "";
+    QTest::newRow("ignores Dry's address")
+        << int(Dry) << int(ExitPedalFailed)
+        << "the pedal does not report what was sent: Dry (it reports 5)";
+    QTest::newRow("ignores Wave II Pitch's address")
+        << int(Wave2Pitch) << int(ExitPedalFailed)
+        << "the pedal does not report what was sent: Wave II Pitch (it reports 0)";
+    QTest::newRow("ignores an address the preset does not send")
+        << int(SubMix) << int(ExitDone) << "";
+}
+
+void TestCliFiles::presetLoadChecksWhatThePedalTook()
+{
+    QFETCH(int, ignored);
+    QFETCH(int, code);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sound.txt");
+    QVERIFY(writeFile(path, presetFile({{0, "00002000"}, {14, "00200000"}})));
+    Fixture f;
+    f.pedal->state().valueByAddress = {{Dry, 5u << 13}, {Wave2Pitch, 0x400000}};
+    f.pedal->faults().ignoredAddress = ignored;
+    const Run r = f.run({"preset", "load", path});
+    QCOMPARE(r.code, code);
+    // What went out is said as it goes; the pedal's record says whether it took it.
+    QCOMPARE(r.out, QStringLiteral("Dry: 1\nWave II Pitch: -12\n"));
+    QCOMPARE(f.messagesHex(), (QStringList{"0200", "01000B00002000", "01008900200000", "0200"}));
+    if (said.isEmpty())
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    else
+        QVERIFY2(r.err.contains(said), qPrintable(r.err));
+
+    // With --json: the error object alone when the pedal did not take it all.
+    f.pedal->state().valueByAddress = {{Dry, 5u << 13}, {Wave2Pitch, 0x400000}};
+    const Run json = f.run({"preset", "load", "--json", path});
+    QCOMPARE(json.code, code);
+    const QJsonObject o = jsonObject(json.out);
+    QCOMPARE(o.contains("error"), code != ExitDone);
+    QCOMPARE(o.contains("sent"), code == ExitDone);
 }
 
 void TestCliFiles::backupThenRestoreBringsTheStateBack()

@@ -82,6 +82,7 @@ private slots:
     void uploadSendsTheEditorsImage();
     void uploadEndsOnThePedalsAnswer_data();
     void uploadEndsOnThePedalsAnswer();
+    void uploadFindsThePedalInNormalModeFirst();
     void upgradeWritesTheImage_data();
     void upgradeWritesTheImage();
     void upgradeStopsBeforeGo_data();
@@ -114,8 +115,9 @@ void TestCliImages::uploadSendsTheEditorsImage()
     QVERIFY(image.size() > 1000);
     const Run r = f.run(arguments);
     QVERIFY2(r.code == ExitDone, qPrintable(r.err));
-    // The image alone, byte for byte, in one write: nothing before it, nothing after.
-    QCOMPARE(f.pedal->messages(), QList<QByteArray>{image});
+    // The request that finds the pedal in normal mode, then the image alone, byte for byte, in
+    // one write: nothing after it.
+    QCOMPARE(f.pedal->messages(), (QList<QByteArray>{QByteArray::fromHex("0200"), image}));
     QCOMPARE(f.pedal->state().algorithmImage, image);
     QCOMPARE(r.out,
              QStringLiteral("Gravoc MK3 0004 (%1 bytes): Upload successful\n").arg(image.size()));
@@ -137,9 +139,22 @@ void TestCliImages::uploadEndsOnThePedalsAnswer_data()
     QTest::newRow("taken") << QByteArray("Upload successful\r\n") << int(ExitDone)
                            << "Gravoc MK3 0004 (5024 bytes): Upload successful\n"
                            << "";
+    QTest::newRow("taken, without a line end")
+        << QByteArray("Upload successful") << int(ExitDone)
+        << "Gravoc MK3 0004 (5024 bytes): Upload successful\n"
+        << "";
     QTest::newRow("refused") << QByteArray("Upload error\r\n") << int(ExitPedalFailed)
                              << "Gravoc MK3 0004 (5024 bytes): Upload error\n"
-                             << "did not say \"Upload successful\"";
+                             << "the pedal answered \"Upload error\", not \"Upload successful\"";
+    // The whole answer counts, not its first 17 bytes.
+    QTest::newRow("begins as success")
+        << QByteArray("Upload successfully failed\r\n") << int(ExitPedalFailed)
+        << "Gravoc MK3 0004 (5024 bytes): Upload successfully failed\n"
+        << "the pedal answered \"Upload successfully failed\", not \"Upload successful\"";
+    QTest::newRow("success, then more")
+        << QByteArray("Upload successful\r\nErr 7\r\n") << int(ExitPedalFailed)
+        << "Gravoc MK3 0004 (5024 bytes): Upload successful<0D><0A>Err 7\n"
+        << "answered \"Upload successful<0D><0A>Err 7\"";
     QTest::newRow("silent") << QByteArray() << int(ExitPedalFailed) << ""
                             << "No answer from the pedal to the algorithm upload within 20";
 }
@@ -151,13 +166,38 @@ void TestCliImages::uploadEndsOnThePedalsAnswer()
     QFETCH(QString, printed);
     QFETCH(QString, said);
     Fixture f;
+    // An empty answer is none: the pedal answers its device-information request, not the image.
     f.pedal->faults().uploadAnswer = answer;
-    f.pedal->faults().noAnswer = answer.isEmpty();
     const Run r = f.run({"upload"});
     QCOMPARE(r.code, code);
     QCOMPARE(r.out, printed);
     QVERIFY2(r.err.contains(said), qPrintable(r.err));
-    QCOMPARE(f.pedal->messages().size(), 1);
+    QCOMPARE(f.pedal->messages().size(), 2);
+    // With --json, the answer object only when the pedal took the image, else the error alone.
+    const Run json = f.run({"upload", "--json"});
+    QCOMPARE(json.code, code);
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8(), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(o.contains("answer"), code == ExitDone);
+    QCOMPARE(o.contains("error"), code != ExitDone);
+}
+
+// A pedal in its bootloader would take the image's bytes for bootloader commands: the upload
+// asks for the device information first, and a pedal that does not answer it in normal mode gets
+// nothing more.
+void TestCliImages::uploadFindsThePedalInNormalModeFirst()
+{
+    Fixture f;
+    f.pedal->setBootPinHeld(true);
+    const QByteArray flash = f.pedal->bootloader().flash();
+    const Run r = f.run({"upload"});
+    QCOMPARE(r.code, int(ExitPedalFailed));
+    QVERIFY2(r.err.contains(QStringLiteral("bootloader")), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    // The request's two bytes reached the bootloader, and nothing else.
+    QCOMPARE(f.pedal->received(), QByteArray::fromHex("0200"));
+    QVERIFY(f.pedal->bootloader().flash() == flash);
 }
 
 void TestCliImages::upgradeWritesTheImage_data()

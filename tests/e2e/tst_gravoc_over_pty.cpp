@@ -3,6 +3,7 @@
 // reports every message and bootloader frame it received, and dumps its flash on the way out.
 
 #include "BootloaderFrames.h"
+#include "GravocRun.h"
 #include "PedalSimProcess.h"
 #include "PseudoTerminal.h"
 #include "base/EmbeddedResources.h"
@@ -24,62 +25,6 @@ using namespace gravoc;
 using namespace gravoc::test;
 
 namespace {
-
-constexpr int RunTimeoutMs = 30'000;
-constexpr int UpgradeTimeoutMs = 100'000;
-
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-// Runs gravoc on the pedal's port to its end. With `terminal`, its standard error is that
-// pseudo-terminal's slave, whose master is read as it goes so that gravoc never waits on it.
-Run runGravoc(const QString& port, const QStringList& arguments, int timeoutMs = RunTimeoutMs,
-              PseudoTerminal* terminal = nullptr)
-{
-    QProcess process;
-    if (terminal)
-        process.setStandardErrorFile(terminal->slavePath());
-    process.start(QStringLiteral(GRAVOC_CLI_PATH),
-                  QStringList{QStringLiteral("--port"), port} + arguments);
-    Run r;
-    QByteArray err;
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!process.waitForFinished(20) && !deadline.hasExpired()) {
-        if (terminal)
-            err += terminal->readMaster(1 << 16, 10);
-    }
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(5000);
-        return r;
-    }
-    if (terminal)
-        err += terminal->readMaster(1 << 16, 200);
-    else
-        err = process.readAllStandardError();
-    r.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.out = QString::fromUtf8(process.readAllStandardOutput());
-    r.err = QString::fromUtf8(err);
-    return r;
-}
-
-// Waits until the pedal has reported a line that starts so (it reads the port as it goes, and
-// gravoc may have ended first); returns its lines then.
-QStringList linesUpTo(const test::PedalSimProcess& pedal, const QString& start)
-{
-    const QDeadlineTimer deadline(5000);
-    QStringList lines = pedal.lines();
-    while (!deadline.hasExpired() &&
-           std::none_of(lines.begin(), lines.end(),
-                        [&](const QString& l) { return l.startsWith(start); })) {
-        QThread::msleep(20);
-        lines = pedal.lines();
-    }
-    return lines;
-}
 
 QByteArray readFile(const QString& path)
 {
@@ -126,7 +71,7 @@ private slots:
         Run r = runGravoc(pedal.port(), {QStringLiteral("info")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QStringList out = r.out.split(QLatin1Char('\n'));
-        QVERIFY2(out.contains(QStringLiteral("Firmware version: 12")), qPrintable(r.out));
+        QVERIFY2(out.contains(QStringLiteral("Firmware version: 12 (18)")), qPrintable(r.out));
         QVERIFY(out.contains(QStringLiteral("Effect number: 4 (Gravoc MK3 0004)")));
         QVERIFY(out.contains(QStringLiteral("Dry: 0")));
 

@@ -102,6 +102,20 @@ gravoc set Dry 512 Split o|exactly|on;off
 gravoc set --effect X Wave |exactly|on;off
 gravoc set -|includes|-1 OCT;-2 OCT;--effect;--json
 gravoc set -- -|exactly|-1 OCT;-2 OCT;(quoted)
+# Values are offered without regard to case, as gravoc takes them; commands are not.
+gravoc set Dry 5 w|exactly|Wave;Wave Clip;Wave II Level;Wave II Pitch;(quoted)
+gravoc set dry 5 WAVE|exactly|Wave;Wave Clip;Wave II Level;Wave II Pitch;(quoted)
+gravoc set wave |exactly|on;off
+gravoc set Wave O|exactly|on;off
+gravoc set "wave ii p|exactly|Wave II Pitch;(quoted)
+gravoc note-cut c|exactly|C3;C#3
+gravoc midi OM|exactly|omni
+gravoc footswitch --short B|exactly|bypass
+gravoc assign --remote n|exactly|Not Assigned;(quoted)
+gravoc upload gravoc|exactly|Gravoc MK3 0004;(quoted)
+gravoc firmware upgrade --image firm|exactly|Firmware_2
+gravoc SE|exactly|
+gravoc preset S|exactly|
 # The fixed values of the other commands.
 gravoc midi |exactly|omni;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16
 gravoc note-cut |exactly|A2;A#2;B2;C3;C#3;D3;D#3;E3

@@ -189,6 +189,16 @@ int main(int argc, char* argv[])
         QStringLiteral("wire-speed"),
         QStringLiteral("Let answers trickle out at 11,520 bytes per second, as at 115200 baud; "
                        "the bootloader also takes what it receives at that speed."));
+    const QCommandLineOption ignoreAddress(
+        QStringLiteral("ignore-address"),
+        QStringLiteral("Take live parameter messages to this address (four hex digits) but keep "
+                       "the value held."),
+        QStringLiteral("hex"));
+    const QCommandLineOption uploadAnswer(
+        QStringLiteral("upload-answer"),
+        QStringLiteral("Answer an algorithm image with these bytes (default: \"Upload "
+                       "successful\" CR LF); \"none\": no answer."),
+        QStringLiteral("hex"));
     const QCommandLineOption firmwareVersion(
         QStringLiteral("firmware-version"),
         QStringLiteral("The firmware version the pedal reports, 0 to 255 (default %1).")
@@ -236,8 +246,9 @@ int main(int argc, char* argv[])
         QStringLiteral("Start every line printed after the port with the milliseconds since the "
                        "start, in brackets."));
     parser.addOptions({timestamps, noAnswer, delay, split, splitGap, garbage, recordFields, wireSpeed,
-                       firmwareVersion, exitOnStdinEof, bootloader, nackAtFrame, silentFromFrame,
-                       garbageAtFrame, eraseMs, dumpFlashTo, keepPower, link});
+                       ignoreAddress, uploadAnswer, firmwareVersion, exitOnStdinEof, bootloader,
+                       nackAtFrame, silentFromFrame, garbageAtFrame, eraseMs, dumpFlashTo,
+                       keepPower, link});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         fail(QStringLiteral("unexpected argument \"%1\"")
@@ -260,6 +271,16 @@ int main(int argc, char* argv[])
         faults.garbage = hexOption(parser, garbage);
     if (parser.isSet(recordFields))
         faults.recordFields = numberOption(parser, recordFields, 1 << 16);
+    if (parser.isSet(ignoreAddress)) {
+        const QByteArray address = hexOption(parser, ignoreAddress);
+        if (address.size() != 2)
+            fail(QStringLiteral("--ignore-address takes four hex digits, such as 000B"));
+        faults.ignoredAddress = (std::uint8_t(address[0]) << 8) | std::uint8_t(address[1]);
+    }
+    if (parser.isSet(uploadAnswer))
+        faults.uploadAnswer = parser.value(uploadAnswer) == QLatin1String("none")
+                                  ? QByteArray()
+                                  : hexOption(parser, uploadAnswer);
     if (parser.isSet(firmwareVersion))
         server.pedal().state().firmwareVersion =
             static_cast<std::uint8_t>(numberOption(parser, firmwareVersion, 255));

@@ -92,7 +92,10 @@ bool AlgorithmUpload::readAnswer(const std::function<void(const QString&)>& onAn
     // No pause between reads. The reads follow one another in the receive buffer, so each one
     // shows the start of the answer as far as it has come, never a read's bytes over an older
     // one's.
+    m_answer.clear();
     m_connection.readUntilQuiet(0, [this, &onAnswer](std::uint32_t offset, std::uint32_t n) {
+        m_answer =
+            QByteArray(reinterpret_cast<const char*>(m_link.RxBuffer()), qsizetype(offset + n));
         const QString text = answerText(m_link.RxBuffer(), offset + n);
         m_log.PrintToConsole(QStringLiteral("received: ") + text);
         onAnswer(text);
@@ -100,10 +103,18 @@ bool AlgorithmUpload::readAnswer(const std::function<void(const QString&)>& onAn
     return !m_connection.readFoundPedalGone();
 }
 
-QString AlgorithmUpload::answerText(const std::uint8_t* bytes, qsizetype count)
+bool AlgorithmUpload::isSuccess(const QByteArray& answer)
+{
+    QByteArray text = answer;
+    while (text.endsWith('\r') || text.endsWith('\n'))
+        text.chop(1);
+    return text == SuccessAnswer;
+}
+
+QString AlgorithmUpload::answerText(const std::uint8_t* bytes, qsizetype count, qsizetype limit)
 {
     QString text;
-    for (qsizetype i = 0; i < std::min<qsizetype>(count, ShownAnswerBytes); ++i) {
+    for (qsizetype i = 0; i < std::min<qsizetype>(count, limit); ++i) {
         const std::uint8_t b = bytes[i];
         if (b < 0x20 || b == 0x7F)
             text += QLatin1Char('<') + hexNumber(b, 2) + QLatin1Char('>');

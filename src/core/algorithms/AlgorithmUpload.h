@@ -2,6 +2,7 @@
 
 #include "device/Connection.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -25,10 +26,12 @@ class AlgorithmUpload {
 public:
     // How long the pedal may take to answer an image: it stores the algorithm before answering.
     static constexpr int AnswerTimeoutMs = 20'000;
-    // How the pedal's answer begins when it has taken the image.
+    // The pedal's whole answer when it has taken the image, without its line end.
     static constexpr const char* SuccessAnswer = "Upload successful";
-    // How many bytes of an answer are shown.
+    // How many bytes of an answer the main window shows.
     static constexpr int ShownAnswerBytes = 17;
+    // How many bytes of an answer a message quotes at most.
+    static constexpr int QuotedAnswerBytes = 256;
 
     struct Image {
         QString resourceName;
@@ -58,12 +61,19 @@ public:
 
     // Reads the answer until a read finds nothing waiting (or Connection::ReadTimeoutMs passes).
     // After each read the answer so far is logged as "received: " and its text, which onAnswer
-    // gets. False when the pedal went away during the reads (the log says so).
+    // gets. False when the pedal went away during the reads (the log says so). The whole answer
+    // is in answer() afterwards.
     bool readAnswer(const std::function<void(const QString&)>& onAnswer);
+    const QByteArray& answer() const { return m_answer; }
 
-    // The first ShownAnswerBytes of an answer as text: printable bytes as Latin-1 characters,
+    // Whether an answer says that the pedal took the image: SuccessAnswer and nothing else but
+    // the line end (CR, LF). An answer that only begins so ("Upload successfully failed") is not.
+    static bool isSuccess(const QByteArray& answer);
+
+    // The first `limit` bytes of an answer as text: printable bytes as Latin-1 characters,
     // control bytes (below 0x20, and 0x7F) as "<HH>" in upper-case hex.
-    static QString answerText(const std::uint8_t* bytes, qsizetype count);
+    static QString answerText(const std::uint8_t* bytes, qsizetype count,
+                              qsizetype limit = ShownAnswerBytes);
 
     // The position (from 0) of the first character that is not a hex digit, or -1.
     static qsizetype firstNonHexDigit(QStringView text);
@@ -74,6 +84,7 @@ private:
     DeviceLink& m_link;
     DebugLog& m_log;
     Prompts& m_prompts;
+    QByteArray m_answer;
 };
 
 } // namespace gravoc

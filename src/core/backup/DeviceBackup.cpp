@@ -38,6 +38,23 @@ struct Refusal {
     QString text;
 };
 
+// Text from the file as a message quotes it: at most 40 characters, and the control characters
+// (a line end, a tab, an escape sequence) written as \xHH, so that a name cannot break the
+// message's line or reach a terminal as a command.
+QString quoted(const QString& fromFile)
+{
+    QString text;
+    for (const QChar c : fromFile.left(40)) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
+            text += QStringLiteral("\\x") +
+                    QStringLiteral("%1").arg(int(u), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            text += c;
+    }
+    return text;
+}
+
 // The value of exactly `digits` hex digits.
 std::optional<std::uint32_t> hexValue(const QString& text, int digits)
 {
@@ -62,8 +79,8 @@ void expectMembers(const QJsonObject& object, const QStringList& keys, const QSt
     }
     for (const QString& key : object.keys()) {
         if (!keys.contains(key))
-            throw Refusal{
-                QStringLiteral("%1 holds \"%2\", which a backup does not.").arg(where, key)};
+            throw Refusal{QStringLiteral("%1 holds \"%2\", which a backup does not.")
+                              .arg(where, quoted(key))};
     }
 }
 
@@ -84,7 +101,7 @@ std::uint32_t hexMember(const QJsonObject& object, const QString& key, int digit
         throw Refusal{QStringLiteral("%1 \"%2\" is not %3 hex digits: \"%4\".")
                           .arg(where, key)
                           .arg(digits)
-                          .arg(text.left(40))};
+                          .arg(quoted(text))};
     return *value;
 }
 
@@ -154,11 +171,11 @@ private:
             const QString name = text();
             if (names.contains(name))
                 throw Refusal{QStringLiteral("The member \"%1\" appears twice in %2.")
-                                  .arg(name.left(40), where)};
+                                  .arg(quoted(name), where)};
             names.insert(name);
             skipBlanks();
             ++m_i; // :
-            value(QStringLiteral("\"%1\"").arg(name.left(40)));
+            value(QStringLiteral("\"%1\"").arg(quoted(name)));
         }
         ++m_i; // }
     }
@@ -260,7 +277,7 @@ DeviceBackup backupOfJson(const QJsonObject& root)
         expectMembers(entry, {NameKey, ValueKey}, where);
         if (textMember(entry, NameKey, where) != name)
             throw Refusal{QStringLiteral("%1 is named \"%2\".")
-                              .arg(where, entry.value(NameKey).toString().left(40))};
+                              .arg(where, quoted(entry.value(NameKey).toString()))};
         backup.values[n] = hexMember(entry, ValueKey, ValueDigits, where);
     }
     return backup;

@@ -3,6 +3,8 @@
 #include "base/Prompts.h"
 #include "device/HexText.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cstring>
 
@@ -71,7 +73,70 @@ void DeviceLink::ReportFtError(const QString& label, FtStatus status)
     if (status == FT_OK || m_lost)
         return;
     m_lastReportedError = label + statusText(status);
-    m_prompts.showMessage(m_lastReportedError + statusHint(label, status));
+    // The editor's box keeps its designed text; gravoc says the same in words, without the name
+    // of the driver call.
+    const QString shown = m_commandLine ? failureInWords(label, status) : m_lastReportedError;
+    m_prompts.showMessage(shown + statusHint(label, status));
+}
+
+QString DeviceLink::failureInWords(const QString& label, FtStatus status)
+{
+    static const QHash<QString, QString> actions{
+        {QStringLiteral("GetFTDeviceCount"),
+         QStringLiteral("The attached devices could not be listed")},
+        {QStringLiteral("GetFTDeviceSerialNo"),
+         QStringLiteral("A device's serial number could not be read")},
+        {QStringLiteral("GetFTDeviceDescription"),
+         QStringLiteral("A device's description could not be read")},
+        {QStringLiteral("Open_USB_Device_By_Serial_Number"),
+         QStringLiteral("The pedal could not be opened")},
+        {QStringLiteral("FT_SetBaudRate"),
+         QStringLiteral("The pedal's port did not take its speed of 115200 baud")},
+        {QStringLiteral("FT_SetDataCharacteristics"),
+         QStringLiteral("The pedal's port did not take 8 data bits, one stop bit and no parity")},
+        {QStringLiteral("FT_Purge TX"),
+         QStringLiteral("What waited to go to the pedal could not be dropped")},
+        {QStringLiteral("FT_Purge RX"),
+         QStringLiteral("What the pedal had sent could not be dropped")},
+        {QStringLiteral("FT_Write"), QStringLiteral("Writing to the pedal failed")},
+        {QStringLiteral("FT_GetQueueStatus"),
+         QStringLiteral("The port could not say what the pedal had sent")},
+        {QStringLiteral("FT_Read"), QStringLiteral("Reading from the pedal failed")},
+        {QStringLiteral("FT_Close"), QStringLiteral("The pedal's port could not be closed")},
+    };
+    QString reason;
+    switch (status) {
+    case FT_INVALID_HANDLE:
+        reason = QStringLiteral("it is not open");
+        break;
+    case FT_DEVICE_NOT_FOUND:
+        reason = QStringLiteral("no such device is attached");
+        break;
+    case FT_DEVICE_NOT_OPENED:
+        reason = QStringLiteral("the driver could not open its port");
+        break;
+    case FT_IO_ERROR:
+        reason = QStringLiteral("input/output error");
+        break;
+    case FT_INSUFFICIENT_RESOURCES:
+        reason = QStringLiteral("the system lacks the resources");
+        break;
+    case FT_INVALID_PARAMETER:
+    case FT_INVALID_ARGS:
+        reason = QStringLiteral("the driver refused what it was asked; it may be no serial port");
+        break;
+    case FT_INVALID_BAUD_RATE:
+        reason = QStringLiteral("the port does not take that speed");
+        break;
+    case FT_FAILED_TO_WRITE_DEVICE:
+        reason = QStringLiteral("the driver could not write");
+        break;
+    default:
+        reason = QStringLiteral("the driver reported failure %1").arg(status);
+        break;
+    }
+    return actions.value(label, QStringLiteral("A driver call failed")) + QStringLiteral(": ") +
+           reason + QLatin1Char('.');
 }
 
 QString DeviceLink::statusHint(const QString& label, FtStatus status) const
@@ -79,9 +144,10 @@ QString DeviceLink::statusHint(const QString& label, FtStatus status) const
     // The driver's text names the call that failed; the sentence after it says what to do.
     if (status == FT_DEVICE_NOT_FOUND &&
         label == QLatin1String("Open_USB_Device_By_Serial_Number") && m_commandLine)
-        return QStringLiteral(" gravoc looked for the pedal with serial number \"%1\". Check the "
-                              "USB cable, and that you may open the pedal's port (the udev rule "
-                              "installed with the package gives that right).")
+        return QStringLiteral(" gravoc looked for the pedal with serial number \"%1\" (gravoc "
+                              "list shows those attached). Check the USB cable, and that you may "
+                              "open the pedal's port (the udev rule installed with the package "
+                              "gives that right).")
             .arg(QString::fromLocal8Bit(m_openArea.data()));
     if (status == FT_DEVICE_NOT_FOUND && label == QLatin1String("Open_USB_Device_By_Serial_Number"))
         return QStringLiteral(

@@ -66,6 +66,10 @@ public:
     // player can do something about it, one sentence that says what. Status 0 shows nothing.
     void ReportFtError(const QString& label, FtStatus status);
     static QString statusText(FtStatus status);
+    // What the command-line program shows of a failure instead: what could not be done and why,
+    // in words, without the name of the driver call ("The pedal could not be opened: no such
+    // device is attached.").
+    static QString failureInWords(const QString& label, FtStatus status);
     // The last failure's text (without the sentence after it), for a caller that says it once
     // more.
     QString lastReportedError() const { return m_lastReportedError; }

@@ -110,6 +110,11 @@ BootloaderProtocol::CheckResult BootloaderProtocol::CheckFlash(int version)
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         const Block& b = blocks[i];
         m_chunk = int(i);
+        // An interruption is taken between two blocks, never inside one's frames.
+        if (stopRequested && stopRequested()) {
+            fail(QStringLiteral("the read command"), AckOutcome::Cancelled);
+            return CheckResult::Failed;
+        }
         emit checkProgressChanged(int(i));
         QByteArray read;
         while (!readBlock(b.address, int(b.expected.size()), read)) {

@@ -217,8 +217,9 @@ public:
     bool Resynchronise();
 
     const BootloaderFailure& lastFailure() const { return m_failure; }
-    // Asked before each chunk: true stops the writing there, between two frames, as Cancelled
-    // (a command-line program that was interrupted). Never asked inside a frame.
+    // Asked before each chunk and each block of the check: true stops the writing (or the check)
+    // there, between two frames, as Cancelled (a command-line program that was interrupted).
+    // Never asked inside a frame.
     std::function<bool()> stopRequested;
     // Records a stop asked for before `step` began.
     void failBetweenSteps(BootloaderStep step);

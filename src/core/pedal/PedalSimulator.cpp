@@ -230,7 +230,8 @@ void PedalSimulator::handle(const QByteArray& m)
     }
     switch (command) {
     case PedalProtocol::LiveParameter:
-        m_state.valueByAddress[be16(m, 1)] = be32(m, 3);
+        if (int(be16(m, 1)) != m_faults.ignoredAddress)
+            m_state.valueByAddress[be16(m, 1)] = be32(m, 3);
         break;
     case PedalProtocol::DeviceInformationRequest:
         if (m.at(1) == 0) {

@@ -56,6 +56,8 @@ struct PedalFaults {
     // would have come down the line.
     bool wireSpeed = false;
     QByteArray uploadAnswer = "Upload successful\r\n"; // the answer to an algorithm image
+    // A live parameter message to this address is received but not carried out (-1: none).
+    int ignoredAddress = -1;
 };
 
 // The pedal as a byte stream: bytes from the editor go in, the pedal's answers come out when their

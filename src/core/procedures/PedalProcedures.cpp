@@ -276,6 +276,8 @@ ProcedureOutcome PedalProcedures::request(DeviceInformation* information)
 
 ProcedureOutcome PedalProcedures::readDeviceInformation(DeviceInformation* information)
 {
+    if (stopped())
+        return ProcedureOutcome::of(ProcedureOutcome::Kind::Cancelled);
     const WaitOutcome outcome = m_connection.requestDeviceInformation();
     if (outcome == WaitOutcome::TimedOut)
         return ProcedureOutcome::of(ProcedureOutcome::ofWait(outcome),

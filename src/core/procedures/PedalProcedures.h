@@ -75,6 +75,12 @@ public:
     void SetUartDefaults();
     // The program is closing: every wait under way ends at once.
     void cancelWaits();
+    // Asked before each message to the pedal: true calls every wait off, as cancelWaits does, and
+    // nothing more is sent (a command-line program that was interrupted).
+    void setStopRequest(std::function<bool()> stopRequested)
+    {
+        m_stopRequested = std::move(stopRequested);
+    }
     // A watch over the attached devices and the open pedal (see PedalWatch).
     PedalWatch* createWatch(QObject* parent);
 
@@ -156,6 +162,8 @@ public:
     // --- Restoring a settings backup ---
     struct RestoreReport {
         RestorePlan plan;
+        // What went out, in order, by name ("Dry", "the assignments", "the footswitch mode").
+        QStringList sent;
         // What the pedal reports otherwise after the restore, by name.
         QStringList notTaken;
     };
@@ -222,7 +230,7 @@ private:
     ProcedureOutcome readDeviceInformation(DeviceInformation* information);
     // The messages of a restore, within its exchange.
     ProcedureOutcome sendRestorePlan(const RestorePlan& plan, const DeviceBackup& backup,
-                                     const ParameterSet& parameters);
+                                     const ParameterSet& parameters, QStringList* sent);
 
     DeviceLink& m_link;
     Connection& m_connection;
@@ -231,6 +239,11 @@ private:
     Prompts& m_prompts;
     FirmwareUpgrade m_firmware;
     PedalMessages::FrontEnd m_frontEnd = PedalMessages::FrontEnd::Editor;
+    std::function<bool()> m_stopRequested;
+
+    // True when the waits are called off (or a stop is asked for now, which calls them off):
+    // nothing more may go to the pedal.
+    bool stopped();
 };
 
 } // namespace gravoc

@@ -39,7 +39,8 @@ ProcedureOutcome PedalProcedures::restoreSettings(const DeviceBackup& backup,
     r.plan = planRestore(backup, before.fields);
     if (r.plan.empty())
         return ProcedureOutcome::of(ProcedureOutcome::Kind::Done);
-    if (const ProcedureOutcome sent = sendRestorePlan(r.plan, backup, parameters); !sent.done())
+    if (const ProcedureOutcome sent = sendRestorePlan(r.plan, backup, parameters, &r.sent);
+        !sent.done())
         return sent;
 
     // The pedal's own word that it took everything.
@@ -54,7 +55,8 @@ ProcedureOutcome PedalProcedures::restoreSettings(const DeviceBackup& backup,
 
 ProcedureOutcome PedalProcedures::sendRestorePlan(const RestorePlan& plan,
                                                   const DeviceBackup& backup,
-                                                  const ParameterSet& parameters)
+                                                  const ParameterSet& parameters,
+                                                  QStringList* sentNames)
 {
     for (int n : plan.values) {
         const ProcedureOutcome sent =
@@ -62,6 +64,7 @@ ProcedureOutcome PedalProcedures::sendRestorePlan(const RestorePlan& plan,
                         LiveParameterMessageBytes, false);
         if (!sent.done())
             return sent;
+        sentNames->append(QString(ParameterSet::info(n).windowName));
     }
     if (plan.assignments) {
         const RestorePlan::Assignments& a = *plan.assignments;
@@ -75,6 +78,7 @@ ProcedureOutcome PedalProcedures::sendRestorePlan(const RestorePlan& plan,
         m_pacer.pause(SettingsMessagePauseMs);
         if (!sent.done())
             return sent;
+        sentNames->append(QStringLiteral("the assignments"));
     }
     if (plan.footswitchMode) {
         const FootswitchPresses presses = *footswitchPressesOfMode(*plan.footswitchMode);
@@ -86,6 +90,7 @@ ProcedureOutcome PedalProcedures::sendRestorePlan(const RestorePlan& plan,
         m_pacer.pause(SettingsMessagePauseMs);
         if (!sent.done())
             return sent;
+        sentNames->append(QStringLiteral("the footswitch mode"));
     }
     return ProcedureOutcome::of(ProcedureOutcome::Kind::Done);
 }

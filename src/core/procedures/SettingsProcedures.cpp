@@ -13,8 +13,19 @@
 
 namespace gravoc {
 
+bool PedalProcedures::stopped()
+{
+    if (m_stopRequested && !m_connection.waitsCancelled() && m_stopRequested())
+        m_connection.cancelWaits();
+    return m_connection.waitsCancelled();
+}
+
 ProcedureOutcome PedalProcedures::sendMessage(QStringView hexText, int byteCount, bool purge)
 {
+    // Once the waits are called off (the program is closing, or was interrupted), nothing more
+    // goes to the pedal: a message sent now would change it behind the user's back.
+    if (stopped())
+        return ProcedureOutcome::of(ProcedureOutcome::Kind::Cancelled);
     m_link.putHexText(hexText, byteCount);
     // A failed purge has been shown; the message goes out all the same.
     const bool purged = !purge || m_link.PurgeTx() == FT_OK;

@@ -47,6 +47,8 @@ ProcedureOutcome PedalProcedures::uploadAlgorithm(const AlgorithmUpload::Image& 
     Connection::Exchange exchange(m_connection);
     if (!exchange)
         return busy();
+    if (stopped())
+        return ProcedureOutcome::of(ProcedureOutcome::Kind::Cancelled);
     AlgorithmUpload upload(m_connection, m_link, m_log, m_prompts);
     if (!upload.send(image)) // refused above already: this cannot happen
         return ProcedureOutcome::of(ProcedureOutcome::Kind::BadInput,
@@ -64,20 +66,24 @@ ProcedureOutcome PedalProcedures::uploadAlgorithm(const AlgorithmUpload::Image& 
     if (outcome != WaitOutcome::Received)
         return waitEnded(outcome, PedalMessages::algorithmUpload());
 
-    QString answer;
-    const bool read = upload.readAnswer([&answer, &progress](const QString& text) {
-        answer = text;
+    const bool read = upload.readAnswer([&progress](const QString& text) {
         if (progress.answer)
             progress.answer(text);
     });
     if (!read) // the pedal went away during the reads
         return ProcedureOutcome::of(ProcedureOutcome::Kind::Disconnected,
                                     PedalMessages::pedalDisconnectedLine(m_frontEnd));
-    // The pedal's answer is its own word on the image: anything but success is a refusal.
-    return ProcedureOutcome::of(answer.startsWith(QLatin1String(AlgorithmUpload::SuccessAnswer))
-                                    ? ProcedureOutcome::Kind::Done
-                                    : ProcedureOutcome::Kind::Refused,
-                                answer);
+    // The pedal's answer is its own word on the image, taken whole: anything but its success
+    // answer is a refusal. The outcome quotes the whole answer, up to a bound.
+    const QByteArray& whole = upload.answer();
+    QString quoted =
+        AlgorithmUpload::answerText(reinterpret_cast<const std::uint8_t*>(whole.constData()),
+                                    whole.size(), AlgorithmUpload::QuotedAnswerBytes);
+    if (whole.size() > AlgorithmUpload::QuotedAnswerBytes)
+        quoted += QStringLiteral("...");
+    return ProcedureOutcome::of(AlgorithmUpload::isSuccess(whole) ? ProcedureOutcome::Kind::Done
+                                                                  : ProcedureOutcome::Kind::Refused,
+                                quoted);
 }
 
 ProcedureOutcome PedalProcedures::upgradeFirmware(bool standInAllowed)
