@@ -115,9 +115,12 @@ int CliSession::connect(const QString& serialNumber, const QStringList& ports, b
     m_procedures.choosePedal(serial);
     m_procedures.setUpgradeMode(upgradeMode);
     const ProcedureOutcome outcome = m_procedures.connectPedal();
-    // A port the driver found but could not open is most often held by another program.
+    // A port the driver found but could not open is most often held by another program. The
+    // serial driver names the holder of a lock it found itself; otherwise the lock is looked for
+    // here.
     if (outcome.kind == ProcedureOutcome::Kind::NoPedal &&
-        m_link.lastReportedError().endsWith(DeviceLink::statusText(FT_DEVICE_NOT_OPENED))) {
+        m_link.lastReportedError().endsWith(DeviceLink::statusText(FT_DEVICE_NOT_OPENED)) &&
+        m_link.driver().openRefusal().isEmpty()) {
         bool named = false;
         for (const QString& port : ports) {
             if (const QString holder = portHolder(port); !holder.isEmpty()) {

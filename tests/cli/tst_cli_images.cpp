@@ -115,9 +115,10 @@ void TestCliImages::uploadSendsTheEditorsImage()
     QVERIFY(image.size() > 1000);
     const Run r = f.run(arguments);
     QVERIFY2(r.code == ExitDone, qPrintable(r.err));
-    // The request that finds the pedal in normal mode, then the image alone, byte for byte, in
-    // one write: nothing after it.
-    QCOMPARE(f.pedal->messages(), (QList<QByteArray>{QByteArray::fromHex("0200"), image}));
+    // The request that finds the pedal in normal mode (and the one that confirms its record),
+    // then the image alone, byte for byte, in one write: nothing after it.
+    QCOMPARE(f.pedal->messages(), (QList<QByteArray>{QByteArray::fromHex("0200"),
+                                                     QByteArray::fromHex("0200"), image}));
     QCOMPARE(f.pedal->state().algorithmImage, image);
     QCOMPARE(r.out,
              QStringLiteral("Gravoc MK3 0004 (%1 bytes): Upload successful\n").arg(image.size()));
@@ -172,7 +173,7 @@ void TestCliImages::uploadEndsOnThePedalsAnswer()
     QCOMPARE(r.code, code);
     QCOMPARE(r.out, printed);
     QVERIFY2(r.err.contains(said), qPrintable(r.err));
-    QCOMPARE(f.pedal->messages().size(), 2);
+    QCOMPARE(f.pedal->messages().size(), 3); // two requests, the image
     // With --json, the answer object only when the pedal took the image, else the error alone.
     const Run json = f.run({"upload", "--json"});
     QCOMPARE(json.code, code);

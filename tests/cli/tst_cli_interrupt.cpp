@@ -48,6 +48,8 @@ void TestCliInterrupt::aSignalEndsTheCommand_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("fault"); // "silent upload", "silent", "" for none
     QTest::addColumn<int>("signal");
+    // Each run's first record is confirmed by a second request, so a command's own messages
+    // start at the third write.
     // The moment: before the driver's write number `atWrite` (from 1); or, with 0, at the first
     // idle after `afterWrites` writes; or, with -1 and -1, at the first write after the
     // bootloader has had `afterReads` Read Memory commands.
@@ -59,7 +61,7 @@ void TestCliInterrupt::aSignalEndsTheCommand_data()
     const QString nothing =
         QStringLiteral("nothing that changes the pedal was sent; it holds what it held before.");
     QTest::newRow("upload to a silent pedal")
-        << QStringList{"upload"} << "silent upload" << int(SIGINT) << 0 << 2 << 0 << 2
+        << QStringList{"upload"} << "silent upload" << int(SIGINT) << 0 << 3 << 0 << 3
         << "Interrupted (Ctrl+C): the pedal was sent the algorithm image of Gravoc MK3 0004, and "
            "was not asked whether it took it.";
     QTest::newRow("upload, before the image") << QStringList{"upload"} << "" << int(SIGTERM) << 0
@@ -68,19 +70,19 @@ void TestCliInterrupt::aSignalEndsTheCommand_data()
         << QStringList{"info"} << "silent" << int(SIGINT) << 0 << 1 << 0 << 1
         << "Interrupted (Ctrl+C): " + nothing;
     QTest::newRow("set, between two values")
-        << QStringList{"set", "Dry", "1", "Sub Mix", "2", "Wave", "on"} << "" << int(SIGTERM) << 3
-        << 0 << 0 << 3
+        << QStringList{"set", "Dry", "1", "Sub Mix", "2", "Wave", "on"} << "" << int(SIGTERM) << 4
+        << 0 << 0 << 4
         << "Interrupted (SIGTERM): the pedal was sent Dry, Sub Mix, and was not asked whether it "
            "took them.";
     QTest::newRow("set, while it checks")
-        << QStringList{"set", "Dry", "1"} << "" << int(SIGHUP) << 0 << 3 << 0 << 3
+        << QStringList{"set", "Dry", "1"} << "" << int(SIGHUP) << 0 << 4 << 0 << 4
         << "Interrupted (SIGHUP): the pedal was sent Dry,";
     QTest::newRow("restore, between two values")
-        << QStringList{"restore", "@backup"} << "restore" << int(SIGINT) << 3 << 0 << 0 << 3
+        << QStringList{"restore", "@backup"} << "restore" << int(SIGINT) << 4 << 0 << 0 << 4
         << "Interrupted (Ctrl+C): the pedal was sent Dry, Sub Mix, and was not asked whether it "
            "took them.";
     QTest::newRow("store, before its message")
-        << QStringList{"store"} << "" << int(SIGINT) << 2 << 0 << 0 << 2
+        << QStringList{"store"} << "" << int(SIGINT) << 3 << 0 << 0 << 3
         << "the pedal was sent the store "
            "message";
     QTest::newRow("firmware, during the check of the flash")

@@ -86,9 +86,10 @@ private slots:
         QVERIFY2(r.err.contains(
                      QStringLiteral("the pedal does not report what was sent: Dry (it reports 0)")),
                  qPrintable(r.err));
-        // The request, the two values, and the request that checks them.
+        // The request and the one that confirms its record, the two values, and the request
+        // that checks them.
         const QStringList lines = linesUpTo(pedal, QStringLiteral("rx 01008900200000"));
-        QCOMPARE(lines.filter(QStringLiteral("rx 0200")).size(), 2);
+        QCOMPARE(lines.filter(QStringLiteral("rx 0200")).size(), 3);
         QVERIFY(pedal.stop());
     }
 
