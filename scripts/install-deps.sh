@@ -7,6 +7,8 @@ packages=(
   build-essential
   cmake
   ninja-build
+  # Keeps compiled objects between builds: a build of a tree built before takes seconds.
+  ccache
   pkg-config
   qt6-base-dev
   qt6-base-dev-tools
