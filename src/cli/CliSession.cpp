@@ -8,8 +8,7 @@
 #include <QHash>
 
 #ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 #endif
 
 namespace gravoc::cli {
@@ -77,13 +76,15 @@ QList<ListedPedal> CliSession::list(const QStringList& ports)
 QString CliSession::portProblem(const QString& path)
 {
 #ifdef Q_OS_UNIX
-    // Opened without becoming its controlling terminal and without waiting for a modem's
-    // carrier. A regular file, /dev/null or a folder is no terminal.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    const bool terminal = fd >= 0 && ::isatty(fd) == 1;
-    if (fd >= 0)
-        ::close(fd);
-    if (terminal || (fd < 0 && QFileInfo::exists(path)))
+    // Looked at, not opened: opening a serial port and closing it again drops its modem lines,
+    // which some devices take for a reset, and the port is opened for real a moment later. A
+    // serial port is a character device; a regular file or a folder is none. Whatever else is
+    // wrong with a path (a character device that is no terminal, a port one may not open) the
+    // driver says when it opens it.
+    struct stat status {};
+    const bool device = ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
+                        S_ISCHR(status.st_mode);
+    if (device || (!QFileInfo(path).isFile() && !QFileInfo(path).isDir() && QFileInfo::exists(path)))
         return {};
     return QDir::toNativeSeparators(path) + (QFileInfo::exists(path)
                                                  ? QStringLiteral(" is not a serial port")

@@ -13,6 +13,20 @@
 
 namespace gravoc::cli {
 
+// Parameters by their place in the record's fifteen values.
+namespace places {
+constexpr int Dry = 0;
+constexpr int Wave = 4;
+constexpr int LowPass = 5;
+constexpr int HighPass = 6;
+constexpr int Attack = 7;
+constexpr int Balance = 8;
+constexpr int Split = 9;
+constexpr int Range = 10;
+constexpr int InputLevel = 11;
+constexpr int Wave2Pitch = 14;
+} // namespace places
+
 // What one run of the program gave.
 struct Run {
     int code = -1;

@@ -14,17 +14,9 @@
 
 using namespace gravoc;
 using namespace gravoc::cli;
+using namespace gravoc::cli::places;
 using namespace gravoc::test;
 
-namespace {
-
-constexpr int Dry = 0;
-constexpr int Wave = 4;
-constexpr int Attack = 7;
-constexpr int InputLevel = 11;
-constexpr int Wave2Pitch = 14;
-
-} // namespace
 
 class TestCli : public QObject {
     Q_OBJECT

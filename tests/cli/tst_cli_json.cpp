@@ -13,20 +13,11 @@
 
 using namespace gravoc;
 using namespace gravoc::cli;
+using namespace gravoc::cli::places;
 using namespace gravoc::test;
 
 namespace {
 
-constexpr int Dry = 0;
-constexpr int Wave = 4;
-constexpr int LowPass = 5;
-constexpr int HighPass = 6;
-constexpr int Attack = 7;
-constexpr int Balance = 8;
-constexpr int Split = 9;
-constexpr int Range = 10;
-constexpr int InputLevel = 11;
-constexpr int Wave2Pitch = 14;
 // Range has no address in the effect's header; the test gives the pedal one so that it can
 // report a value for it.
 constexpr std::uint16_t RangeAddress = 0x0200;

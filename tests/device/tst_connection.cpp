@@ -369,66 +369,35 @@ private slots:
         QVERIFY(f.prompts.messages.isEmpty());
     }
 
-    // A record split right after a CR LF, its tail 1.5 s late (past the quiet wait): the tail
-    // comes in front of the next answer. Whatever the patchwork looks like, no record is taken
-    // that is not the pedal's, and once the line is clean the pedal's values are.
-    void aLateTailNeverMakesARecord_data()
-    {
-        QTest::addColumn<int>("splitAnswers");
-        QTest::newRow("one answer split") << 1;
-        QTest::newRow("every answer split") << -1;
-    }
-    void aLateTailNeverMakesARecord()
-    {
-        QFETCH(int, splitAnswers);
-        Fixture f;
-        f.pedal.state().firmwareVersion = 0x12;
-        f.pedal.state().valueByAddress[0x000B] = 0x12345678;
-        QVERIFY(requestTaken(f.connection));
-        const QByteArray record = f.pedal.deviceInformationRecord();
-        const QByteArray truth = valuesOf(record);
-        // Nine fields, each with its CR LF.
-        int cut = 0;
-        for (int n = 0; n < 9; ++n)
-            cut = int(record.indexOf("\r\n", cut)) + 2;
-        f.pedal.faults().splitAfter = cut;
-        f.pedal.faults().splitGapMs = 1500;
-        f.pedal.faults().splitAnswers = splitAnswers;
-        const bool taken = requestTaken(f.connection);
-        QCOMPARE(f.connection.ReplyValues(), truth);
-        if (taken)
-            QVERIFY(f.log.lines().filter(QStringLiteral("Dropped")).size() > 0);
-        for (const QString& line : f.log.lines().filter(QStringLiteral("Firmware Version")))
-            QCOMPARE(line, QStringLiteral("Firmware Version: 12"));
-
-        f.pedal.faults() = {};
-        f.pacer.clock += 5000; // the last tail has come
-        QVERIFY(requestTaken(f.connection));
-        QCOMPARE(f.connection.ReplyValues(), truth);
-    }
-
-    // Every answer cut the same way, its tail late: each answer after the first is the tail of
-    // the one before followed by the start of its own, and two such answers agree. Whatever the
-    // cut and the gap, no record but the pedal's is ever taken, and the pedal's once the cuts
-    // end.
-    void answersCutTheSameWayNeverMakeARecord_data()
+    // Answers cut, their tails late: each answer after a cut one is the tail of the one before
+    // followed by the start of its own; cut the same way, two such answers agree. Whatever the
+    // cut and the gap, no record but the pedal's is ever taken (none at all while every answer
+    // is cut), and the pedal's once the cuts end.
+    void aCutAnswerNeverMakesARecord_data()
     {
         QTest::addColumn<QByteArray>("cutAfter"); // the cut follows this text
         QTest::addColumn<int>("field");           // ...at the end of this field (counted from 1)
         QTest::addColumn<int>("gapMs");
+        QTest::addColumn<int>("splitAnswers"); // how many answers are cut; -1: every one
         for (int gap : {600, 1000, 1900})
-            QTest::addRow("between CR and LF of field 40, %d ms", gap) << QByteArray("\r") << 40
-                                                                        << gap;
+            QTest::addRow("between CR and LF of field 40, %d ms", gap)
+                << QByteArray("\r") << 40 << gap << -1;
         for (int gap : {300, 320, 400, 500, 640, 700, 1500})
-            QTest::addRow("after field 13's LF, %d ms", gap) << QByteArray("\r\n") << 13 << gap;
+            QTest::addRow("after field 13's LF, %d ms", gap) << QByteArray("\r\n") << 13 << gap
+                                                               << -1;
         for (int gap : {400, 700})
-            QTest::addRow("after field 44's LF, %d ms", gap) << QByteArray("\r\n") << 44 << gap;
+            QTest::addRow("after field 44's LF, %d ms", gap) << QByteArray("\r\n") << 44 << gap
+                                                               << -1;
+        QTest::newRow("after field 9's LF, 1500 ms, one answer cut")
+            << QByteArray("\r\n") << 9 << 1500 << 1;
+        QTest::newRow("after field 9's LF, 1500 ms") << QByteArray("\r\n") << 9 << 1500 << -1;
     }
-    void answersCutTheSameWayNeverMakeARecord()
+    void aCutAnswerNeverMakesARecord()
     {
         QFETCH(QByteArray, cutAfter);
         QFETCH(int, field);
         QFETCH(int, gapMs);
+        QFETCH(int, splitAnswers);
         Fixture f;
         f.pedal.state().firmwareVersion = 0x12;
         f.pedal.state().valueByAddress[0x000B] = 0x7FE000;
@@ -441,8 +410,10 @@ private slots:
             cut = int(record.indexOf(cutAfter, cut)) + int(cutAfter.size());
         f.pedal.faults().splitAfter = cut;
         f.pedal.faults().splitGapMs = gapMs;
+        f.pedal.faults().splitAnswers = splitAnswers;
         for (int n = 0; n < 6; ++n) {
-            QVERIFY(!requestTaken(f.connection));
+            const bool taken = requestTaken(f.connection);
+            QVERIFY(!taken || splitAnswers >= 0);
             QCOMPARE(f.connection.ReplyValues(), truth);
         }
         for (const QString& line : f.log.lines().filter(QStringLiteral("Firmware Version")))
