@@ -17,7 +17,7 @@ namespace gravoc::cli {
 int runList(CliSession& session, const Options& o, Streams s)
 {
     for (const QString& path : o.driver.extraPorts) {
-        if (const QString problem = CliSession::portProblem(path); !problem.isEmpty()) {
+        if (const QString problem = CliSession::portProblem(path, true); !problem.isEmpty()) {
             s.err << "gravoc: " << problem << Qt::endl;
             return ExitNoPedal;
         }

@@ -8,7 +8,9 @@
 #include <QHash>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace gravoc::cli {
@@ -73,18 +75,27 @@ QList<ListedPedal> CliSession::list(const QStringList& ports)
     return pedals;
 }
 
-QString CliSession::portProblem(const QString& path)
+QString CliSession::portProblem(const QString& path, bool mayOpen)
 {
 #ifdef Q_OS_UNIX
-    // Looked at, not opened: opening a serial port and closing it again drops its modem lines,
-    // which some devices take for a reset, and the port is opened for real a moment later. A
-    // serial port is a character device; a regular file or a folder is none. Whatever else is
-    // wrong with a path (a character device that is no terminal, a port one may not open) the
-    // driver says when it opens it.
-    struct stat status {};
-    const bool device = ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
-                        S_ISCHR(status.st_mode);
-    if (device || (!QFileInfo(path).isFile() && !QFileInfo(path).isDir() && QFileInfo::exists(path)))
+    const QByteArray name = QFile::encodeName(path);
+    bool fine = false;
+    if (mayOpen) {
+        // Opened without becoming its controlling terminal and without waiting for a modem's
+        // carrier. A regular file, /dev/null or a folder is no terminal.
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        fine = (fd >= 0 && ::isatty(fd) == 1) || (fd < 0 && QFileInfo::exists(path));
+        if (fd >= 0)
+            ::close(fd);
+    } else {
+        // Looked at, not opened: opening a serial port and closing it again drops its modem
+        // lines, which some devices take for a reset, just before the port is opened for real.
+        // A serial port is a character device; a regular file or a folder is none.
+        struct stat status {};
+        const bool found = ::stat(name.constData(), &status) == 0;
+        fine = (found && S_ISCHR(status.st_mode)) || (!found && QFileInfo::exists(path));
+    }
+    if (fine)
         return {};
     return QDir::toNativeSeparators(path) + (QFileInfo::exists(path)
                                                  ? QStringLiteral(" is not a serial port")

@@ -71,8 +71,11 @@ public:
     bool isSimulated();
 
     // Why a --port path is no serial port ("/tmp/x is not a serial port", "...: no such serial
-    // port"); empty when it names a terminal device, as a serial port is.
-    static QString portProblem(const QString& path);
+    // port"); empty when it names a terminal device, as a serial port is. Unless `mayOpen`, the
+    // path is only looked at: a character device passes, and the driver that opens it says what
+    // else may be wrong. Opened, it is asked whether it is a terminal (list, which opens nothing
+    // after it).
+    static QString portProblem(const QString& path, bool mayOpen = false);
 
     // The program that holds a serial port open, from its lock file in one of `lockFolders`:
     // "minicom (process 812)"; empty when no living program holds a lock on it.
