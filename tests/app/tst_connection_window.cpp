@@ -475,16 +475,24 @@ private slots:
         QTest::addColumn<bool>("erased"); // the upgrade took the settings with it
         QTest::addColumn<bool>("answer");
         QTest::addColumn<QString>("status");
-        QTest::newRow("put back") << true << true << "Status: Kept settings put back";
-        QTest::newRow("declined") << true << false << "Status: Kept settings not put back";
+        QTest::addColumn<bool>("rangeKept"); // the backup holds a Range the pedal no longer has
+        QTest::newRow("put back") << true << true << "Status: Kept settings put back" << false;
+        QTest::newRow("declined") << true << false << "Status: Kept settings not put back"
+                                  << false;
         QTest::newRow("settings survived: nothing asked")
-            << false << true << "Status: Values read from the pedal";
+            << false << true << "Status: Values read from the pedal" << false;
+        // No message sets Range: it is never offered as a change, and never called put back.
+        QTest::newRow("put back, Range lost")
+            << true << true << "Status: Kept settings put back, except Range" << true;
+        QTest::newRow("only Range lost: nothing asked")
+            << false << true << "Status: Kept settings: nothing to put back, except Range" << true;
     }
     void offersTheKeptSettingsAfterAnUpgrade()
     {
         QFETCH(bool, erased);
         QFETCH(bool, answer);
         QFETCH(QString, status);
+        QFETCH(bool, rangeKept);
         EditorFixture e({PedalA});
         TformMain& m = e.main();
         PedalState& pedal = e.pedal(PedalA.serialNumber).state();
@@ -494,6 +502,16 @@ private slots:
         m.ui().btnRequest->click();
         m.ui().menuFirmwareUpgradeMode->trigger(); // keeps the backup
         m.ui().menuFirmwareUpgradeMode->trigger();
+        if (rangeKept) {
+            // The pedal held Range 5 when the backup was kept; after the upgrade it reports 0.
+            const QString path = keptBackupPath(e.context.documentsFolder);
+            DeviceBackupResult kept = readDeviceBackupFile(path);
+            QVERIFY(kept.backup);
+            kept.backup->values[10] = 5;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(deviceBackupJson(*kept.backup));
+        }
         m.connection().firmwareUpgraded();
         if (erased)
             pedal.valueByAddress[dry] = 0;
@@ -504,8 +522,15 @@ private slots:
             const QString dryName = QString(ParameterSet::info(0).windowName);
             QVERIFY2(e.prompts.questions[0].contains(dryName + QStringLiteral(" 0 \u2192 640")),
                      qPrintable(e.prompts.questions[0]));
+            QVERIFY2(!e.prompts.questions[0].contains(QStringLiteral("Range 0 \u2192 5")),
+                     qPrintable(e.prompts.questions[0]));
+            QCOMPARE(e.prompts.questions[0].contains(
+                         QStringLiteral("Not restored, as no message of the editor sets it:\nRange")),
+                     rangeKept);
         }
         QCOMPARE(m.ui().lblStatus->text(), status);
+        QCOMPARE(int(DeviceInformation::fromRecord(e.connection.ReplyValues())->fields.values[10]),
+                 0); // the pedal still reports Range 0
         QCOMPARE(pedal.valueByAddress[dry], erased && !answer ? 0u : 640u << 13);
         // Once: a later Request asks nothing.
         e.prompts.questions.clear();

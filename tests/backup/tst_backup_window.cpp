@@ -217,13 +217,21 @@ private slots:
         t.e.main().ui().menuRestoreSettings->trigger();
         const QString notRestored =
             QStringLiteral("Not restored, as no message of the editor sets it:\nRange");
-        QVERIFY2(t.e.prompts.questions.value(0).contains(notRestored),
-                 qPrintable(t.e.prompts.questions.value(0)));
+        const QString question = t.e.prompts.questions.value(0);
+        QVERIFY2(question.contains(notRestored), qPrintable(question));
+        // Each difference in one list: Range is not among what will change.
+        const QString willChange = afterHeading(question, QStringLiteral("What will change:\n"));
+        QVERIFY2(willChange.contains(QStringLiteral("Dry 512 \u2192 700")), qPrintable(question));
+        QVERIFY2(!willChange.contains(QStringLiteral("Range")), qPrintable(question));
+        QCOMPARE(question.count(QStringLiteral("Range")), 1);
         QCOMPARE(t.e.prompts.messages.size(), 1);
         QVERIFY2(t.e.prompts.messages.first().contains(notRestored),
                  qPrintable(t.e.prompts.messages.first()));
         QCOMPARE(t.pedal().state().footswitchMode, backup.footswitchMode);
         QCOMPARE(onPedal(t, 0), level(700));
+        // The end never calls restored what was not.
+        QCOMPARE(t.e.main().ui().lblStatus->text(),
+                 QStringLiteral("Status: Settings restored, except Range"));
     }
 
     void aFileThatIsNoBackupSendsNothing()

@@ -42,28 +42,47 @@ RestorePlan planRestore(const DeviceBackup& backup, const DeviceBackup& held)
     for (int n = 0; n < ParameterCount; ++n) {
         if (backup.values[n] == held.values[n])
             continue;
-        if (ParameterSet::info(n).headerGroup < 0)
+        if (ParameterSet::info(n).headerGroup < 0) {
             plan.notRestored.append(QStringLiteral("%1 (the backup holds %2, the pedal %3)")
                                         .arg(QString(ParameterSet::info(n).windowName),
                                              playerValueText(n, backup.values[n]),
                                              playerValueText(n, held.values[n])));
-        else
+            plan.notRestoredNames.append(QString(ParameterSet::info(n).windowName));
+        } else
             plan.values.append(n);
     }
     // Control III's list offers only "Not Assigned": the window always sends it unassigned.
     RestorePlan::Assignments wanted = backup.assignments;
     if (wanted[Control3]) {
         wanted[Control3].reset();
-        if (held.assignments[Control3] != backup.assignments[Control3])
+        if (held.assignments[Control3] != backup.assignments[Control3]) {
             plan.notRestored.append(
                 QStringLiteral("Control III (the backup has it assigned to address %1)")
                     .arg(hexNumber(*backup.assignments[Control3], 4)));
+            plan.notRestoredNames.append(QStringLiteral("Control III"));
+        }
     }
     if (wanted != held.assignments)
         plan.assignments = wanted;
     if (backup.footswitchMode != held.footswitchMode)
         plan.footswitchMode = backup.footswitchMode;
     return plan;
+}
+
+QStringList restoreChanges(const DeviceBackup& backup, const DeviceBackup& held,
+                           const ParameterSet* parameters)
+{
+    // The pedal as the restore leaves it: what no message sets stays as the pedal holds it, and
+    // the assignments are those the plan sends, if it sends any.
+    const RestorePlan plan = planRestore(backup, held);
+    DeviceBackup reachable = held;
+    for (int n : plan.values)
+        reachable.values[n] = backup.values[n];
+    if (plan.assignments)
+        reachable.assignments = *plan.assignments;
+    if (plan.footswitchMode)
+        reachable.footswitchMode = *plan.footswitchMode;
+    return settingsDifferences(held, reachable, parameters);
 }
 
 QStringList restoreNotTaken(const RestorePlan& plan, const DeviceBackup& backup,

@@ -24,8 +24,10 @@ struct RestorePlan {
     QList<int> values; // parameter indexes, in parameter order
     std::optional<Assignments> assignments;
     std::optional<std::uint8_t> footswitchMode;
-    // What differs but is set by no message of the editor, in the player's words.
+    // What differs but is set by no message of the editor, in the player's words, and the same
+    // by name alone ("Range", "Control III").
     QStringList notRestored;
+    QStringList notRestoredNames;
 
     bool empty() const { return values.isEmpty() && !assignments && !footswitchMode; }
 };
@@ -37,6 +39,12 @@ QString restoreRefusal(const DeviceBackup& backup, const ParameterSet& parameter
 
 // The plan that brings a pedal holding `held` to `backup`.
 RestorePlan planRestore(const DeviceBackup& backup, const DeviceBackup& held);
+
+// What restoring `backup` to a pedal holding `held` changes, one line each in the player's words
+// (as settingsDifferences words them). What no message sets is not among them: it stands in the
+// plan's notRestored alone, so that each difference is named once, in one list.
+QStringList restoreChanges(const DeviceBackup& backup, const DeviceBackup& held,
+                           const ParameterSet* parameters = nullptr);
 
 // What the pedal reports after the plan was sent that differs from what was sent, by name;
 // empty when it took everything.

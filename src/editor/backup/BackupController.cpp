@@ -16,6 +16,7 @@
 #include "base/PedalMessages.h"
 #include "base/Prompts.h"
 #include "connection/ConnectionController.h"
+#include "connection/KeptBackup.h"
 #include "device/DeviceInformation.h"
 #include "device/HexText.h"
 #include "parameters/ParameterModel.h"
@@ -85,6 +86,10 @@ BackupController::BackupController(EditorContext& context, const Controls& contr
     connect(&m_connection, &ConnectionController::informationRead, this,
             [this](const DeviceInformation& information) {
                 runGuarded(m_context.prompts, [&] { keepInHistory(information); });
+            });
+    connect(&m_connection, &ConnectionController::keptSettingsOffered, this,
+            [this](const DeviceInformation& information) {
+                runGuarded(m_context.prompts, [&] { offerKeptSettings(information); });
             });
 }
 
@@ -171,7 +176,59 @@ std::unique_ptr<ParameterSet> BackupController::effectParameters(int effectNumbe
     return parameters;
 }
 
+struct BackupController::RestoreWords {
+    // The settings kept before a firmware upgrade, offered after it: asked and told in the
+    // upgrade's words, and nothing said when nothing differs.
+    bool kept = false;
+
+    QString question(const QString& source) const
+    {
+        return kept ? QStringLiteral("The pedal's settings are not those it had before the "
+                                     "firmware upgrade. Put the kept settings back?")
+                    : QStringLiteral("Restore %1 to the pedal?").arg(source);
+    }
+    QString done() const
+    {
+        return kept ? QStringLiteral("Kept settings put back") : QStringLiteral("Settings restored");
+    }
+    QString declined() const
+    {
+        return kept ? QStringLiteral("Kept settings not put back")
+                    : QStringLiteral("Restore cancelled");
+    }
+    QString notAllTaken() const
+    {
+        return kept ? QStringLiteral("Kept settings: not all taken")
+                    : QStringLiteral("Restore: not all taken");
+    }
+};
+
 bool BackupController::restoreBackup(const DeviceBackup& backup, const QString& source)
+{
+    return restore(backup, source, RestoreWords{}, nullptr);
+}
+
+void BackupController::offerKeptSettings(const DeviceInformation& now)
+{
+    const QString path = keptBackupPath(m_context.documentsFolder);
+    if (!QFileInfo(path).isFile())
+        return;
+    const DeviceBackupResult kept = readDeviceBackupFile(path);
+    if (!kept.backup) {
+        m_context.log.PrintToConsole(QStringLiteral("The kept settings backup cannot be read: ") +
+                                     kept.refusal);
+        m_status.show(QStringLiteral("Kept settings unreadable"), kept.refusal);
+        return;
+    }
+    const DeviceBackupResult held = deviceBackupOf(now);
+    if (!held.backup)
+        return;
+    restore(*kept.backup, QStringLiteral("the settings kept before the firmware upgrade"),
+            RestoreWords{true}, &*held.backup);
+}
+
+bool BackupController::restore(const DeviceBackup& backup, const QString& source,
+                               const RestoreWords& words, const DeviceBackup* heldNow)
 {
     const std::unique_ptr<ParameterSet> parameters = effectParameters(backup.effectNumber, source);
     if (!parameters)
@@ -180,12 +237,12 @@ bool BackupController::restoreBackup(const DeviceBackup& backup, const QString& 
         m_context.prompts.showMessage(PedalMessages::restoreCannotSend(why));
         return false;
     }
-    // What the pedal holds now decides what changes. It is read as the Request button reads it,
-    // so the dials show it and the history keeps it: the state before the restore can be taken
-    // back from there.
-    if (!m_connection.btnRequestClick() || !m_connection.information())
+    // What the pedal holds now decides what changes. Unless it was just read, it is read as the
+    // Request button reads it, so the dials show it and the history keeps it: the state before
+    // the restore can be taken back from there.
+    if (!heldNow && (!m_connection.btnRequestClick() || !m_connection.information()))
         return false;
-    const DeviceBackup held = m_connection.information()->fields;
+    const DeviceBackup held = heldNow ? *heldNow : m_connection.information()->fields;
     EffectLibrary effects(m_context.prompts);
     const QStringList names = effectNames(effects);
     if (held.effectNumber != backup.effectNumber) {
@@ -195,19 +252,30 @@ bool BackupController::restoreBackup(const DeviceBackup& backup, const QString& 
         return false;
     }
     const RestorePlan plan = planRestore(backup, held);
+    // What no message sets is named as such, never as restored.
+    const QString except =
+        plan.notRestoredNames.isEmpty()
+            ? QString()
+            : QStringLiteral(", except ") + plan.notRestoredNames.join(QStringLiteral(", "));
     if (plan.empty()) {
+        if (words.kept) {
+            // Nothing a message sets differs: nothing to ask.
+            if (!plan.notRestored.isEmpty())
+                m_status.show(QStringLiteral("Kept settings: nothing to put back") + except,
+                              lines(plan.notRestored));
+            return true;
+        }
         m_context.prompts.showMessage(
             QStringLiteral("Nothing was sent: the pedal holds %1 already.").arg(source) +
             notRestoredText(plan));
         m_status.show(QStringLiteral("Restore: nothing to send"));
         return true;
     }
-    const QStringList changes = settingsDifferences(held, backup, parameters.get());
-    if (!m_context.prompts.askYesNo(
-            QStringLiteral("Restore %1 to the pedal?\n\nWhat will change:\n%2")
-                .arg(source, lines(changes)) +
-            notRestoredText(plan))) {
-        m_status.show(QStringLiteral("Restore cancelled"));
+    const QStringList changes = restoreChanges(backup, held, parameters.get());
+    if (!m_context.prompts.askYesNo(words.question(source) +
+                                    QStringLiteral("\n\nWhat will change:\n") + lines(changes) +
+                                    notRestoredText(plan))) {
+        m_status.show(words.declined());
         return false;
     }
 
@@ -224,14 +292,14 @@ bool BackupController::restoreBackup(const DeviceBackup& backup, const QString& 
         return false;
     const DeviceBackup now = m_connection.information()->fields;
     if (!outcome.done()) {
-        m_status.show(QStringLiteral("Restore: not all taken"));
+        m_status.show(words.notAllTaken(), report.notTaken.join(QLatin1Char('\n')));
         return false;
     }
     const QStringList reported = settingsDifferences(held, now, parameters.get());
     m_context.prompts.showMessage(
         QStringLiteral("Restored %1.\n\nThe pedal now reports:\n%2").arg(source, lines(reported)) +
         notRestoredText(plan));
-    m_status.show(QStringLiteral("Settings restored"));
+    m_status.show(words.done() + except, lines(plan.notRestored));
     return true;
 }
 

@@ -49,9 +49,17 @@ public:
     // Writes the backup back to the pedal: asks the pedal what it holds (a Request), shows what
     // will change in the player's units and asks; then the core's restore, and the pedal's own
     // record, read again, as the proof of what it took. `source` names the settings in the
-    // messages ("the backup /path/b.json", "the settings kept at 2026-12-14 11:03:12"). True when
-    // the pedal holds the backup's settings at the end.
+    // messages ("the backup /path/b.json", "the settings kept at 2026-12-14 11:03:12"). Each
+    // difference is named once: among what will change, or among what no message sets, which the
+    // end names as not restored. True when the pedal holds the backup's settings at the end, as
+    // far as a message can set them.
     bool restoreBackup(const DeviceBackup& backup, const QString& source);
+
+    // The first Request after a completed upgrade (ConnectionController::keptSettingsOffered):
+    // the settings kept before the upgrade are offered back, once, by the same restore as a
+    // backup file's, asked in the words of the upgrade. Nothing is asked when nothing a message
+    // sets differs.
+    void offerKeptSettings(const DeviceInformation& now);
 
     // A Request was answered: its settings go to the pedal history (never the same state twice
     // in a row, the last fifty).
@@ -63,6 +71,12 @@ public:
     PedalHistoryWindow* historyWindow() const { return m_historyWindow; }
 
 private:
+    // How a restore is asked and told: a backup the player chose, or the settings kept before an
+    // upgrade, offered after it on what the pedal was just read to hold.
+    struct RestoreWords;
+    bool restore(const DeviceBackup& backup, const QString& source, const RestoreWords& words,
+                 const DeviceBackup* held);
+
     // The parameter addresses of the backup's effect, from its algorithm header; nothing (after
     // telling why) when the editor does not carry it or its header cannot be read.
     std::unique_ptr<ParameterSet> effectParameters(int effectNumber, const QString& source);

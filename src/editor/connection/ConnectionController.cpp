@@ -264,14 +264,7 @@ bool ConnectionController::btnRequestClick()
     if (m_offerKeptBackup) {
         // Offered once: the settings the player makes after it are their own.
         m_offerKeptBackup = false;
-        const KeptBackupOffer offer =
-            offerKeptBackup(information, m_context.pedal(), m_context.prompts, m_context.log,
-                            m_context.documentsFolder);
-        // The dials follow what the pedal reports after the restore.
-        if (offer.restored)
-            btnRequestClick();
-        if (!offer.status.isEmpty())
-            m_status.show(offer.status);
+        emit keptSettingsOffered(information);
     }
     return true;
 }

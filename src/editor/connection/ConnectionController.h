@@ -104,6 +104,9 @@ signals:
     void bootloaderConnected();
     // A Request was answered: what the pedal reported.
     void informationRead(const DeviceInformation& information);
+    // The first Request after a completed upgrade, when settings were kept before it: the kept
+    // settings may be offered back (the backup's restore does it, as for a file). Once.
+    void keptSettingsOffered(const DeviceInformation& information);
 
 private:
     void ScanForDevices();

@@ -4,9 +4,6 @@
 
 namespace gravoc {
 
-class DebugLog;
-class PedalProcedures;
-class Prompts;
 struct DeviceInformation;
 
 // The settings backup the editor keeps before a firmware upgrade: the pedal's device information
@@ -27,15 +24,5 @@ struct KeptBackup {
 // a backup that could not be restored (a footswitch mode out of range) is not written.
 KeptBackup keepSettingsBackup(const DeviceInformation& information, const QString& documentsFolder);
 
-// After a firmware upgrade: when the pedal now reports other settings than the kept backup, lists
-// the differences in the player's units and asks whether to put the kept settings back; on yes,
-// the core's restore sends what differs and reads the pedal's record again as proof. Returns what
-// happened.
-struct KeptBackupOffer {
-    QString status; // for the status line; empty when there was nothing to offer
-    bool restored = false;
-};
-KeptBackupOffer offerKeptBackup(const DeviceInformation& now, PedalProcedures& pedal, Prompts& prompts,
-                        DebugLog& log, const QString& documentsFolder);
 
 } // namespace gravoc
