@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace gravoc;
@@ -107,6 +108,51 @@ private slots:
         t.request();
         QCOMPARE(marks(t.s()), QStringList());
         QCOMPARE(t.s().lastReadDifferences(), replaced);
+    }
+
+    // Edits made while the pedal was away meet it at the next read: the player is asked, once,
+    // with the differences in the player's units, whether they go to the pedal; no (the default)
+    // takes the pedal's values.
+    void editsThePedalLacksAreOfferedAtTheNextRead_data()
+    {
+        QTest::addColumn<bool>("send");
+        QTest::newRow("sent") << true;
+        QTest::newRow("the pedal's kept") << false;
+    }
+    void editsThePedalLacksAreOfferedAtTheNextRead()
+    {
+        QFETCH(bool, send);
+        Session t(false);
+        t.connect();
+        t.openEffect(0);
+        PedalState& pedal = t.pedal().state();
+        const std::uint16_t address = pedal.parameterAddresses[InputLevel];
+        pedal.valueByAddress[address] = level(300);
+        t.request();
+        TformMain& m = t.e.main();
+        m.ui().menuDisconnect->trigger();
+        PresetValues preset = currentValues(t.e.parameters);
+        preset[InputLevel] = level(700);
+        m.presets().ApplyPresetValues(preset);
+        t.connect();
+        t.sent();
+
+        t.e.prompts.answers.enqueue(send);
+        t.request();
+        QCOMPARE(t.e.prompts.questions.size(), 1);
+        QVERIFY2(t.e.prompts.questions[0].contains(QStringLiteral("Input Level 300 \u2192 700")),
+                 qPrintable(t.e.prompts.questions[0]));
+        QCOMPARE(pedal.valueByAddress[address], send ? level(700) : level(300));
+        QCOMPARE(t.s().dialInputLevel->readout(), send ? QStringLiteral("700") : QStringLiteral("300"));
+        // Besides the requests, only the edit, when the player sends it.
+        const QStringList live = t.sent().filter(QRegularExpression(QStringLiteral("^01")));
+        QCOMPARE(live, send ? QStringList{liveParameterMessage(t.e.parameters.address(InputLevel),
+                                                               level(700))}
+                            : QStringList());
+        QCOMPARE(marks(t.s()), QStringList());
+        // Asked once: the next read finds nothing to ask about.
+        t.request();
+        QCOMPARE(t.e.prompts.questions.size(), 1);
     }
 
     // Compare sends only the values that differ, each way, shows the reference meanwhile, and

@@ -256,6 +256,12 @@ void TformMain::createControllers()
     m_busyCommands = new BusyCommands(this, *m_statusLine);
 
     connect(m_connection, &ConnectionController::stateChanged, this, &TformMain::applyCommandState);
+    connect(m_connection, &ConnectionController::editsToSend, m_presets,
+            [this](const std::array<std::uint32_t, 15>& values) {
+                runGuarded(m_context.prompts, [&] {
+                    m_presets->applyPresetValues(values, QStringLiteral("your edits"));
+                });
+            });
     connect(m_connection, &ConnectionController::wentOffLine, this, &TformMain::closePedalWindows);
     connect(m_algorithms, &AlgorithmController::effectChosen, m_connection,
             &ConnectionController::effectChosen);

@@ -241,6 +241,19 @@ bool ConnectionController::btnRequestClick()
     }
     m_ui.lblFirmwareVersion->setText(information.firmwareVersionText());
     m_information = information;
+    // Edits the window holds that the pedal does not have meet the pedal here: the player says
+    // which stay, once. The pedal's values are the safe answer, and the default.
+    std::array<std::uint32_t, 15> edits{};
+    bool sendEdits = false;
+    if (m_formFXsettings) {
+        const QStringList lacking = m_formFXsettings->editsThePedalLacks(information, &edits);
+        sendEdits = !lacking.isEmpty() &&
+                    m_context.prompts.askYesNo(
+                        QStringLiteral("The settings window holds edits the pedal does not "
+                                       "have:\n\n%1\n\nSend your edits to the pedal? No takes the "
+                                       "pedal's values.")
+                            .arg(lacking.join(QLatin1Char('\n'))));
+    }
     // The rest of the record: footswitch mode, assignments, parameter values.
     QStringList replaced;
     if (m_formFXsettings) {
@@ -261,6 +274,9 @@ bool ConnectionController::btnRequestClick()
     read.valuesHeld = true;
     changeState(read);
     emit informationRead(information);
+    // Sent after the record is shown, as a preset is: what the pedal took is marked as its own.
+    if (sendEdits)
+        emit editsToSend(edits);
     if (m_offerKeptBackup) {
         // Offered once: the settings the player makes after it are their own.
         m_offerKeptBackup = false;

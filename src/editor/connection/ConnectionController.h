@@ -107,6 +107,9 @@ signals:
     // The first Request after a completed upgrade, when settings were kept before it: the kept
     // settings may be offered back (the backup's restore does it, as for a file). Once.
     void keptSettingsOffered(const DeviceInformation& information);
+    // A read found the settings window holding edits the pedal did not have (made while it was
+    // not connected, say), and the player chose to send them: the values to apply, as a preset.
+    void editsToSend(const std::array<std::uint32_t, 15>& values);
 
 private:
     void ScanForDevices();

@@ -126,6 +126,21 @@ void TformFXsettings::RemoteAssignOnChange()
     assignOnChange(cmbAssignRemote, 3);
 }
 
+QStringList TformFXsettings::editsThePedalLacks(const DeviceInformation& information,
+                                                std::array<std::uint32_t, 15>* edits) const
+{
+    const KnownPedalValues::Values& reported = information.fields.values;
+    KnownPedalValues::Values mine = reported;
+    for (int n = 0; n < ParameterCount; ++n) {
+        const std::uint32_t shown = m_context.parameters.value(n);
+        if (shown != reported[n] && !m_known.mark(n, shown).isEmpty())
+            mine[n] = shown;
+    }
+    if (edits)
+        *edits = mine;
+    return valueDifferences(reported, mine);
+}
+
 void TformFXsettings::showDeviceInformation(const DeviceInformation& information)
 {
     const DeviceBackup& fields = information.fields;

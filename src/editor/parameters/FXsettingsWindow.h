@@ -75,6 +75,12 @@ public:
     // once an effect's addresses are read, so until then its list is left as it is, and the
     // kept assignments are shown again each time an effect brings other addresses.
     void showDeviceInformation(const DeviceInformation& information);
+    // Before a record is shown: the values the window holds that the pedal does not have (each
+    // marked on its dial as not the pedal's, and other than the record's), one line each in the
+    // player's units ("Dry 0 → 700", from the pedal's to the window's). `edits` gets the record's
+    // values with the window's in their place. Nothing when the window holds no such edits.
+    QStringList editsThePedalLacks(const DeviceInformation& information,
+                                   std::array<std::uint32_t, 15>* edits) const;
     // Shows the parameter objects' values on the dials, switches and the pitch list, sending
     // nothing (a loaded preset uses it too).
     void ShowParameterObjects();
