@@ -78,7 +78,7 @@ private slots:
         QTest::newRow("note cut") << "notecut"
                                   << "Status: Note cut sent: A#2, E3";
         QTest::newRow("preset") << "preset"
-                                << "Status: Preset p1.txt: 2 values sent";
+                                << "Status: Preset p1.txt: 2 sent";
     }
     void eachCommandSaysWhatItSent()
     {
@@ -178,7 +178,7 @@ private slots:
         t.request();
         m.presets().loadPresetFile(
             writePreset(m, QStringLiteral("p1.txt"), currentValues(t.e.parameters)));
-        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Preset p1.txt: 2 values sent"));
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Preset p1.txt: 2 sent"));
         t.e.prompts.messages.clear();
         if (event == QLatin1String("disconnect")) {
             m.ui().menuDisconnect->trigger();

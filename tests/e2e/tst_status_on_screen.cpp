@@ -145,7 +145,7 @@ private slots:
         QString reason;
         QVERIFY(writeWholeFile(p1, presetFileBytes(lines.join(QLatin1Char('\r'))), &reason));
         m.presets().loadPresetFile(p1);
-        checkScreen(m, QStringLiteral("Status: Preset p1.txt: 2 values sent"),
+        checkScreen(m, QStringLiteral("Status: Preset p1.txt: 2 sent"),
                     QStringLiteral("4-preset"));
 
         const QString bad = QDir(m.presets().presetFolder()).filePath(QStringLiteral("bad.txt"));

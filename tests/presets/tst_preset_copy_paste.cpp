@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 
 using namespace gravoc;
 using namespace gravoc::test;
@@ -50,6 +51,47 @@ private slots:
         // One step takes the whole paste back.
         t.e.main().ui().menuUndo->trigger();
         QCOMPARE(currentValues(t.e.parameters), before);
+    }
+
+    // What a paste did not take is said where the player looks: on the status line, by name and
+    // reason when it is one, and in its tooltip with the reason for each.
+    void whatAPasteDidNotTakeIsNamed_data()
+    {
+        QTest::addColumn<QList<int>>("changed"); // parameters given other values
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("reasons");
+        const QString locked = QStringLiteral("Dry (locked: tick Settings > Enable All Parameters)");
+        const QString own =
+            QStringLiteral("Low Pass (the pedal's own setting, which the editor does not send)");
+        QTest::newRow("Dry locked") << QList<int>{0} << "Status: Preset text: 0 sent; Dry not "
+                                                        "taken (locked)"
+                                    << QStringList{locked};
+        QTest::newRow("Dry and Low Pass")
+            << QList<int>{0, 5} << "Status: Preset text: 0 sent; 2 not taken"
+            << QStringList{locked, own};
+        QTest::newRow("Input Level and Dry")
+            << QList<int>{11, 0} << "Status: Preset text: 1 sent; Dry not taken (locked)"
+            << QStringList{locked};
+        QTest::newRow("all taken") << QList<int>{11} << "Status: Preset text: 1 sent"
+                                   << QStringList();
+    }
+    void whatAPasteDidNotTakeIsNamed()
+    {
+        QFETCH(QList<int>, changed);
+        QFETCH(QString, status);
+        QFETCH(QStringList, reasons);
+        Session t;
+        PresetValues wanted = currentValues(t.e.parameters);
+        for (int n : changed)
+            wanted[n] = n == 5 ? 10 : 600u << 13; // Low Pass 10, a level of 600
+        QGuiApplication::clipboard()->setText(presetTextLine(wanted));
+        t.e.main().ui().menuPastePreset->trigger();
+        const QLabel* label = t.e.main().ui().lblStatus;
+        QCOMPARE(label->text(), status);
+        for (const QString& reason : reasons)
+            QVERIFY2(label->toolTip().contains(reason), qPrintable(label->toolTip()));
+        // The whole line, then one line a parameter not taken.
+        QCOMPARE(label->toolTip().split(QLatin1Char('\n')).size(), 1 + reasons.size());
     }
 
     void aWrongLineChangesNothing_data()

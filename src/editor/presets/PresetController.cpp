@@ -172,13 +172,23 @@ void PresetController::applyPresetValues(const PresetValues& values, const QStri
     // What the pedal now holds, as far as the editor sent it, is what a compare goes back to.
     if (m_formFXsettings)
         m_formFXsettings->knownPedalValues().setReference(after);
-    // Short enough for the status label; why nothing was sent is in the debug console.
-    m_status.show(sent < 0 ? QStringLiteral("Preset %1: values not sent").arg(name)
-                           : QStringLiteral("Preset %1: %2 %3 sent")
-                                 .arg(name)
-                                 .arg(sent)
-                                 .arg(sent == 1 ? QStringLiteral("value")
-                                                : QStringLiteral("values")));
+    // Short enough for the status label: what was not taken is named there, the first by name
+    // and reason when it is the only one, and the whole list with the reasons in its tooltip.
+    QString text = sent < 0 ? QStringLiteral("Preset %1: values not sent").arg(name)
+                            : QStringLiteral("Preset %1: %2 sent").arg(name).arg(sent);
+    QStringList detail = m_lastNotTaken;
+    if (sent < 0 && !m_lastNotSentWhy.isEmpty())
+        detail.prepend(QStringLiteral("Not sent: ") + m_lastNotSentWhy);
+    if (m_lastNotTaken.size() == 1) {
+        const QString& only = m_lastNotTaken.first();
+        text += QStringLiteral("; %1 not taken (%2)")
+                    .arg(only.section(QStringLiteral(" ("), 0, 0),
+                         only.section(QStringLiteral(" ("), 1).section(QLatin1Char(':'), 0, 0)
+                             .remove(QLatin1Char(')')));
+    } else if (m_lastNotTaken.size() > 1) {
+        text += QStringLiteral("; %1 not taken").arg(m_lastNotTaken.size());
+    }
+    m_status.show(text, detail.join(QLatin1Char('\n')));
     if (m_history)
         m_history->changed(-1, QStringLiteral("Load Preset %1").arg(name), before, after);
 }
@@ -311,6 +321,15 @@ int PresetController::ApplyPresetValues(const PresetValues& values)
         m_context.log.PrintToConsole(PedalMessages::presetPedalsOwn(pedalsOwn));
     if (!locked.isEmpty())
         m_context.log.PrintToConsole(PedalMessages::presetLocked(locked));
+    m_lastNotTaken.clear();
+    m_lastNotSentWhy.clear();
+    for (const QString& name : locked)
+        m_lastNotTaken << QStringLiteral("%1 (locked: tick Settings > Enable All Parameters)")
+                              .arg(name);
+    for (const QString& name : pedalsOwn)
+        m_lastNotTaken << QStringLiteral("%1 (the pedal's own setting, which the editor does not "
+                                         "send)")
+                              .arg(name);
 
     QStringList unsent;
     for (int n = 0; n < ParameterCount; ++n) {
@@ -322,6 +341,7 @@ int PresetController::ApplyPresetValues(const PresetValues& values)
     if (const std::optional<QString> why = m_context.pedal().liveMessagesBlocked(p)) {
         m_context.log.PrintToConsole(
             PedalMessages::presetNotSent(*why, unsent.join(QStringLiteral(", "))));
+        m_lastNotSentWhy = *why;
         return -1;
     }
     int sent = 0;
