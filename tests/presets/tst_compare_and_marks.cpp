@@ -38,6 +38,17 @@ QStringList marks(TformFXsettings& s)
     return found;
 }
 
+// Connects, opens the effect, and has the pedal hold Input Level 300; its address.
+std::uint16_t connectHoldingInputLevel300(Session& t)
+{
+    t.connect();
+    t.openEffect(0);
+    PedalState& pedal = t.pedal().state();
+    const std::uint16_t address = pedal.parameterAddresses[InputLevel];
+    pedal.valueByAddress[address] = level(300);
+    return address;
+}
+
 } // namespace
 
 class TestCompareAndMarks : public QObject {
@@ -73,11 +84,8 @@ private slots:
         QFETCH(QStringList, marked);
         QFETCH(QStringList, replaced);
         Session t(false);
-        t.connect();
-        t.openEffect(0);
+        const std::uint16_t address = connectHoldingInputLevel300(t);
         PedalState& pedal = t.pedal().state();
-        const std::uint16_t address = pedal.parameterAddresses[InputLevel];
-        pedal.valueByAddress[address] = level(300);
         if (path != QLatin1String("preset unread"))
             t.request();
         TformMain& m = t.e.main();
@@ -123,11 +131,8 @@ private slots:
     {
         QFETCH(bool, send);
         Session t(false);
-        t.connect();
-        t.openEffect(0);
+        const std::uint16_t address = connectHoldingInputLevel300(t);
         PedalState& pedal = t.pedal().state();
-        const std::uint16_t address = pedal.parameterAddresses[InputLevel];
-        pedal.valueByAddress[address] = level(300);
         t.request();
         TformMain& m = t.e.main();
         m.ui().menuDisconnect->trigger();
