@@ -137,14 +137,48 @@ private slots:
         QCOMPARE(e.log.lines().at(2), QStringLiteral("baud rate = 115200"));
 
         m.ui().menuDisconnect->trigger();
-        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3 "));
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3"));
         QCOMPARE(deviceControls(m), QStringLiteral("1100 0000000"));
         QVERIFY(!e.connection.isConnected);
         QVERIFY(!e.windows->formFXsettings->dialInputLevel->isEnabled());
 
         m.ui().menuConnect->trigger();
-        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3  connected"));
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3 connected"));
         QVERIFY(e.prompts.messages.isEmpty());
+    }
+
+    // However often the pedal is connected again, the label holds its name, one blank and
+    // "connected"; disconnected, the name alone.
+    void reconnectsKeepOneBlank_data()
+    {
+        QTest::addColumn<QList<FtDeviceEntry>>("devices");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("scanFirst");
+        QTest::newRow("the bridge's own description")
+            << QList<FtDeviceEntry>{PedalA} << "Gravoc MK3" << false;
+        QTest::newRow("a description with blanks of its own")
+            << QList<FtDeviceEntry>{PedalB} << "Gravoc MK3 Bass" << false;
+        QTest::newRow("named by a scan")
+            << QList<FtDeviceEntry>{PedalA} << "FT230X Basic UART" << true;
+    }
+    void reconnectsKeepOneBlank()
+    {
+        QFETCH(QList<FtDeviceEntry>, devices);
+        QFETCH(QString, name);
+        QFETCH(bool, scanFirst);
+        EditorFixture e(devices);
+        TformMain& m = e.main();
+        if (scanFirst)
+            m.ui().menuScan->trigger();
+        QCOMPARE(m.ui().lblDeviceName->text(), name);
+        for (int round = 1; round <= 5; ++round) {
+            m.ui().menuConnect->trigger();
+            QVERIFY2(e.connection.isConnected, qPrintable(QString::number(round)));
+            QCOMPARE(m.ui().lblDeviceName->text(), name + QStringLiteral(" connected"));
+            m.ui().menuDisconnect->trigger();
+            QVERIFY(!e.connection.isConnected);
+            QCOMPARE(m.ui().lblDeviceName->text(), name);
+        }
     }
 
     void failedOpenOrCloseChangesNothing()

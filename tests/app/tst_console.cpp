@@ -167,6 +167,60 @@ private slots:
         QVERIFY(save.width() >= console.btnSaveLog->sizeHint().width());
     }
 
+    // The memo follows the window as it is made larger or smaller, keeping its designed margins;
+    // the designed controls stay where they are and Save Log keeps to the end of their row.
+    void memoFollowsTheWindowsSize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("memo");
+        QTest::newRow("as designed") << QSize(401, 652) << QRect(8, 39, 386, 603);
+        QTest::newRow("larger") << QSize(900, 1000) << QRect(8, 39, 885, 951);
+        QTest::newRow("taller only") << QSize(401, 800) << QRect(8, 39, 386, 751);
+        QTest::newRow("smaller") << QSize(401, 300) << QRect(8, 39, 386, 251);
+        QTest::newRow("wider, then back") << QSize(401, 652) << QRect(8, 39, 386, 603);
+    }
+    void memoFollowsTheWindowsSize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRect, memo);
+        DebugLog log;
+        TformPrint console(log, m_prompts);
+        console.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&console));
+        if (QByteArray(QTest::currentDataTag()) == "wider, then back") {
+            console.resize(1200, 700);
+            QCOMPARE(console.Memo1->width(), 1200 - 15);
+        }
+        console.resize(size);
+        QTRY_COMPARE(console.size(), size);
+        QCOMPARE(console.Memo1->geometry(), memo);
+        QCOMPARE(console.btnClear->geometry(), QRect(8, 6, 80, 25));
+        QCOMPARE(console.btnScrollTop->geometry(), QRect(96, 6, 80, 23));
+        QCOMPARE(console.CheckBox1->geometry().topLeft(), QPoint(184, 6));
+        const QRect save = console.btnSaveLog->geometry();
+        QCOMPARE(save.right(), memo.right());
+        QCOMPARE(save.top(), 6);
+        QVERIFY(!save.intersects(console.CheckBox1->geometry()));
+    }
+
+    // Made as small as it goes, the row of buttons is still whole and the memo still shows lines.
+    void smallestWindowKeepsTheRowWhole()
+    {
+        DebugLog log;
+        TformPrint console(log, m_prompts);
+        console.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&console));
+        console.resize(50, 50);
+        QTRY_COMPARE(console.size(), console.minimumSize());
+        const QRect save = console.btnSaveLog->geometry();
+        QVERIFY(!save.intersects(console.CheckBox1->geometry()));
+        QVERIFY(save.right() < console.width());
+        QCOMPARE(console.Memo1->geometry().topLeft(), QPoint(8, 39));
+        QCOMPARE(console.Memo1->geometry().right(), console.width() - 8);
+        QCOMPARE(console.Memo1->geometry().bottom(), console.height() - 11);
+        QVERIFY(console.Memo1->height() >= 80);
+    }
+
     void saveLogWritesTheWholeLog_data()
     {
         QTest::addColumn<QString>("target");    // relative to a temporary folder; empty: cancelled

@@ -9,9 +9,14 @@
 #include "backup/PedalHistoryWindow.h"
 #include "device/DeviceInformation.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QTreeWidget>
 
 using namespace gravoc;
@@ -59,6 +64,16 @@ QString afterHeading(const QString& message, const QString& heading)
     const qsizetype at = message.indexOf(heading);
     return at < 0 ? QString()
                   : message.mid(at + heading.size()).section(QStringLiteral("\n\n"), 0, 0);
+}
+
+// The tool tip on show, if any.
+QLabel* shownTip()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
+            return qobject_cast<QLabel*>(w);
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -334,8 +349,7 @@ private slots:
         w->btnRestore->click();
         QCOMPARE(t.e.prompts.questions.size(), 1);
         QVERIFY(t.e.prompts.questions.first().startsWith(
-            QStringLiteral("Restore the settings kept at %1 to the pedal?")
-                .arg(beforeTaken)));
+            QStringLiteral("Restore the settings kept at %1 to the pedal?").arg(beforeTaken)));
         QVERIFY(t.e.prompts.questions.first().contains(QStringLiteral("Dry 640 \u2192 512")));
         QCOMPARE(onPedal(t, 0), level(512));
         // The restore's own Request kept the state it brought back, and the list follows.
@@ -378,6 +392,104 @@ private slots:
                     .startsWith(QStringLiteral("Cannot be read: ")));
         unreadable->setSelected(true);
         QVERIFY(!t.e.main().backups().historyWindow()->btnRestore->isEnabled());
+    }
+
+    // A row's summary may be longer than its column: the window opens wide enough for it where
+    // the screen allows (not for the reason a state cannot be read), and the row's tip, over
+    // any of its columns, holds its whole text and stays on the screen however long its lines.
+    void historyRowsAreWholeInTheirTip_data()
+    {
+        QTest::addColumn<QString>("differs");
+        QTest::addColumn<QStringList>("details");
+        QTest::addColumn<bool>("restorable");
+        QTest::addColumn<bool>("summaryFits");
+        const QStringList many{"Dry 640 \u2192 512",        "Input Level 512 \u2192 700",
+                               "Wave II Pitch 7 \u2192 12", "Sub Mix 0 \u2192 300",
+                               "-1 OCT 0 \u2192 576",       "Control I: none \u2192 Dry",
+                               "footswitch mode 0 \u2192 1"};
+        QTest::newRow("seven differences")
+            << QStringLiteral("Dry 640 \u2192 512; Input Level 512 \u2192 700; Wave II Pitch 7 "
+                              "\u2192 12; and 4 more")
+            << many << true << true;
+        QTest::newRow("the same as now")
+            << QStringLiteral("The same as now") << QStringList{"The same as now"} << true << true;
+        const QString refusal =
+            QStringLiteral("Cannot be read: /home/player/Documents/KORVA/Gravoc MK3/history/"
+                           "settings-20261214-180000-000.json is not a settings backup. The "
+                           "assignment of \"Control I\" is 0, which names no parameter of effect "
+                           "4; a backup names each assigned parameter by its name.");
+        QTest::newRow("cannot be read") << refusal << QStringList{refusal} << false << false;
+    }
+    void historyRowsAreWholeInTheirTip()
+    {
+        QFETCH(QString, differs);
+        QFETCH(QStringList, details);
+        QFETCH(bool, restorable);
+        QFETCH(bool, summaryFits);
+        PedalHistoryWindow w;
+        const QString path = QStringLiteral("/home/player/Documents/KORVA/Gravoc MK3/history/"
+                                            "settings-20261214-180000-000.json");
+        PedalHistoryWindow::Row row{path,
+                                    QStringLiteral("2026-12-14 18:00:00"),
+                                    restorable ? QStringLiteral("effect 4 (Gravoc MK3 0004)")
+                                               : QStringLiteral("-"),
+                                    differs,
+                                    details.join(QLatin1Char('\n')),
+                                    restorable};
+        PedalHistoryWindow::Row newest{QStringLiteral("/h/settings-20261214-190000-000.json"),
+                                       QStringLiteral("2026-12-14 19:00:00"),
+                                       QStringLiteral("effect 4 (Gravoc MK3 0004)"),
+                                       QStringLiteral("The same as now"),
+                                       QStringLiteral("The same as now"),
+                                       true};
+        w.showRows(QStringLiteral("Compared with what the pedal reported to its last Request."),
+                   {newest, row});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect screen = w.screen()->availableGeometry();
+        QVERIFY(w.width() <= screen.width());
+        if (!summaryFits) // the reason is no summary: the tip has it, the window keeps its width
+            QCOMPARE(w.width(), 640);
+        QTreeWidget* list = w.lstHistory;
+        const QAbstractItemView* view = list; // where a column's text width is public
+        QTreeWidgetItem* item = list->topLevelItem(1);
+        QCOMPARE(item->text(PedalHistoryWindow::DifferenceColumn), differs);
+        if (summaryFits) // not cut to an ellipsis
+            QVERIFY2(list->columnWidth(PedalHistoryWindow::DifferenceColumn) >=
+                         view->sizeHintForColumn(PedalHistoryWindow::DifferenceColumn),
+                     qPrintable(
+                         QStringLiteral("column %1, text %2")
+                             .arg(list->columnWidth(PedalHistoryWindow::DifferenceColumn))
+                             .arg(view->sizeHintForColumn(PedalHistoryWindow::DifferenceColumn))));
+
+        // The same whole text over each column: when, the effect, every difference, the file.
+        const QString tip = item->toolTip(PedalHistoryWindow::TakenColumn);
+        const QString plain = QTextDocumentFragment::fromHtml(tip).toPlainText();
+        for (const QString& part : QStringList{QStringLiteral("2026-12-14 18:00:00"),
+                                               item->text(PedalHistoryWindow::EffectColumn),
+                                               QDir::toNativeSeparators(path)} +
+                                       details)
+            QVERIFY2(plain.contains(part), qPrintable(part + QStringLiteral(" in ") + plain));
+        QCOMPARE(plain.contains(QStringLiteral("Differs from now:")), restorable);
+        for (int column : {PedalHistoryWindow::EffectColumn, PedalHistoryWindow::DifferenceColumn})
+            QCOMPARE(item->toolTip(column), tip);
+
+        // Shown where the player points, the tip is whole on the screen.
+        for (int column : {PedalHistoryWindow::TakenColumn, PedalHistoryWindow::DifferenceColumn}) {
+            const QPoint at = list->visualItemRect(item).topLeft() +
+                              QPoint(list->columnViewportPosition(column) + 4, 4);
+            QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list->viewport(), &help);
+            QLabel* shown = shownTip();
+            QVERIFY(shown);
+            QCOMPARE(shown->text(), tip);
+            const QRect geometry(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+            QVERIFY2(screen.contains(geometry),
+                     qPrintable(QStringLiteral("tip %1 wide on a screen %2 wide")
+                                    .arg(geometry.width())
+                                    .arg(screen.width())));
+            QToolTip::hideText();
+        }
     }
 
     void readOnConnectFollowsTheSetting_data()

@@ -165,7 +165,7 @@ private slots:
         channel10->trigger();
 
         m.ui().menuDisconnect->trigger();
-        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3 "));
+        QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("Gravoc MK3"));
         QVERIFY(!e.connection->isConnected);
         QVERIFY2(e.prompts.messages.isEmpty(), qPrintable(e.prompts.messages.join('\n')));
 

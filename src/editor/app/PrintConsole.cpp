@@ -15,6 +15,18 @@
 
 namespace gravoc {
 
+namespace {
+
+// The designed window is 401 x 652 with the memo at 8,39, 386 x 603: these are its margins.
+constexpr int MemoLeft = 8;
+constexpr int MemoTop = 39;
+constexpr int MemoRightMargin = 401 - (8 + 386);
+constexpr int MemoBottomMargin = 652 - (39 + 603);
+// Below this the memo shows too few lines to read.
+constexpr int MemoMinimumHeight = 80;
+
+} // namespace
+
 TformPrint::TformPrint(DebugLog& log, Prompts& prompts, const QString& documentsFolder,
                        QWidget* parent)
     : QWidget(parent, Qt::Window), m_log(log), m_prompts(prompts),
@@ -34,7 +46,7 @@ TformPrint::TformPrint(DebugLog& log, Prompts& prompts, const QString& documents
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setUndoRedoEnabled(false);
     Memo1->setMaximumBlockCount(static_cast<int>(m_log.maxLines()));
-    Memo1->setGeometry(8, 39, 386, 603);
+    Memo1->setGeometry(MemoLeft, MemoTop, 386, 603);
 
     btnClear = new QPushButton(QStringLiteral("Clear"), this);
     btnClear->setObjectName(QStringLiteral("btnClear"));
@@ -53,9 +65,11 @@ TformPrint::TformPrint(DebugLog& log, Prompts& prompts, const QString& documents
     // At the right end of the row, clear of "scrollDOWN" however wide the font draws it.
     btnSaveLog = new QPushButton(QStringLiteral("Save Log\u2026"), this);
     btnSaveLog->setObjectName(QStringLiteral("btnSaveLog"));
-    const int saveWidth = qMax(80, btnSaveLog->sizeHint().width());
-    const int saveLeft = qMax(CheckBox1->geometry().right() + 9, 394 - saveWidth);
-    btnSaveLog->setGeometry(saveLeft, 6, saveWidth, 25);
+    btnSaveLog->resize(qMax(80, btnSaveLog->sizeHint().width()), 25);
+    // The row of buttons stays whole however small the window is made.
+    setMinimumSize(saveLogLeftmost() + btnSaveLog->width() + MemoRightMargin,
+                   MemoTop + MemoMinimumHeight + MemoBottomMargin);
+    fitToWindow();
 
     connect(btnClear, &QPushButton::clicked, this, &TformPrint::btnClearClick);
     connect(btnScrollTop, &QPushButton::clicked, this, &TformPrint::btnScrollTopClick);
@@ -69,6 +83,25 @@ TformPrint::TformPrint(DebugLog& log, Prompts& prompts, const QString& documents
     });
 
     FormCreate();
+}
+
+int TformPrint::saveLogLeftmost() const
+{
+    return CheckBox1->geometry().right() + 9;
+}
+
+void TformPrint::fitToWindow()
+{
+    Memo1->setGeometry(MemoLeft, MemoTop, qMax(0, width() - MemoLeft - MemoRightMargin),
+                       qMax(0, height() - MemoTop - MemoBottomMargin));
+    const int saveRight = width() - MemoRightMargin; // in line with the memo's right edge
+    btnSaveLog->move(qMax(saveLogLeftmost(), saveRight - btnSaveLog->width()), 6);
+}
+
+void TformPrint::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitToWindow();
 }
 
 void TformPrint::FormCreate()

@@ -38,10 +38,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FormCreate();
     void appendLine(const QString& text, bool scrollToEnd);
+    // The memo keeps its designed place and margins and takes the rest of the window; Save Log
+    // keeps to the right end of the row, clear of "scrollDOWN".
+    void fitToWindow();
+    int saveLogLeftmost() const;
 
     DebugLog& m_log;
     Prompts& m_prompts;

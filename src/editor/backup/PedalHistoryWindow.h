@@ -36,6 +36,10 @@ public:
     // The file of the selected row; empty when none is selected.
     QString selectedFile() const;
 
+    // The row's whole text, as its tip shows it over each of its columns: when it was taken,
+    // the effect, every difference and the file.
+    static QString rowTip(const Row& row);
+
     QLabel* lblComparedWith = nullptr;
     QTreeWidget* lstHistory = nullptr;
     QPushButton* btnRestore = nullptr;
@@ -47,6 +51,8 @@ signals:
 
 private:
     void followSelection();
+    // Before the window opens: wide enough for the longest summary, within the screen.
+    void widenToRows();
 
     bool m_restoreEnabled = false;
 };

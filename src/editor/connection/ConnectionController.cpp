@@ -28,6 +28,21 @@
 
 namespace gravoc {
 
+namespace {
+
+// While the pedal is open the device label reads its name and then " connected". The word goes
+// with its blank, so a label that has been through any number of connections reads the same.
+const QLatin1String ConnectedWord(" connected");
+
+QString withoutConnectedWord(QString label)
+{
+    while (label.endsWith(ConnectedWord))
+        label.chop(ConnectedWord.size());
+    return label;
+}
+
+} // namespace
+
 ConnectionController::ConnectionController(EditorContext& context, const Controls& controls,
                                            StatusLine& status, QObject* parent)
     : QObject(parent), m_context(context), m_ui(controls), m_status(status)
@@ -96,7 +111,8 @@ void ConnectionController::ConnectOnClick()
 {
     PedalProcedures& pedal = m_context.pedal();
     const ProcedureOutcome outcome = pedal.connectPedal([this, &pedal] {
-        m_ui.lblDeviceName->setText(m_ui.lblDeviceName->text() + QStringLiteral(" connected"));
+        m_ui.lblDeviceName->setText(withoutConnectedWord(m_ui.lblDeviceName->text()) +
+                                    ConnectedWord);
         CommandState opened = m_state;
         opened.link = pedal.upgradeMode() ? PedalLink::SilentBootloader : PedalLink::Effect;
         opened.pedalOpenedOnce = true;
@@ -130,7 +146,7 @@ void ConnectionController::menuDisconnectClick()
         m_status.showFailure(outcome, QStringLiteral("Disconnect"));
         return;
     }
-    m_ui.lblDeviceName->setText(m_ui.lblDeviceName->text().remove(QStringLiteral("connected")));
+    m_ui.lblDeviceName->setText(withoutConnectedWord(m_ui.lblDeviceName->text()));
     showDisconnected(QStringLiteral("Disconnected"));
     // The pedal is still there; the watch takes the devices it finds next as known.
     pedalWatch->forgetKnownDevices();

@@ -1,5 +1,6 @@
 #include "widgets/ArcDial.h"
 
+#include "widgets/ReadableText.h"
 #include "widgets/WidgetAccessibility.h"
 
 #include <QAccessible>
@@ -49,6 +50,10 @@ int travelToStartFrom(int angle)
         return t;
     return t - Travel <= 360 - t ? Travel : 0;
 }
+
+// The least contrast the readout shows at against the window behind it: 4.5:1 as for normal
+// text, aimed a little above so that a screen that draws glyphs a shade lighter keeps it.
+constexpr double ReadoutContrast = 4.6;
 
 } // namespace
 
@@ -388,9 +393,10 @@ void ArcDial::paintReadout(QPainter& painter, const QPointF& centre, qreal room)
     const qreal w = metrics.horizontalAdvance(shown);
     // Digits have no descent: centre the ascent, not the whole line.
     const qreal baseline = centre.y() + metrics.capHeight() / 2.0;
+    const QPointF origin(centre.x() - w / 2.0, baseline);
     painter.setFont(font);
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QPointF(centre.x() - w / 2.0, baseline), shown);
+    painter.setPen(readoutColourFor(shown, font, origin));
+    painter.drawText(origin, shown);
     if (hasFocus()) {
         // The focus: the value underlined in the accent.
         painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5, Qt::SolidLine, Qt::FlatCap));
@@ -398,6 +404,33 @@ void ArcDial::paintReadout(QPainter& painter, const QPointF& centre, qreal room)
         painter.drawLine(QPointF(centre.x() - w / 2.0 - 1.0, y),
                          QPointF(centre.x() + w / 2.0 + 1.0, y));
     }
+}
+
+QColor ArcDial::backdropColour() const
+{
+    const QWidget* behind = parentWidget() ? parentWidget() : this;
+    return behind->palette().color(behind->backgroundRole());
+}
+
+QColor ArcDial::readoutColourFor(const QString& shown, const QFont& font, QPointF origin)
+{
+    // palette() answers in the dial's current colour group: the dimmed text of a disabled dial,
+    // kept as dim as it may be while it still shows at the least contrast.
+    const ReadoutColour asked{shown,
+                              font.key(),
+                              origin,
+                              palette().color(QPalette::WindowText).rgb(),
+                              palette().color(QPalette::Active, QPalette::WindowText).rgb(),
+                              backdropColour().rgb(),
+                              0};
+    if (!(asked == m_readoutColour)) {
+        m_readoutColour = asked;
+        m_readoutColour.colour =
+            readableTextColour(shown, font, origin, QColor(asked.wanted), QColor(asked.towards),
+                               QColor(asked.background), ReadoutContrast)
+                .rgb();
+    }
+    return QColor(m_readoutColour.colour);
 }
 
 } // namespace gravoc

@@ -27,7 +27,10 @@ namespace gravoc {
 // such input is a turn by the user and reports angleChanged like any other change; so does a value
 // set by assistive technology (see WidgetAccessibility).
 //
-// The readout is drawn in the middle of the dial at all times, in the text colour of the look.
+// The readout is drawn in the middle of the dial at all times, in the text colour of the look; on
+// a dial that cannot be turned (locked, display-only, off line) that colour is the look's dimmed
+// one, taken towards the look's full text colour as far as it must be for the small digits, as
+// they are drawn, to show at 4.5:1 against the window.
 class ArcDial : public QWidget {
     Q_OBJECT
 public:
@@ -66,6 +69,10 @@ public:
     // so that it reads apart from the dials that can be turned in every look.
     void setDisplayOnly(bool displayOnly);
     bool isDisplayOnly() const { return m_displayOnly; }
+    // The colour the readout was last drawn in, and the background it is drawn on (the window
+    // behind the dial, which draws none of its own).
+    QColor readoutColour() const { return QColor(m_readoutColour.colour); }
+    QColor backdropColour() const;
     // Whether a double-click or Enter on the enabled dial asks for a typed value.
     void setValueEntry(bool on) { m_valueEntry = on; }
 
@@ -96,6 +103,9 @@ private:
     void updateDescription();
     // Draws the readout in the middle of the ring, inside the pointer's reach.
     void paintReadout(QPainter& painter, const QPointF& centre, qreal room);
+    // The readout's colour for that text, font and place: the look's text colour of the dial's
+    // state, or the nearest to it that shows at the least contrast on the backdrop.
+    QColor readoutColourFor(const QString& shown, const QFont& font, QPointF origin);
     // Shows the readout beside the dial as a tip.
     void showReadoutTip();
 
@@ -118,6 +128,23 @@ private:
     double m_dragTravel = 0.0;
     bool m_offPedal = false;
     QString m_offPedalDetail;
+    // The readout's colour and what it was chosen for, so that a repaint of the same readout in
+    // the same look does not choose again.
+    struct ReadoutColour {
+        QString text;
+        QString font;
+        QPointF origin;
+        QRgb wanted = 0;
+        QRgb towards = 0;
+        QRgb background = 0;
+        QRgb colour = 0;
+        bool operator==(const ReadoutColour& o) const
+        {
+            return text == o.text && font == o.font && origin == o.origin && wanted == o.wanted &&
+                   towards == o.towards && background == o.background;
+        }
+    };
+    ReadoutColour m_readoutColour;
 };
 
 } // namespace gravoc
