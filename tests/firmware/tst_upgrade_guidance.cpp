@@ -7,7 +7,11 @@
 #include "widgets/StatusLine.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -26,6 +30,15 @@ void checkFits(const StatusLabel* label)
     QCOMPARE(label->shownText(), label->text());
     QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
              qPrintable(label->text()));
+}
+
+// The text fits the label whole: within its width, in the lines its height holds.
+bool fitsWhole(const QLabel* label)
+{
+    const QRect room = label->contentsRect();
+    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 10000),
+                                                           Qt::TextWordWrap, label->text());
+    return needed.width() <= room.width() && needed.height() <= room.height();
 }
 
 } // namespace
@@ -100,6 +113,67 @@ private slots:
         QCOMPARE(e.connection.isConnected, connected);
         QCOMPARE(m.ui().btnRequest->isEnabled(), requestOn);
         QVERIFY(e.prompts.messages.isEmpty() || before == QLatin1String("bootloader"));
+    }
+
+    // The window is wide enough for its title beside the title bar's buttons and high enough for
+    // the line under the bar; its designed controls keep their places. When it opens, the only
+    // firmware carried is chosen (and logged); with several the line says what to choose.
+    void theWindowFitsItsTitleAndOffersTheFirmware_data()
+    {
+        QTest::addColumn<QStringList>("extra"); // images carried beside Firmware_2
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("one image: chosen")
+            << QStringList{} << 0 << "Firmware_2 chosen.\nUpgrade Firmware writes it to the pedal.";
+        QTest::newRow("two images: the player chooses")
+            << QStringList{"Firmware_3"} << -1 << "Choose the firmware to write in the list above.";
+    }
+    void theWindowFitsItsTitleAndOffersTheFirmware()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(int, chosen);
+        QFETCH(QString, says);
+        EditorFixture e{{Pedal}};
+        TformMain& m = e.main();
+        TformFirmwareUpgrade& w = *e.windows->formFirmwareUpgrade;
+        w.cmbFirmwareChoose->addItems(extra);
+        m.ui().menuFirmwareUpgradeMode->trigger();
+        m.ui().menuConnect->trigger();
+        e.log.clear();
+        m.ui().menuStartFirmwareUpgrade->trigger();
+        QVERIFY(w.isVisible());
+
+        const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+        QVERIFY2(w.width() >= title.horizontalAdvance(w.windowTitle()) +
+                                  TformFirmwareUpgrade::TitleBarReserve,
+                 qPrintable(QString::number(w.width())));
+        QVERIFY(w.width() >= 196 && w.height() >= 141);
+        QCOMPARE(w.cmbFirmwareChoose->geometry(), QRect(8, 8, 179, 32));
+        QCOMPARE(w.btnUpgradeFirmware->geometry(), QRect(8, 48, 179, 33));
+        QCOMPARE(w.ProgressBar1->geometry(), QRect(8, 94, 179, 35));
+        // The added line: under the bar, inside the window, its text whole.
+        const QRect line = w.lblUpgradeState->geometry();
+        QVERIFY(line.top() > w.ProgressBar1->geometry().bottom());
+        QVERIFY(w.rect().contains(line));
+        QCOMPARE(w.cmbFirmwareChoose->currentIndex(), chosen);
+        QCOMPARE(w.lblUpgradeState->text(), says);
+        QVERIFY2(fitsWhole(w.lblUpgradeState), qPrintable(w.lblUpgradeState->text()));
+        if (chosen < 0) {
+            QCOMPARE(w.cmbFirmwareChoose->placeholderText(), QStringLiteral("Choose the firmware"));
+            QVERIFY(e.log.lines().isEmpty());
+            w.cmbFirmwareChoose->setCurrentIndex(1);
+            QCOMPARE(
+                w.lblUpgradeState->text(),
+                QStringLiteral("Firmware_3 chosen.\nUpgrade Firmware writes it to the pedal."));
+            return;
+        }
+        QCOMPARE(e.log.lines(), QStringList({"Firmware Version: 2", "Firmware_2"}));
+        QCOMPARE(w.upgrade().firmwareResourceName, QStringLiteral("Firmware_2"));
+        // Chosen, the upgrade runs at the first press.
+        e.prompts.messages.clear();
+        w.btnUpgradeFirmware->click();
+        QCOMPARE(e.prompts.messages,
+                 QStringList{"Firmware Upgrade Complete, device will now restart"});
     }
 };
 

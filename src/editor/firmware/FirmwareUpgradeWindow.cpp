@@ -6,15 +6,24 @@
 #include "procedures/PedalProcedures.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace gravoc {
 
 namespace {
 
+// The designed client area; the window grows from it, its controls stay where they are.
 constexpr int ClientWidth = 196;
 constexpr int ClientHeight = 141;
+constexpr int Margin = 8;
+// The added line's top: under the bar (8,94, 35 high), at the designed gap.
+constexpr int StateTop = 137;
+constexpr int StateLines = 2;
 
 } // namespace
 
@@ -24,9 +33,40 @@ TformFirmwareUpgrade::TformFirmwareUpgrade(EditorContext& context, QWidget* pare
     setObjectName(QStringLiteral("formFirmwareUpgrade"));
     setWindowTitle(QStringLiteral("Firmware Upgrade"));
     setAttribute(Qt::WA_QuitOnClose, false);
-    setFixedSize(ClientWidth, ClientHeight);
     createControls();
+    fitToTitleAndContents();
     connectHandlers();
+    showChoice();
+}
+
+void TformFirmwareUpgrade::fitToTitleAndContents()
+{
+    // The title bar is the window manager's: its caption font is the system's title font, and
+    // beside the caption come the window's icon and buttons.
+    const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    const int width =
+        std::max(ClientWidth, title.horizontalAdvance(windowTitle()) + TitleBarReserve);
+    const int lineHeight = lblUpgradeState->fontMetrics().lineSpacing() * StateLines + 4;
+    lblUpgradeState->setGeometry(Margin, StateTop, width - 2 * Margin, lineHeight);
+    setFixedSize(width, std::max(ClientHeight, StateTop + lineHeight + Margin));
+}
+
+void TformFirmwareUpgrade::showEvent(QShowEvent* event)
+{
+    if (cmbFirmwareChoose->count() == 1 && cmbFirmwareChoose->currentIndex() < 0 &&
+        !m_upgrade.isRunning())
+        cmbFirmwareChoose->setCurrentIndex(0);
+    QWidget::showEvent(event);
+}
+
+void TformFirmwareUpgrade::showChoice()
+{
+    if (m_upgrade.isRunning())
+        return;
+    lblUpgradeState->setText(
+        cmbFirmwareChoose->currentIndex() < 0
+            ? QLatin1String(ChooseText)
+            : QString::fromLatin1(ChosenText).arg(cmbFirmwareChoose->currentText()));
 }
 
 void TformFirmwareUpgrade::createControls()
@@ -35,7 +75,8 @@ void TformFirmwareUpgrade::createControls()
     cmbFirmwareChoose->setObjectName(QStringLiteral("cmbFirmwareChoose"));
     cmbFirmwareChoose->setGeometry(8, 8, 179, 32);
     cmbFirmwareChoose->addItem(QStringLiteral("Firmware_2"));
-    cmbFirmwareChoose->setCurrentIndex(-1); // nothing chosen at first
+    cmbFirmwareChoose->setCurrentIndex(-1); // nothing chosen until the window shows
+    cmbFirmwareChoose->setPlaceholderText(QStringLiteral("Choose the firmware"));
     cmbFirmwareChoose->setAccessibleName(QStringLiteral("Firmware"));
 
     btnUpgradeFirmware = new QPushButton(QStringLiteral("Upgrade Firmware"), this);
@@ -49,6 +90,11 @@ void TformFirmwareUpgrade::createControls()
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setAccessibleName(QStringLiteral("Upgrade progress"));
+
+    lblUpgradeState = new QLabel(this);
+    lblUpgradeState->setObjectName(QStringLiteral("lblUpgradeState"));
+    lblUpgradeState->setWordWrap(true);
+    lblUpgradeState->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void TformFirmwareUpgrade::connectHandlers()
@@ -57,6 +103,7 @@ void TformFirmwareUpgrade::connectHandlers()
     connect(cmbFirmwareChoose, &QComboBox::currentIndexChanged, this, [this, &prompts](int index) {
         if (index >= 0)
             runGuarded(prompts, [this] { FirmwareSelect(); });
+        showChoice();
     });
     connectGuarded(btnUpgradeFirmware, &QPushButton::clicked, this, prompts,
                    [this] { btnUpgradeFirmwareClick(); });
@@ -116,6 +163,7 @@ void TformFirmwareUpgrade::readyForUpgrade()
     btnUpgradeFirmware->setEnabled(true);
     ProgressBar1->setFormat(upgradeBarFormat(UpgradePhase::Writing));
     ProgressBar1->setValue(0);
+    showChoice();
 }
 
 } // namespace gravoc
