@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 #include "connection/KeptBackup.h"
 #include "firmware/FirmwareUpgradeWindow.h"
+#include "firmware/UpgradeProgress.h"
 #include "widgets/StatusLine.h"
 
 #include <QAction>
@@ -174,6 +175,90 @@ private slots:
         w.btnUpgradeFirmware->click();
         QCOMPARE(e.prompts.messages,
                  QStringList{"Firmware Upgrade Complete, device will now restart"});
+    }
+
+    // One bar over the whole upgrade: it never steps back, its text names the phase, the phases
+    // come in order, and the window's line tells the time left, which is about right.
+    void oneProgressOverTheWholeUpgrade_data()
+    {
+        QTest::addColumn<bool>("verify");
+        QTest::addColumn<bool>("fast");
+        QTest::addColumn<QStringList>("phases");
+        const QStringList checked{"Erasing %p%", "Writing %p%", "Checking %p%", "Starting %p%",
+                                  "Upgraded %p%"};
+        QTest::newRow("paced, with the check") << true << false << checked;
+        QTest::newRow("fast, with the check") << true << true << checked;
+        QTest::newRow("paced, no check")
+            << false << false
+            << QStringList{"Erasing %p%", "Writing %p%", "Starting %p%", "Upgraded %p%"};
+    }
+    void oneProgressOverTheWholeUpgrade()
+    {
+        QFETCH(bool, verify);
+        QFETCH(bool, fast);
+        QFETCH(QStringList, phases);
+        EditorFixture e{{Pedal}};
+        TformMain& m = e.main();
+        TformFirmwareUpgrade& w = *e.windows->formFirmwareUpgrade;
+        FirmwareUpgrade& upgrade = e.context.pedal().firmwareUpgrade();
+        upgrade.verify = verify;
+        upgrade.fast = fast;
+        m.ui().menuFirmwareUpgradeMode->trigger();
+        m.ui().menuConnect->trigger();
+        m.ui().menuStartFirmwareUpgrade->trigger();
+        // What the window uses, watched on its own: the time it gave, and when.
+        UpgradeProgress progress(upgrade, e.pacer);
+        struct Told {
+            double atMs;
+            qint64 leftMs;
+            UpgradePhase phase;
+        };
+        QList<Told> told;
+        QStringList formats;
+        QList<int> values;
+        int timeShown = 0;
+        const auto look = [&] {
+            QProgressBar* bar = w.ProgressBar1;
+            if (formats.isEmpty() || formats.last() != bar->format())
+                formats << bar->format();
+            values << bar->value();
+            if (w.lblUpgradeState->text().contains(QStringLiteral(" s left")))
+                ++timeShown;
+            if (const std::optional<qint64> left = progress.msLeft())
+                told.append({e.pacer.nowMs(), *left, progress.phase()});
+        };
+        e.pacer.onIdle = look;
+        connect(w.ProgressBar1, &QProgressBar::valueChanged, this, look);
+        // The window's own follows the upgrade first: the bar has moved when this one says so.
+        connect(&progress, &UpgradeProgress::changed, this, look);
+        e.prompts.messages.clear();
+        w.btnUpgradeFirmware->click();
+        e.pacer.onIdle = nullptr;
+        look();
+        QCOMPARE(e.prompts.messages,
+                 QStringList{"Firmware Upgrade Complete, device will now restart"});
+        const double endMs = e.pacer.nowMs();
+
+        QCOMPARE(formats.join(QLatin1Char(',')), phases.join(QLatin1Char(',')));
+        for (int i = 1; i < values.size(); ++i)
+            QVERIFY2(values[i] >= values[i - 1],
+                     qPrintable(QStringLiteral("%1 after %2").arg(values[i]).arg(values[i - 1])));
+        QCOMPARE(values.last(), UpgradeProgress::Range);
+        QVERIFY(timeShown > 0);
+        // Once a fifth of the run is past, the time it tells is within a factor of two of the
+        // time the upgrade took from there (the check is told from the writing's pace before it
+        // starts).
+        int judged = 0;
+        for (const Told& t : told) {
+            const double actual = endMs - t.atMs;
+            if (actual <= 0 || (t.phase == UpgradePhase::Writing && t.atMs < endMs / 5))
+                continue;
+            ++judged;
+            QVERIFY2(
+                t.leftMs <= 2 * actual && t.leftMs >= actual / 2,
+                qPrintable(QStringLiteral("told %1 ms, took %2 ms").arg(t.leftMs).arg(actual)));
+        }
+        QVERIFY(judged > 0);
     }
 };
 

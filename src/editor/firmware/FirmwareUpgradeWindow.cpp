@@ -28,7 +28,8 @@ constexpr int StateLines = 2;
 } // namespace
 
 TformFirmwareUpgrade::TformFirmwareUpgrade(EditorContext& context, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_context(context), m_upgrade(context.pedal().firmwareUpgrade())
+    : QWidget(parent, Qt::Window), m_context(context), m_upgrade(context.pedal().firmwareUpgrade()),
+      m_progress(new UpgradeProgress(m_upgrade, context.pacer, this))
 {
     setObjectName(QStringLiteral("formFirmwareUpgrade"));
     setWindowTitle(QStringLiteral("Firmware Upgrade"));
@@ -63,6 +64,13 @@ void TformFirmwareUpgrade::showChoice()
 {
     if (m_upgrade.isRunning())
         return;
+    // An upgrade that stopped before its end can be run again at once.
+    const FirmwareUpgrade::Result last = m_upgrade.lastOutcome().result;
+    if (!m_completed && ProgressBar1->value() > 0 &&
+        (last == FirmwareUpgrade::Result::Failed || last == FirmwareUpgrade::Result::NotStarted)) {
+        lblUpgradeState->setText(QLatin1String(StoppedText));
+        return;
+    }
     lblUpgradeState->setText(
         cmbFirmwareChoose->currentIndex() < 0
             ? QLatin1String(ChooseText)
@@ -87,7 +95,7 @@ void TformFirmwareUpgrade::createControls()
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(8, 94, 179, 35);
     ProgressBar1->setOrientation(Qt::Horizontal);
-    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setRange(0, UpgradeProgress::Range);
     ProgressBar1->setValue(0);
     ProgressBar1->setAccessibleName(QStringLiteral("Upgrade progress"));
 
@@ -107,27 +115,28 @@ void TformFirmwareUpgrade::connectHandlers()
     });
     connectGuarded(btnUpgradeFirmware, &QPushButton::clicked, this, prompts,
                    [this] { btnUpgradeFirmwareClick(); });
-    connect(&m_upgrade, &FirmwareUpgrade::progressMaximumChanged, ProgressBar1,
-            &QProgressBar::setMaximum);
-    connect(&m_upgrade, &FirmwareUpgrade::progressChanged, ProgressBar1, &QProgressBar::setValue);
-    // The read-back is the bar's second phase, with a range of its own.
-    connect(&m_upgrade, &FirmwareUpgrade::checkProgressMaximumChanged, ProgressBar1,
-            &QProgressBar::setMaximum);
-    connect(&m_upgrade, &FirmwareUpgrade::checkProgressChanged, ProgressBar1,
-            &QProgressBar::setValue);
-    connect(&m_upgrade, &FirmwareUpgrade::stepStarted, this,
-            [this](BootloaderStep step) { showStep(step); });
+    // One bar over the whole upgrade: writing, then checking, never a step back.
+    connect(m_progress, &UpgradeProgress::changed, this, [this] { showProgress(); });
     // A second start while the upgrade runs is not offered.
-    connect(&m_upgrade, &FirmwareUpgrade::runningChanged, this,
-            [this](bool running) { btnUpgradeFirmware->setEnabled(!running && !m_completed); });
+    connect(&m_upgrade, &FirmwareUpgrade::runningChanged, this, [this](bool running) {
+        btnUpgradeFirmware->setEnabled(!running && !m_completed);
+        if (!running)
+            showChoice();
+    });
 }
 
-void TformFirmwareUpgrade::showStep(BootloaderStep step)
+void TformFirmwareUpgrade::showProgress()
 {
-    // From Go on the full bar stands for the whole upgrade.
-    const UpgradePhase phase =
-        step == BootloaderStep::Verify ? UpgradePhase::Checking : UpgradePhase::Writing;
-    ProgressBar1->setFormat(upgradeBarFormat(phase));
+    const bool newPhase = ProgressBar1->format() != m_progress->barFormat();
+    ProgressBar1->setFormat(m_progress->barFormat());
+    if (m_upgrade.isRunning())
+        lblUpgradeState->setText(m_progress->windowText());
+    ProgressBar1->setValue(m_progress->value());
+    // The bar paints itself as it moves; a new phase at the same place (the pause before Go)
+    // is painted at once too, with the line under the bar, as the upgrade's pauses do not let
+    // the window paint.
+    if (newPhase)
+        repaint();
 }
 
 void TformFirmwareUpgrade::FirmwareSelect()
@@ -147,6 +156,7 @@ void TformFirmwareUpgrade::btnUpgradeFirmwareClick()
     if (!m_context.pedal().upgradeFirmware(m_context.standInAllowed).done())
         return;
     m_completed = true;
+    ProgressBar1->setFormat(QStringLiteral("Upgraded %p%"));
     btnUpgradeFirmware->setEnabled(false);
     m_buttonHint = btnUpgradeFirmware->toolTip();
     btnUpgradeFirmware->setToolTip(QLatin1String(CompletedHint));
@@ -161,7 +171,7 @@ void TformFirmwareUpgrade::readyForUpgrade()
     m_completed = false;
     btnUpgradeFirmware->setToolTip(m_buttonHint);
     btnUpgradeFirmware->setEnabled(true);
-    ProgressBar1->setFormat(upgradeBarFormat(UpgradePhase::Writing));
+    ProgressBar1->setFormat(QStringLiteral("%p%"));
     ProgressBar1->setValue(0);
     showChoice();
 }

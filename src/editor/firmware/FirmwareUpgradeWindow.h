@@ -3,6 +3,7 @@
 #include "app/EditorContext.h"
 #include "base/PedalMessages.h"
 #include "firmware/FirmwareUpgrade.h"
+#include "firmware/UpgradeProgress.h"
 
 #include <QWidget>
 
@@ -40,6 +41,9 @@ public:
     // What the line under the bar says while no upgrade runs: with nothing chosen, and with an
     // image chosen (%1: its name).
     static constexpr const char* ChooseText = "Choose the firmware to write in the list above.";
+    // After an upgrade that stopped part-way (the message box said why).
+    static constexpr const char* StoppedText =
+        "The upgrade stopped.\nUpgrade Firmware runs it again.";
     static constexpr const char* ChosenText =
         "%1 chosen.\nUpgrade Firmware writes it to the pedal.";
     // The room a title bar takes beside its caption (the window's icon and its buttons): the
@@ -71,12 +75,13 @@ private:
     // The line under the bar while no upgrade runs: what to choose, or what was chosen.
     void showChoice();
     void connectHandlers();
-    // The bar follows the phase that runs: the chunks written, then the flash read back.
-    void showStep(BootloaderStep step);
+    // The bar and the line under it follow the upgrade.
+    void showProgress();
 
     EditorContext& m_context;
     // The upgrade is the core's, with the other procedures.
     FirmwareUpgrade& m_upgrade;
+    UpgradeProgress* m_progress;
     bool m_completed = false;
     // The button's hint before an upgrade completed, given back when the window is ready again.
     QString m_buttonHint;
