@@ -291,6 +291,9 @@ private slots:
             QVERIFY2(failure.contains(part), qPrintable(failure));
         QCOMPARE(boot.goCount(), 0);
         QVERIFY(s.window().isVisible());
+        // The bar stays where the upgrade stopped; the line under it says what to do.
+        QCOMPARE(s.window().lblUpgradeState->text(),
+                 QString::fromLatin1(TformFirmwareUpgrade::StoppedText));
         QVERIFY(s.window().btnUpgradeFirmware->isEnabled());
         QVERIFY(m.ui().menuFirmwareUpgradeMode->isChecked());
         QVERIFY(m.ui().menuFirmwareUpgradeMode->isEnabled());
