@@ -451,7 +451,7 @@ private slots:
     }
 
     // Turning upgrade mode on once the pedal's device information is read keeps a settings
-    // backup of it in the editor's folder, and the status line says so.
+    // backup of it in the editor's folder, and the status line's tooltip says so.
     void upgradeModeKeepsASettingsBackup_data()
     {
         QTest::addColumn<bool>("request");
@@ -459,13 +459,13 @@ private slots:
         QTest::addColumn<bool>("folderInTheWay");
         QTest::addColumn<QString>("status");
         QTest::newRow("from the menu")
-            << true << "menu" << false << "Status: Upgrade Mode on, backup kept";
+            << true << "menu" << false << "Status: Disconnect, then Connect";
         QTest::newRow("from the hidden box")
-            << true << "box" << false << "Status: Upgrade Mode on, backup kept";
+            << true << "box" << false << "Status: Disconnect, then Connect";
         QTest::newRow("nothing read: nothing kept")
-            << false << "menu" << false << "Status: Upgrade Mode on";
+            << false << "menu" << false << "Status: Disconnect, then Connect";
         QTest::newRow("the file cannot be written")
-            << true << "menu" << true << "Status: Upgrade Mode on, no backup: ";
+            << true << "menu" << true << "Status: No backup; reconnect now";
     }
     void upgradeModeKeepsASettingsBackup()
     {
@@ -491,6 +491,9 @@ private slots:
         QCOMPARE(e.prompts.messages, QStringList{});
         const bool kept = request && !folderInTheWay;
         QCOMPARE(QFileInfo(path).isFile(), kept);
+        // The line gives the next step; its tooltip says what became of the backup.
+        QCOMPARE(m.ui().lblStatus->toolTip().contains(QStringLiteral("Settings backup kept")),
+                 kept);
         if (!kept)
             return;
         // What gravoc restore takes: the pedal's record as it was read.

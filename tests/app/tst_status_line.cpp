@@ -47,7 +47,9 @@ void checkLine(const TformMain& m, const QString& text)
 {
     const StatusLabel* label = m.ui().lblStatus;
     QCOMPARE(label->text(), text);
-    QCOMPARE(label->toolTip(), text);
+    // The tooltip is the whole line, and under it what the line has in detail.
+    QVERIFY2(label->toolTip() == text || label->toolTip().startsWith(text + QLatin1Char('\n')),
+             qPrintable(label->toolTip()));
     QCOMPARE(label->geometry(), QRect(9, 113, 174, 17));
     const QString shown = label->shownText();
     QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width(),
@@ -56,7 +58,6 @@ void checkLine(const TformMain& m, const QString& text)
 
 } // namespace
 
-Q_DECLARE_METATYPE(gravoc::UpgradePhase)
 Q_DECLARE_METATYPE(gravoc::ConnectionMark::State)
 
 class TestStatusLine : public QObject {
@@ -153,7 +154,7 @@ private slots:
                                          << "Status: Redone: Load Preset p1.txt";
         QTest::newRow("upgrade mode on, values read: a backup kept")
             << "upgrade mode"
-            << "Status: Upgrade Mode on, backup kept";
+            << "Status: Disconnect, then Connect";
         QTest::newRow("upgrade mode off") << "upgrade mode off"
                                           << "Status: Upgrade Mode off";
         QTest::newRow("disconnect, then scan") << "scan"
@@ -366,38 +367,36 @@ private slots:
         QVERIFY(!m.ui().menuNoteCut->isEnabled());
     }
 
-    // What the status line says of an upgrade while the firmware window is closed.
+    // What the status line says of an upgrade while it runs: one percentage over the whole
+    // upgrade, and the time left once it is known; short enough for the label.
     void upgradeProgressInWords_data()
     {
-        QTest::addColumn<UpgradePhase>("phase");
-        QTest::addColumn<int>("position");
-        QTest::addColumn<int>("maximum");
-        QTest::addColumn<qint64>("elapsedMs");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<qint64>("msLeft"); // negative: not known yet
         QTest::addColumn<QString>("text");
-        const auto writing = UpgradePhase::Writing;
-        const auto checking = UpgradePhase::Checking;
         QTest::newRow("nothing written yet: no time to tell")
-            << writing << 0 << 206 << qint64(900) << "Upgrading: 0 %";
-        QTest::newRow("40 % in 6.666 s")
-            << writing << 40 << 100 << qint64(6666) << "Upgrading: 40 %, 10 s left";
+            << 0 << qint64(-1) << "Upgrading: 0 %";
+        QTest::newRow("whole seconds") << 45 << qint64(12000) << "Upgrading: 45 %, 12 s left";
         QTest::newRow("a part of a second left counts as one")
-            << writing << 205 << 206 << qint64(4100) << "Upgrading: 99 %, 1 s left";
-        QTest::newRow("checking") << checking << 150 << 200 << qint64(6000)
-                                  << "Checking: 75 %, 2 s left";
-        QTest::newRow("checked") << checking << 207 << 207 << qint64(3000)
-                                 << "Checking: 100 %, 0 s left";
-        QTest::newRow("past the end")
-            << checking << 300 << 207 << qint64(3000) << "Checking: 100 %, 0 s left";
-        QTest::newRow("no range yet") << writing << 5 << 0 << qint64(3000) << "Upgrading: 0 %";
+            << 99 << qint64(1) << "Upgrading: 99 %, 1 s left";
+        QTest::newRow("nothing left") << 100 << qint64(0) << "Upgrading: 100 %, 0 s left";
+        QTest::newRow("a minute or more in minutes, rounded up")
+            << 5 << qint64(60001) << "Upgrading: 5 %, 2 min left";
+        QTest::newRow("the longest") << 99 << qint64(59000) << "Upgrading: 99 %, 59 s left";
+        QTest::newRow("past the end") << 130 << qint64(-1) << "Upgrading: 100 %";
     }
     void upgradeProgressInWords()
     {
-        QFETCH(UpgradePhase, phase);
-        QFETCH(int, position);
-        QFETCH(int, maximum);
-        QFETCH(qint64, elapsedMs);
+        QFETCH(int, percent);
+        QFETCH(qint64, msLeft);
         QFETCH(QString, text);
-        QCOMPARE(upgradeProgressText(phase, position, maximum, elapsedMs), text);
+        const std::optional<qint64> left =
+            msLeft < 0 ? std::nullopt : std::optional<qint64>(msLeft);
+        QCOMPARE(upgradeStatusText(percent, left), text);
+        EditorFixture e;
+        e.main().statusLine().show(text);
+        checkLine(e.main(), QStringLiteral("Status: ") + text);
+        QCOMPARE(e.main().ui().lblStatus->shownText(), QStringLiteral("Status: ") + text);
     }
 };
 

@@ -64,7 +64,9 @@ private slots:
         EditorFixture e;
         TformFirmwareUpgrade& w = *e.windows->formFirmwareUpgrade;
         QCOMPARE(w.windowTitle(), QStringLiteral("Firmware Upgrade"));
-        QCOMPARE(w.size(), QSize(196, 141));
+        // Enlarged from the designed 196 x 141 for its title and the line under the bar; the
+        // designed controls stay where they are.
+        QVERIFY(w.width() >= 196 && w.height() > 141);
         QCOMPARE(w.cmbFirmwareChoose->geometry(), QRect(8, 8, 179, 32));
         QCOMPARE(w.cmbFirmwareChoose->count(), 1);
         QCOMPARE(w.cmbFirmwareChoose->itemText(0), QStringLiteral("Firmware_2"));
@@ -113,7 +115,7 @@ private slots:
         m.ui().menuStartFirmwareUpgrade->trigger();
         s.choose();
         s.e.prompts.messages.clear();
-        // The bar's phases as it moves: its format and its range.
+        // The bar's phases as it moves: its format and its range (one bar over the whole).
         QStringList phases;
         QProgressBar* bar = s.window().ProgressBar1;
         QObject::connect(bar, &QProgressBar::valueChanged, [&] {
@@ -134,10 +136,10 @@ private slots:
         QCOMPARE(boot.flashAt(BootloaderSimulator::VersionMarkerAddress, 8),
                  QByteArray(7, '\0') + char(2));
         // The chunks written, then the image and the marker's block read back.
-        QCOMPARE(phases, QStringList({"%p% of 206", "Checking %p% of 207"}));
+        QCOMPARE(phases, QStringList({"Writing %p% of 1000", "Checking %p% of 1000"}));
         // Complete, with the bar full.
         QCOMPARE(bar->value(), bar->maximum());
-        QCOMPARE(bar->text(), QStringLiteral("100%"));
+        QCOMPARE(bar->text(), QStringLiteral("Upgraded 100%"));
         // Nothing more to do until the bootloader is connected again, and the button says so.
         QCOMPARE(s.window().btnUpgradeFirmware->toolTip(),
                  QString::fromLatin1(TformFirmwareUpgrade::CompletedHint));
@@ -228,7 +230,8 @@ private slots:
                 enabledWhileRunning = m.ui().menuStartFirmwareUpgrade->isEnabled();
                 m.ui().menuStartFirmwareUpgrade->trigger();
                 progressAtReopen = s.window().isVisible() ? bar->value() : -1;
-                QCOMPARE(m.ui().lblStatus->text(), QString::fromLatin1(BusyCommands::WaitingText));
+                QVERIFY2(m.ui().lblStatus->text().startsWith(QStringLiteral("Status: Upgrading: ")),
+                         qPrintable(m.ui().lblStatus->text()));
             }
         });
         s.window().btnUpgradeFirmware->click();
@@ -288,6 +291,9 @@ private slots:
             QVERIFY2(failure.contains(part), qPrintable(failure));
         QCOMPARE(boot.goCount(), 0);
         QVERIFY(s.window().isVisible());
+        // The bar stays where the upgrade stopped; the line under it says what to do.
+        QCOMPARE(s.window().lblUpgradeState->text(),
+                 QString::fromLatin1(TformFirmwareUpgrade::StoppedText));
         QVERIFY(s.window().btnUpgradeFirmware->isEnabled());
         QVERIFY(m.ui().menuFirmwareUpgradeMode->isChecked());
         QVERIFY(m.ui().menuFirmwareUpgradeMode->isEnabled());
@@ -337,15 +343,15 @@ private slots:
         QCOMPARE(s.pedal().bootloader().goCount(), 2);
     }
 
-    // With the window closed, the status line tells each phase's progress and the time left;
-    // with it open, the window does, and the line keeps to the wait. Both end as before.
-    void theStatusLineTellsTheProgressWhileTheWindowIsClosed_data()
+    // Whether the window shows or not, the status line tells the whole upgrade's progress and the
+    // time left, from the erase on (never "waiting for the pedal..."), and ends as before.
+    void theStatusLineTellsTheProgress_data()
     {
         QTest::addColumn<bool>("closeWindow");
         QTest::newRow("window closed") << true;
         QTest::newRow("window open") << false;
     }
-    void theStatusLineTellsTheProgressWhileTheWindowIsClosed()
+    void theStatusLineTellsTheProgress()
     {
         QFETCH(bool, closeWindow);
         UpgradeSession s;
@@ -353,44 +359,37 @@ private slots:
         m.ui().menuStartFirmwareUpgrade->trigger();
         s.choose();
         QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Connected to the bootloader"));
-        QProgressBar* bar = s.window().ProgressBar1;
         QStringList said;
-        connect(bar, &QProgressBar::valueChanged, this, [&] {
+        // Looked at at every wait of the upgrade (the erase's included) and at every move of the
+        // bar.
+        const auto look = [&] {
             if (closeWindow && s.window().isVisible())
                 s.window().close();
             const QString text = m.ui().lblStatus->text();
             if (s.e.connection.isBusy() && (said.isEmpty() || said.last() != text))
                 said << text;
-        });
+        };
+        s.e.pacer.onIdle = look;
+        connect(s.window().ProgressBar1, &QProgressBar::valueChanged, this, look);
         s.window().btnUpgradeFirmware->click();
+        s.e.pacer.onIdle = nullptr;
         QCOMPARE(s.pedal().bootloader().goCount(), 1);
         // The progress gives way to how the upgrade ended.
         QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Firmware upgraded"));
-        if (!closeWindow) {
-            QCOMPARE(said, QStringList{QString::fromLatin1(BusyCommands::WaitingText)});
-            return;
-        }
-        // Each phase up to 100 %, with the time left once a step of it is done.
+        QVERIFY(!said.contains(QString::fromLatin1(BusyCommands::WaitingText)));
+        // Up to 100 % and never back, with the time left once a step is done.
         const QRegularExpression line(
-            QStringLiteral("^Status: (Upgrading|Checking): (\\d+) %(, (\\d+) s left)?$"));
-        QStringList phases;
-        int percent = -1;
+            QStringLiteral("^Status: Upgrading: (\\d+) %(, (\\d+) (s|min) left)?$"));
+        int percent = 0;
         for (const QString& text : said) {
             const QRegularExpressionMatch match = line.match(text);
-            if (!match.hasMatch())
-                continue;
-            const bool first = phases.isEmpty() || phases.last() != match.captured(1);
-            if (first) {
-                phases << match.captured(1);
-                percent = 0;
-            }
-            QVERIFY2(match.captured(2).toInt() >= percent, qPrintable(text));
-            QVERIFY2(match.captured(2).toInt() == 0 || match.hasCaptured(4), qPrintable(text));
-            percent = match.captured(2).toInt();
+            QVERIFY2(match.hasMatch(), qPrintable(text));
+            QVERIFY2(match.captured(1).toInt() >= percent, qPrintable(text));
+            QVERIFY2(match.captured(1).toInt() == 0 || match.hasCaptured(3), qPrintable(text));
+            percent = match.captured(1).toInt();
         }
-        QCOMPARE(phases, QStringList({"Upgrading", "Checking"}));
         QCOMPARE(percent, 100);
-        QVERIFY2(said.size() > 100, qPrintable(QString::number(said.size())));
+        QVERIFY2(said.size() > 50, qPrintable(QString::number(said.size())));
     }
 
     // "Fast Upgrade (no fixed pauses)": what the documents folder remembers at the start, what a
@@ -469,6 +468,11 @@ private slots:
         QFETCH(QString, message);
         UpgradeSession s;
         s.e.context.standInAllowed = standInAllowed;
+        // Nothing chosen: as when the editor carries several images (the only one is chosen
+        // when the window opens).
+        if (!choose)
+            s.e.windows->formFirmwareUpgrade->cmbFirmwareChoose->addItem(
+                QStringLiteral("Firmware_3"));
         s.e.main().ui().menuStartFirmwareUpgrade->trigger();
         if (choose)
             s.choose();

@@ -45,6 +45,8 @@ void BusyCommands::showWaiting(const QString& detail)
     m_statusShown = detail.isEmpty() ? QString::fromLatin1(WaitingText)
                                      : QLatin1String(StatusLine::DesignText) + detail;
     m_statusLine.showAsIs(m_statusShown);
+    // A wait may not let the window paint (an upgrade's paced writes): the news shows at once.
+    m_statusLine.paintNow();
 }
 
 } // namespace gravoc

@@ -45,8 +45,8 @@ constexpr Hint Hints[] = {
     {"cmbFirmwareChoose", "The firmware image to write, one of those the editor carries."},
     {"btnUpgradeFirmware", "Writes the chosen firmware to the pedal through its bootloader, then "
                            "starts it."},
-    {"ProgressBar1", "How much of the firmware is written, then (\"Checking\") how much of the "
-                     "flash is read back and found as written."},
+    {"ProgressBar1", "The whole upgrade: the firmware written (the first part of the bar), then "
+                     "read back and checked (the rest)."},
     // The debug console.
     {"Memo1", "Every exchange with the pedal, as it happens."},
     {"btnClear", "Empties the console (the log file keeps its lines)."},

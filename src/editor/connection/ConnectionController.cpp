@@ -10,6 +10,7 @@
 #include "base/PedalMessages.h"
 #include "base/Prompts.h"
 #include "connection/KeptBackup.h"
+#include "connection/UpgradeModeNews.h"
 #include "device/PedalWatch.h"
 #include "parameters/FXsettingsWindow.h"
 #include "presets/PresetFiles.h"
@@ -191,9 +192,7 @@ void ConnectionController::menuFirmwareUpgradeModeClick()
     PedalProcedures& pedal = m_context.pedal();
     pedal.setUpgradeMode(!pedal.upgradeMode());
     m_ui.menuFirmwareUpgradeMode->setChecked(pedal.upgradeMode());
-    showUpgradeMode();
-    if (pedal.upgradeMode())
-        keepBackupForUpgrade();
+    showUpgradeMode(pedal.upgradeMode());
 }
 
 void ConnectionController::chkFirmwareUpgradeModeChange()
@@ -201,34 +200,34 @@ void ConnectionController::chkFirmwareUpgradeModeChange()
     const bool on = m_ui.chkFirmwareUpgradeMode->isChecked();
     const bool turnedOn = on && !m_context.pedal().upgradeMode();
     m_context.pedal().setUpgradeMode(on);
-    showUpgradeMode();
-    if (turnedOn)
-        keepBackupForUpgrade();
+    showUpgradeMode(turnedOn);
 }
 
-void ConnectionController::showUpgradeMode()
+void ConnectionController::showUpgradeMode(bool turnedOn)
 {
-    // It takes effect at the next Connect.
-    m_status.show(m_context.pedal().upgradeMode() ? QStringLiteral("Upgrade Mode on")
-                                                  : QStringLiteral("Upgrade Mode off"));
+    QString failure;
+    const UpgradeBackup backup = turnedOn ? keepBackupForUpgrade(&failure) : UpgradeBackup::NotKept;
+    // It takes effect at the next Connect: the line says what comes next.
+    const UpgradeModeNews news =
+        upgradeModeNews(m_context.pedal().upgradeMode(), m_state.link, backup, failure);
+    m_status.show(news.status, news.detail);
 }
 
-void ConnectionController::keepBackupForUpgrade()
+UpgradeBackup ConnectionController::keepBackupForUpgrade(QString* failure)
 {
     if (!m_state.informationRead || !m_information)
-        return;
+        return UpgradeBackup::NotKept;
     const KeptBackup backup = keepSettingsBackup(*m_information, m_context.documentsFolder);
     if (backup.kept) {
         m_backupKept = true;
         m_context.log.PrintToConsole(QStringLiteral("Settings backup kept in %1")
                                          .arg(QDir::toNativeSeparators(backup.path)));
-        // Short enough for the status label; the console names the file.
-        m_status.show(QStringLiteral("Upgrade Mode on, backup kept"));
-        return;
+        return UpgradeBackup::Kept;
     }
     m_context.log.PrintToConsole(QStringLiteral("Settings backup not kept in %1: %2")
                                      .arg(QDir::toNativeSeparators(backup.path), backup.reason));
-    m_status.show(QStringLiteral("Upgrade Mode on, no backup: %1").arg(backup.reason));
+    *failure = backup.reason;
+    return UpgradeBackup::Failed;
 }
 
 void ConnectionController::firmwareUpgraded()
@@ -278,12 +277,11 @@ bool ConnectionController::btnRequestClick()
     }
     // The dials now show the pedal; what they showed before that the pedal did not hold is
     // named in the tooltip.
-    m_status.show(replaced.isEmpty()
-                      ? QStringLiteral("Values read from the pedal")
-                      : QStringLiteral("Read: %1 %2 replaced")
-                            .arg(replaced.size())
-                            .arg(replaced.size() == 1 ? QStringLiteral("value")
-                                                      : QStringLiteral("values")),
+    m_status.show(replaced.isEmpty() ? QStringLiteral("Values read from the pedal")
+                                     : QStringLiteral("Read: %1 %2 replaced")
+                                           .arg(replaced.size())
+                                           .arg(replaced.size() == 1 ? QStringLiteral("value")
+                                                                     : QStringLiteral("values")),
                   replaced.join(QLatin1Char('\n')));
     CommandState read = m_state;
     read.informationRead = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection/EnabledCommands.h"
+#include "connection/UpgradeModeNews.h"
 #include "device/DeviceInformation.h"
 #include "device/FtdiDriver.h"
 
@@ -118,11 +119,12 @@ private:
     void pedalDisconnected(const QString& reason, bool alreadyTold);
     void attachedDevicesChanged(const QList<FtDeviceEntry>& devices);
     void changeState(const CommandState& state);
-    // Upgrade mode was turned on: the backup of what the last Request read, told on the status
-    // line.
-    void keepBackupForUpgrade();
-    // The status line says whether the next Connect opens the bootloader.
-    void showUpgradeMode();
+    // Upgrade mode was turned on: the backup of what the last Request read (the console names
+    // its file; *failure says why it could not be kept).
+    UpgradeBackup keepBackupForUpgrade(QString* failure);
+    // The status line says what the mode changes and what comes next; turned on, a backup is
+    // kept first.
+    void showUpgradeMode(bool turnedOn);
 
     EditorContext& m_context;
     Controls m_ui;

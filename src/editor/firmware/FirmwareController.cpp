@@ -20,22 +20,9 @@ FirmwareController::FirmwareController(EditorContext& context, QWidget* mainWind
     : QObject(mainWindow), m_context(context), m_mainWindow(mainWindow)
 {
     FirmwareUpgrade& upgrade = m_context.pedal().firmwareUpgrade();
-    connect(&upgrade, &FirmwareUpgrade::stepStarted, this, [this](BootloaderStep step) {
-        if (step == BootloaderStep::Chunk)
-            phaseStarted(UpgradePhase::Writing);
-        else if (step == BootloaderStep::Verify)
-            phaseStarted(UpgradePhase::Checking);
-    });
-    const auto maximum = [this](int value) { m_maximum = value; };
-    connect(&upgrade, &FirmwareUpgrade::progressMaximumChanged, this, maximum);
-    connect(&upgrade, &FirmwareUpgrade::checkProgressMaximumChanged, this, maximum);
-    connect(&upgrade, &FirmwareUpgrade::progressChanged, this,
-            [this](int position) { progressMoved(position); });
-    connect(&upgrade, &FirmwareUpgrade::checkProgressChanged, this,
-            [this](int position) { progressMoved(position); });
+    m_progress = new UpgradeProgress(upgrade, m_context.pacer, this);
+    connect(m_progress, &UpgradeProgress::changed, this, [this] { tellProgress(); });
     connect(&upgrade, &FirmwareUpgrade::runningChanged, this, [this](bool running) {
-        if (!running)
-            m_phaseStartMs = -1;
         // What was told of an upgrade that ended is no news any more.
         if (!running && !m_told.isEmpty()) {
             m_told.clear();
@@ -70,11 +57,6 @@ void FirmwareController::menuStartFirmwareUpgradeClick()
     m_formFirmwareUpgrade->show();
     m_formFirmwareUpgrade->raise();
     m_formFirmwareUpgrade->activateWindow();
-    // The window shows the progress again.
-    if (!m_told.isEmpty()) {
-        m_told.clear();
-        emit progressText(QString());
-    }
 }
 
 void FirmwareController::menuFastUpgradeClick()
@@ -131,26 +113,13 @@ bool FirmwareController::savedFastUpgrade(const QString& documentsFolder)
     return file.read(16).trimmed() == "1";
 }
 
-void FirmwareController::phaseStarted(UpgradePhase phase)
-{
-    m_phase = phase;
-    m_position = 0;
-    m_phaseStartMs = m_context.pacer.nowMs();
-}
-
-void FirmwareController::progressMoved(int position)
-{
-    m_position = position;
-    tellProgress();
-}
-
 void FirmwareController::tellProgress()
 {
-    // The open window shows the progress itself.
-    if (!m_formFirmwareUpgrade || m_formFirmwareUpgrade->isVisible() || m_phaseStartMs < 0)
+    // The status line tells the upgrade's progress whether the window shows or not: the main
+    // window is where the player looks when the firmware window is behind it.
+    if (!m_context.pedal().firmwareUpgrade().isRunning())
         return;
-    const QString text = upgradeProgressText(m_phase, m_position, m_maximum,
-                                             qint64(m_context.pacer.nowMs() - m_phaseStartMs));
+    const QString text = m_progress->statusText();
     // The line changes only when what it says does: a repaint per chunk costs the upgrade time.
     if (text == m_told)
         return;

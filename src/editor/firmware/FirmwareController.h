@@ -17,7 +17,7 @@ class TformFirmwareUpgrade;
 // The main window's side of the firmware upgrade: Firmware Upgrade > "Start Firmware Upgrade"
 // shows the firmware window, "Fast Upgrade (no fixed pauses)" chooses how the next upgrade is
 // paced (remembered in KORVA/fastupgrade.txt), the window's completed upgrade is passed on, and
-// while the window is closed the upgrade's progress is told for the status line.
+// the upgrade's progress is told for the status line while it runs.
 class FirmwareController : public QObject {
     Q_OBJECT
 public:
@@ -57,25 +57,19 @@ public:
 signals:
     // The upgrade completed: the pedal runs its new firmware.
     void upgradeCompleted();
-    // What the status line is to say of the upgrade under way: its progress while the firmware
-    // window is closed; empty while the window shows it.
+    // What the status line is to say of the upgrade under way ("Upgrading: 45 %, 12 s left");
+    // empty once it ended.
     void progressText(const QString& text);
 
 private:
-    void phaseStarted(UpgradePhase phase);
-    void progressMoved(int position);
     void tellProgress();
 
     EditorContext& m_context;
     QWidget* m_mainWindow;
     TformFirmwareUpgrade* m_formFirmwareUpgrade = nullptr;
     QAction* m_menuFastUpgrade = nullptr;
-    // The phase of the upgrade under way, where it is and since when it runs on the pacer's
-    // clock (negative: no phase started yet).
-    UpgradePhase m_phase = UpgradePhase::Writing;
-    int m_position = 0;
-    int m_maximum = 0;
-    double m_phaseStartMs = -1;
+    // One progress over the whole upgrade, told on the status line.
+    UpgradeProgress* m_progress = nullptr;
     QString m_told;
 };
 

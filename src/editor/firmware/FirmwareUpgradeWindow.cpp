@@ -6,27 +6,75 @@
 #include "procedures/PedalProcedures.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace gravoc {
 
 namespace {
 
+// The designed client area; the window grows from it, its controls stay where they are.
 constexpr int ClientWidth = 196;
 constexpr int ClientHeight = 141;
+constexpr int Margin = 8;
+// The added line's top: under the bar (8,94, 35 high), at the designed gap.
+constexpr int StateTop = 137;
+constexpr int StateLines = 2;
 
 } // namespace
 
 TformFirmwareUpgrade::TformFirmwareUpgrade(EditorContext& context, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_context(context), m_upgrade(context.pedal().firmwareUpgrade())
+    : QWidget(parent, Qt::Window), m_context(context), m_upgrade(context.pedal().firmwareUpgrade()),
+      m_progress(new UpgradeProgress(m_upgrade, context.pacer, this))
 {
     setObjectName(QStringLiteral("formFirmwareUpgrade"));
     setWindowTitle(QStringLiteral("Firmware Upgrade"));
     setAttribute(Qt::WA_QuitOnClose, false);
-    setFixedSize(ClientWidth, ClientHeight);
     createControls();
+    fitToTitleAndContents();
     connectHandlers();
+    showChoice();
+}
+
+void TformFirmwareUpgrade::fitToTitleAndContents()
+{
+    // The title bar is the window manager's: its caption font is the system's title font, and
+    // beside the caption come the window's icon and buttons.
+    const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    const int width =
+        std::max(ClientWidth, title.horizontalAdvance(windowTitle()) + TitleBarReserve);
+    const int lineHeight = lblUpgradeState->fontMetrics().lineSpacing() * StateLines + 4;
+    lblUpgradeState->setGeometry(Margin, StateTop, width - 2 * Margin, lineHeight);
+    setFixedSize(width, std::max(ClientHeight, StateTop + lineHeight + Margin));
+}
+
+void TformFirmwareUpgrade::showEvent(QShowEvent* event)
+{
+    if (cmbFirmwareChoose->count() == 1 && cmbFirmwareChoose->currentIndex() < 0 &&
+        !m_upgrade.isRunning())
+        cmbFirmwareChoose->setCurrentIndex(0);
+    QWidget::showEvent(event);
+}
+
+void TformFirmwareUpgrade::showChoice()
+{
+    if (m_upgrade.isRunning())
+        return;
+    // An upgrade that stopped before its end can be run again at once.
+    const FirmwareUpgrade::Result last = m_upgrade.lastOutcome().result;
+    if (!m_completed && ProgressBar1->value() > 0 &&
+        (last == FirmwareUpgrade::Result::Failed || last == FirmwareUpgrade::Result::NotStarted)) {
+        lblUpgradeState->setText(QLatin1String(StoppedText));
+        return;
+    }
+    lblUpgradeState->setText(
+        cmbFirmwareChoose->currentIndex() < 0
+            ? QLatin1String(ChooseText)
+            : QString::fromLatin1(ChosenText).arg(cmbFirmwareChoose->currentText()));
 }
 
 void TformFirmwareUpgrade::createControls()
@@ -35,7 +83,8 @@ void TformFirmwareUpgrade::createControls()
     cmbFirmwareChoose->setObjectName(QStringLiteral("cmbFirmwareChoose"));
     cmbFirmwareChoose->setGeometry(8, 8, 179, 32);
     cmbFirmwareChoose->addItem(QStringLiteral("Firmware_2"));
-    cmbFirmwareChoose->setCurrentIndex(-1); // nothing chosen at first
+    cmbFirmwareChoose->setCurrentIndex(-1); // nothing chosen until the window shows
+    cmbFirmwareChoose->setPlaceholderText(QStringLiteral("Choose the firmware"));
     cmbFirmwareChoose->setAccessibleName(QStringLiteral("Firmware"));
 
     btnUpgradeFirmware = new QPushButton(QStringLiteral("Upgrade Firmware"), this);
@@ -46,9 +95,14 @@ void TformFirmwareUpgrade::createControls()
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(8, 94, 179, 35);
     ProgressBar1->setOrientation(Qt::Horizontal);
-    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setRange(0, UpgradeProgress::Range);
     ProgressBar1->setValue(0);
     ProgressBar1->setAccessibleName(QStringLiteral("Upgrade progress"));
+
+    lblUpgradeState = new QLabel(this);
+    lblUpgradeState->setObjectName(QStringLiteral("lblUpgradeState"));
+    lblUpgradeState->setWordWrap(true);
+    lblUpgradeState->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void TformFirmwareUpgrade::connectHandlers()
@@ -57,30 +111,32 @@ void TformFirmwareUpgrade::connectHandlers()
     connect(cmbFirmwareChoose, &QComboBox::currentIndexChanged, this, [this, &prompts](int index) {
         if (index >= 0)
             runGuarded(prompts, [this] { FirmwareSelect(); });
+        showChoice();
     });
     connectGuarded(btnUpgradeFirmware, &QPushButton::clicked, this, prompts,
                    [this] { btnUpgradeFirmwareClick(); });
-    connect(&m_upgrade, &FirmwareUpgrade::progressMaximumChanged, ProgressBar1,
-            &QProgressBar::setMaximum);
-    connect(&m_upgrade, &FirmwareUpgrade::progressChanged, ProgressBar1, &QProgressBar::setValue);
-    // The read-back is the bar's second phase, with a range of its own.
-    connect(&m_upgrade, &FirmwareUpgrade::checkProgressMaximumChanged, ProgressBar1,
-            &QProgressBar::setMaximum);
-    connect(&m_upgrade, &FirmwareUpgrade::checkProgressChanged, ProgressBar1,
-            &QProgressBar::setValue);
-    connect(&m_upgrade, &FirmwareUpgrade::stepStarted, this,
-            [this](BootloaderStep step) { showStep(step); });
+    // One bar over the whole upgrade: writing, then checking, never a step back.
+    connect(m_progress, &UpgradeProgress::changed, this, [this] { showProgress(); });
     // A second start while the upgrade runs is not offered.
-    connect(&m_upgrade, &FirmwareUpgrade::runningChanged, this,
-            [this](bool running) { btnUpgradeFirmware->setEnabled(!running && !m_completed); });
+    connect(&m_upgrade, &FirmwareUpgrade::runningChanged, this, [this](bool running) {
+        btnUpgradeFirmware->setEnabled(!running && !m_completed);
+        if (!running)
+            showChoice();
+    });
 }
 
-void TformFirmwareUpgrade::showStep(BootloaderStep step)
+void TformFirmwareUpgrade::showProgress()
 {
-    // From Go on the full bar stands for the whole upgrade.
-    const UpgradePhase phase =
-        step == BootloaderStep::Verify ? UpgradePhase::Checking : UpgradePhase::Writing;
-    ProgressBar1->setFormat(upgradeBarFormat(phase));
+    const bool newPhase = ProgressBar1->format() != m_progress->barFormat();
+    ProgressBar1->setFormat(m_progress->barFormat());
+    if (m_upgrade.isRunning())
+        lblUpgradeState->setText(m_progress->windowText());
+    ProgressBar1->setValue(m_progress->value());
+    // The bar paints itself as it moves; a new phase at the same place (the pause before Go)
+    // is painted at once too, with the line under the bar, as the upgrade's pauses do not let
+    // the window paint.
+    if (newPhase)
+        repaint();
 }
 
 void TformFirmwareUpgrade::FirmwareSelect()
@@ -100,6 +156,7 @@ void TformFirmwareUpgrade::btnUpgradeFirmwareClick()
     if (!m_context.pedal().upgradeFirmware(m_context.standInAllowed).done())
         return;
     m_completed = true;
+    ProgressBar1->setFormat(QStringLiteral("Upgraded %p%"));
     btnUpgradeFirmware->setEnabled(false);
     m_buttonHint = btnUpgradeFirmware->toolTip();
     btnUpgradeFirmware->setToolTip(QLatin1String(CompletedHint));
@@ -114,8 +171,9 @@ void TformFirmwareUpgrade::readyForUpgrade()
     m_completed = false;
     btnUpgradeFirmware->setToolTip(m_buttonHint);
     btnUpgradeFirmware->setEnabled(true);
-    ProgressBar1->setFormat(upgradeBarFormat(UpgradePhase::Writing));
+    ProgressBar1->setFormat(QStringLiteral("%p%"));
     ProgressBar1->setValue(0);
+    showChoice();
 }
 
 } // namespace gravoc

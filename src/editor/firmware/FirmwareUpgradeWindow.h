@@ -3,10 +3,12 @@
 #include "app/EditorContext.h"
 #include "base/PedalMessages.h"
 #include "firmware/FirmwareUpgrade.h"
+#include "firmware/UpgradeProgress.h"
 
 #include <QWidget>
 
 class QComboBox;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 
@@ -36,6 +38,17 @@ public:
     // What the user is told when this build carries only the stand-in firmware and a real pedal
     // is connected.
     static constexpr const char* StandInRefusal = PedalMessages::FirmwareStandInRefusal;
+    // What the line under the bar says while no upgrade runs: with nothing chosen, and with an
+    // image chosen (%1: its name).
+    static constexpr const char* ChooseText = "Choose the firmware to write in the list above.";
+    // After an upgrade that stopped part-way (the message box said why).
+    static constexpr const char* StoppedText =
+        "The upgrade stopped.\nUpgrade Firmware runs it again.";
+    static constexpr const char* ChosenText =
+        "%1 chosen.\nUpgrade Firmware writes it to the pedal.";
+    // The room a title bar takes beside its caption (the window's icon and its buttons): the
+    // window is at least that much wider than its title.
+    static constexpr int TitleBarReserve = 150;
     // The disabled button's tooltip once an upgrade completed.
     static constexpr const char* CompletedHint =
         "The firmware is upgraded and the pedal runs it. To upgrade again, turn Upgrade Mode on "
@@ -44,20 +57,31 @@ public:
     QComboBox* cmbFirmwareChoose = nullptr;
     QPushButton* btnUpgradeFirmware = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    // Added under the designed controls: what to choose, then the phase and the time left.
+    QLabel* lblUpgradeState = nullptr;
 
 signals:
     // The upgrade completed: the pedal runs its new firmware.
     void upgradeCompleted();
 
+protected:
+    // The carried firmware, when it is the only one, is chosen as the window opens.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void createControls();
+    // The window's size: the designed client area, enlarged to fit its title and the added line.
+    void fitToTitleAndContents();
+    // The line under the bar while no upgrade runs: what to choose, or what was chosen.
+    void showChoice();
     void connectHandlers();
-    // The bar follows the phase that runs: the chunks written, then the flash read back.
-    void showStep(BootloaderStep step);
+    // The bar and the line under it follow the upgrade.
+    void showProgress();
 
     EditorContext& m_context;
     // The upgrade is the core's, with the other procedures.
     FirmwareUpgrade& m_upgrade;
+    UpgradeProgress* m_progress;
     bool m_completed = false;
     // The button's hint before an upgrade completed, given back when the window is ready again.
     QString m_buttonHint;

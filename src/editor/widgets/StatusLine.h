@@ -46,6 +46,8 @@ public:
     void showFailure(const ProcedureOutcome& outcome, const QString& what);
     // Back to the design text.
     void clear();
+    // Draws the line now, for news told while the event loop does not run.
+    void paintNow() { m_label->repaint(); }
     // The whole text on the line.
     QString text() const;
 
