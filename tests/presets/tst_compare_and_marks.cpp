@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace gravoc;
 using namespace gravoc::test;
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int InputLevel = 11;
 constexpr int Wave2Level = 13;
+const int WaveClip = parameterIndexByName(QStringLiteral("Wave Clip")).value_or(-1);
 
 std::uint32_t level(int n)
 {
@@ -35,6 +37,15 @@ QStringList marks(TformFXsettings& s)
     }
     found.sort();
     return found;
+}
+
+// One notch of a mouse wheel, up (away from the player) for a positive count.
+void turnWheel(QWidget& widget, int notches)
+{
+    const QPointF centre(10, 10);
+    QWheelEvent event(centre, widget.mapToGlobal(centre), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&widget, &event);
 }
 
 } // namespace
@@ -64,7 +75,8 @@ private slots:
             << QStringList{QStringLiteral("dialInputLevel: here 300, the pedal has 700")}
             << QStringList{QStringLiteral("Input Level 300 \u2192 700")};
         QTest::newRow("reconnect, the pedal's knob turned")
-            << "reconnect" << QStringList() << QStringList{QStringLiteral("Input Level 300 \u2192 5")};
+            << "reconnect" << QStringList()
+            << QStringList{QStringLiteral("Input Level 300 \u2192 5")};
     }
     void marksTheDialsThePedalDoesNotFollow()
     {
@@ -164,8 +176,7 @@ private slots:
         QVERIFY(!m.presets().isComparing());
         t.sent();
         compare->trigger(); // compares the reference with what is shown now
-        QCOMPARE(t.sent(),
-                 QStringList{liveParameterMessage(p.address(Wave2Level), level(100))});
+        QCOMPARE(t.sent(), QStringList{liveParameterMessage(p.address(Wave2Level), level(100))});
         compare->trigger();
         t.sent();
 
@@ -176,6 +187,61 @@ private slots:
         QVERIFY(!compare->isChecked());
         QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Compare: nothing differs"));
         QVERIFY(t.sent().isEmpty());
+    }
+
+    // A dial set to a value it only points near (200 points where a turn reads 194) is turned
+    // from the value: a notch up raises it to the next place, a notch down lowers it to the one
+    // before, whether the value came from the pedal, a compare's reference or a typed entry.
+    void wheelTurnsFromTheValueShown_data()
+    {
+        QTest::addColumn<QString>("shownBy");
+        QTest::addColumn<QList<int>>("notches");
+        QTest::addColumn<QList<int>>("levels"); // the Wave Clip levels the pedal received
+        const QList<int> up{1};
+        const QList<int> down{-1};
+        QTest::newRow("compare, up") << "compare" << up << QList<int>{202};
+        QTest::newRow("compare, down") << "compare" << down << QList<int>{198};
+        QTest::newRow("compare, up twice") << "compare" << QList<int>{1, 1} << QList<int>{202, 205};
+        // A fast wheel turns ten degrees at once, as a page does.
+        QTest::newRow("compare, ten notches at once")
+            << "compare" << QList<int>{10} << QList<int>{236};
+        QTest::newRow("request, up") << "request" << up << QList<int>{202};
+        QTest::newRow("request, down") << "request" << down << QList<int>{198};
+        QTest::newRow("typed, up") << "typed" << up << QList<int>{202};
+        QTest::newRow("typed, up then down")
+            << "typed" << QList<int>{1, -1} << QList<int>{202, 198};
+        // A value the pointer reads exactly turns place by place, as it always has.
+        QTest::newRow("on a place, up") << "place" << up << QList<int>{8};
+        QTest::newRow("on a place, down") << "place" << down << QList<int>{0};
+    }
+    void wheelTurnsFromTheValueShown()
+    {
+        QFETCH(QString, shownBy);
+        QFETCH(QList<int>, notches);
+        QFETCH(QList<int>, levels);
+        Session t;
+        PedalState& pedal = t.pedal().state();
+        const std::uint16_t address = pedal.parameterAddresses[WaveClip];
+        pedal.valueByAddress[address] = level(shownBy == QLatin1String("place") ? 4 : 200);
+        t.request();
+        TformFXsettings& s = t.s();
+        if (shownBy == QLatin1String("compare")) {
+            QVERIFY(s.enterDialValue(s.dialClipWave, QStringLiteral("300")));
+            t.e.main().ui().menuCompare->trigger();
+            QVERIFY(t.e.main().presets().isComparing());
+        } else if (shownBy == QLatin1String("typed")) {
+            QVERIFY(s.enterDialValue(s.dialClipWave, QStringLiteral("500")));
+            QVERIFY(s.enterDialValue(s.dialClipWave, QStringLiteral("200")));
+        }
+        t.sent();
+        QStringList expected;
+        for (int n = 0; n < notches.size(); ++n) {
+            turnWheel(*s.dialClipWave, notches[n]);
+            expected << liveParameterMessage(address, level(levels[n]));
+        }
+        QCOMPARE(t.sent(), expected);
+        QCOMPARE(t.e.parameters.value(WaveClip), level(levels.last()));
+        QCOMPARE(s.dialClipWave->readout(), QString::number(levels.last()));
     }
 
     void comparesNothingBeforeAReference()

@@ -7,6 +7,7 @@
 #include "parameters/ParameterModel.h"
 #include "procedures/PedalProcedures.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <array>
@@ -186,12 +187,18 @@ private:
     // enabled, and disables them otherwise.
     void showUnlockedDials();
 
+    // A turn of `dial` from the angle `from` while it showed the value `shown`: moves the pointer
+    // to the place the turn reaches counted from the value, when that is not where it points.
+    void turnFromShownValue(ArcDial* dial, int from, std::uint32_t shown);
+
     // A change the user made to parameter `index`, already sent, becomes a step of the history.
     void noteChange(int index, const std::array<std::uint32_t, ParameterCount>& before);
 
     EditorContext& m_context;
     EditHistory* m_history = nullptr;
     KnownPedalValues m_known;
+    // Each level dial's angle as its handler last saw it, for the direction of the next turn.
+    QHash<const ArcDial*, int> m_dialAngles;
     QStringList m_lastReadDifferences;
     // The window's controls are enabled, as designed, until SetSettingsControlsEnabled says
     // otherwise.
