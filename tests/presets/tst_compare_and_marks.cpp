@@ -189,6 +189,113 @@ private slots:
         QVERIFY(t.sent().isEmpty());
     }
 
+    // Whatever happens while the reference is on, the menu's tick, the compare and the status
+    // line agree, and the line says what happened. A change of one value edits the reference the
+    // player hears and ends the compare; one Undo brings the edits back.
+    void aChangeDuringACompare_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("inputLevel");       // after the action
+        QTest::addColumn<QString>("undo");         // the Undo item's text after the action
+        QTest::addColumn<int>("inputLevelUndone"); // after one Undo
+        QTest::addColumn<int>("wave2LevelUndone");
+        const QString ended = QString::fromLatin1(PresetController::CompareEndedByTurn);
+        QTest::newRow("a wheel notch")
+            << "wheel" << ended << 512 << "&Undo Wave II Level, ending Compare" << 640 << 200;
+        QTest::newRow("a wheel burst")
+            << "burst" << ended << 512 << "&Undo Wave II Level, ending Compare" << 640 << 200;
+        QTest::newRow("a typed value")
+            << "typed" << ended << 512 << "&Undo Wave II Level, ending Compare" << 640 << 200;
+        QTest::newRow("a pitch row")
+            << "pitch" << ended << 512 << "&Undo Wave II Pitch, ending Compare" << 640 << 200;
+        QTest::newRow("Compare again")
+            << "compare"
+            << "Edits back: 2 sent" << 640 << "&Undo End Compare" << 512 << 100;
+        QTest::newRow("Undo") << "undo"
+                              << "Undone: Compare" << 640 << "&Undo Wave II Level" << 640 << 100;
+        QTest::newRow("a preset") << "preset"
+                                  << "Preset p1: 1 value sent" << 700 << "&Undo Load Preset p1"
+                                  << 512 << 100;
+    }
+    void aChangeDuringACompare()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, status);
+        QFETCH(int, inputLevel);
+        QFETCH(QString, undo);
+        QFETCH(int, inputLevelUndone);
+        QFETCH(int, wave2LevelUndone);
+        Session t;
+        PedalState& pedal = t.pedal().state();
+        pedal.valueByAddress[pedal.parameterAddresses[InputLevel]] = level(512);
+        pedal.valueByAddress[pedal.parameterAddresses[Wave2Level]] = level(100);
+        t.request();
+        TformFXsettings& s = t.s();
+        TformMain& m = t.e.main();
+        ParameterSet& p = t.e.parameters;
+        QVERIFY(s.enterDialValue(s.dialInputLevel, QStringLiteral("640")));
+        QVERIFY(s.enterDialValue(s.dialWave2Level, QStringLiteral("200")));
+        QAction* compare = m.ui().menuCompare;
+        // The tick, the compare and the status line say the same at every moment.
+        const auto agree = [&](bool comparing) {
+            QCOMPARE(m.presets().isComparing(), comparing);
+            QCOMPARE(compare->isChecked(), comparing);
+            QCOMPARE(m.ui().lblStatus->text().contains(QStringLiteral("Comparing")), comparing);
+        };
+        compare->trigger();
+        agree(true);
+        t.sent();
+
+        if (action == QLatin1String("wheel")) {
+            turnWheel(*s.dialWave2Level, 1);
+        } else if (action == QLatin1String("burst")) {
+            for (int n = 0; n < 3; ++n) {
+                turnWheel(*s.dialWave2Level, 1);
+                agree(false);
+            }
+        } else if (action == QLatin1String("typed")) {
+            QVERIFY(s.enterDialValue(s.dialWave2Level, QStringLiteral("300")));
+        } else if (action == QLatin1String("pitch")) {
+            s.cmbVariableWavePitch->setCurrentIndex(
+                s.cmbVariableWavePitch->currentIndex() == 3 ? 4 : 3);
+        } else if (action == QLatin1String("compare")) {
+            compare->trigger();
+        } else if (action == QLatin1String("undo")) {
+            m.ui().menuUndo->trigger();
+        } else if (action == QLatin1String("preset")) {
+            PresetValues preset = currentValues(p);
+            preset[InputLevel] = level(700);
+            m.presets().applyPresetValues(preset, QStringLiteral("p1"));
+        }
+        agree(false);
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: ") + status);
+        // Whole at the label's designed width.
+        QCOMPARE(m.ui().lblStatus->shownText(), m.ui().lblStatus->text());
+        if (status == QLatin1String(PresetController::CompareEndedByTurn)) {
+            QVERIFY(m.ui().lblStatus->toolTip().contains(
+                QLatin1String(PresetController::CompareEndedByTurnDetail)));
+        }
+        QCOMPARE(p.value(InputLevel), level(inputLevel));
+        QCOMPARE(m.ui().menuUndo->text(), undo);
+
+        const PresetValues beforeUndo = currentValues(p);
+        t.sent();
+        m.ui().menuUndo->trigger();
+        agree(false);
+        QCOMPARE(p.value(InputLevel), level(inputLevelUndone));
+        QCOMPARE(p.value(Wave2Level), level(wave2LevelUndone));
+        // The pedal received exactly the values that one Undo changed.
+        QStringList changed;
+        for (int n : {InputLevel, Wave2Level}) {
+            if (beforeUndo[n] != p.value(n))
+                changed << liveParameterMessage(p.address(n), p.value(n));
+        }
+        QStringList received = t.sent();
+        for (const QString& message : changed)
+            QVERIFY2(received.contains(message), qPrintable(received.join(QLatin1Char(' '))));
+    }
+
     // A dial set to a value it only points near (200 points where a turn reads 194) is turned
     // from the value: a notch up raises it to the next place, a notch down lowers it to the one
     // before, whether the value came from the pedal, a compare's reference or a typed entry.

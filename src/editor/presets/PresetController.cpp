@@ -166,6 +166,10 @@ void PresetController::applyLoadedPreset(const QString& text)
 
 void PresetController::applyPresetValues(const PresetValues& values, const QString& name)
 {
+    // A preset replaces what a compare shows: the compare ends, and the preset's own words say
+    // what happened.
+    if (m_compareEdits)
+        endCompare();
     const PresetValues before = currentValues(m_context.parameters);
     const int sent = ApplyPresetValues(values);
     const PresetValues after = currentValues(m_context.parameters);
@@ -173,12 +177,12 @@ void PresetController::applyPresetValues(const PresetValues& values, const QStri
     if (m_formFXsettings)
         m_formFXsettings->knownPedalValues().setReference(after);
     // Short enough for the status label; why nothing was sent is in the debug console.
-    m_status.show(sent < 0 ? QStringLiteral("Preset %1: values not sent").arg(name)
-                           : QStringLiteral("Preset %1: %2 %3 sent")
-                                 .arg(name)
-                                 .arg(sent)
-                                 .arg(sent == 1 ? QStringLiteral("value")
-                                                : QStringLiteral("values")));
+    m_status.show(sent < 0
+                      ? QStringLiteral("Preset %1: values not sent").arg(name)
+                      : QStringLiteral("Preset %1: %2 %3 sent")
+                            .arg(name)
+                            .arg(sent)
+                            .arg(sent == 1 ? QStringLiteral("value") : QStringLiteral("values")));
     if (m_history)
         m_history->changed(-1, QStringLiteral("Load Preset %1").arg(name), before, after);
 }
@@ -223,16 +227,45 @@ void PresetController::setHistory(EditHistory* history)
     m_history = history;
     if (!history)
         return;
+    // A turn while the reference is on edits the reference: the player goes on from what is
+    // shown and heard, and the compare ends. The turn joined the compare's step, so one Undo
+    // brings the edits back.
+    connect(history, &EditHistory::changeJoined, this, [this] {
+        if (m_comparing || !m_compareEdits)
+            return;
+        endCompare();
+        m_status.show(QString::fromLatin1(CompareEndedByTurn),
+                      QString::fromLatin1(CompareEndedByTurnDetail));
+    });
     connect(history, &EditHistory::valuesChanged, this, [this] {
         if (m_comparing || !m_compareEdits)
             return;
-        // A change while the reference is on starts from what is shown.
-        m_compareEdits.reset();
-        if (m_compareItem) {
-            m_compareItem->setChecked(false);
-            m_compareItem->setToolTip(QString::fromLatin1(CompareHint));
-        }
+        // Any other change while the reference is on (an undo, a redo, a second dial) also goes
+        // on from what is shown. An undo or redo says so itself.
+        endCompare();
+        if (!m_history->isReplaying())
+            m_status.show(QString::fromLatin1(CompareEndedByTurn),
+                          QStringLiteral("Compare ended: the change edited the reference you "
+                                         "were hearing."));
     });
+}
+
+void PresetController::endCompare()
+{
+    m_compareEdits.reset();
+    showCompareState({});
+}
+
+void PresetController::showCompareState(const QString& differences)
+{
+    const bool on = m_compareEdits.has_value();
+    if (m_compareItem) {
+        m_compareItem->setChecked(on);
+        m_compareItem->setToolTip(on ? QStringLiteral("Showing the reference. From your edits:\n") +
+                                           differences
+                                     : QString::fromLatin1(CompareHint));
+    }
+    emit compareChanged(on, differences);
 }
 
 void PresetController::compareClick()
@@ -248,37 +281,30 @@ void PresetController::compareClick()
                                currentValues(m_context.parameters));
         m_status.show(sent < 0 ? QStringLiteral("Edits back here, not sent")
                                : QStringLiteral("Edits back: %1 sent").arg(sent));
-        if (m_compareItem) {
-            m_compareItem->setChecked(false);
-            m_compareItem->setToolTip(QString::fromLatin1(CompareHint));
-        }
+        showCompareState({});
         return;
     }
     const std::optional<PresetValues> reference =
         m_formFXsettings ? m_formFXsettings->knownPedalValues().reference() : std::nullopt;
-    const QStringList differences =
-        reference ? valueDifferences(shown, *reference) : QStringList();
+    const QStringList differences = reference ? valueDifferences(shown, *reference) : QStringList();
     if (differences.isEmpty()) {
         m_status.show(reference ? QStringLiteral("Compare: nothing differs")
                                 : QStringLiteral("Compare: Request first"));
-        if (m_compareItem)
-            m_compareItem->setChecked(false);
+        showCompareState({});
         return;
     }
     const int sent = ApplyPresetValues(*reference);
     m_compareEdits = shown;
-    if (m_history)
+    if (m_history) {
         m_history->changed(-1, QStringLiteral("Compare"), shown,
                            currentValues(m_context.parameters));
+        m_history->joinNextChange(QStringLiteral("%1, ending Compare"));
+    }
     // From the edits to the reference: what the player hears change.
     const QString detail = differences.join(QLatin1Char('\n'));
     m_status.show(sent < 0 ? QStringLiteral("Comparing, not sent") : QStringLiteral("Comparing"),
                   detail);
-    if (m_compareItem) {
-        m_compareItem->setChecked(true);
-        m_compareItem->setToolTip(QStringLiteral("Showing the reference. From your edits:\n") +
-                                  detail);
-    }
+    showCompareState(detail);
 }
 
 int PresetController::ApplyPresetValues(const PresetValues& values)
