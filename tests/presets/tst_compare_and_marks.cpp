@@ -6,10 +6,13 @@
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterMessages.h"
 #include "parameters/PlayerValues.h"
+#include "preferences/Looks.h"
 #include "presets/PresetController.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -242,9 +245,16 @@ private slots:
             QCOMPARE(m.presets().isComparing(), comparing);
             QCOMPARE(compare->isChecked(), comparing);
             QCOMPARE(m.ui().lblStatus->text().contains(QStringLiteral("Comparing")), comparing);
+            // And the settings window, where the player looks.
+            QCOMPARE(s.btnCompare->isChecked(), comparing);
+            QCOMPARE(s.lblCompare->text(), comparing
+                                               ? QStringLiteral("Compare on: reference playing")
+                                               : QStringLiteral("Compare off: your edits playing"));
         };
+        agree(false);
         compare->trigger();
         agree(true);
+        QVERIFY(s.lblCompare->toolTip().contains(QStringLiteral("Input Level 640 \u2192 512")));
         t.sent();
 
         if (action == QLatin1String("wheel")) {
@@ -294,6 +304,74 @@ private slots:
         QStringList received = t.sent();
         for (const QString& message : changed)
             QVERIFY2(received.contains(message), qPrintable(received.join(QLatin1Char(' '))));
+    }
+
+    // The settings window's button switches the compare as the menu item does, sending only
+    // what differs each way, and sits in the window's free space: no designed control moves or
+    // is covered.
+    void theSettingsWindowSwitchesTheCompare()
+    {
+        Session t;
+        PedalState& pedal = t.pedal().state();
+        pedal.valueByAddress[pedal.parameterAddresses[InputLevel]] = level(512);
+        t.request();
+        TformFXsettings& s = t.s();
+        TformMain& m = t.e.main();
+        ParameterSet& p = t.e.parameters;
+        QCOMPARE(s.size(), QSize(323, 517));
+        for (QWidget* added :
+             {static_cast<QWidget*>(s.lblCompare), static_cast<QWidget*>(s.btnCompare)}) {
+            QVERIFY(s.rect().contains(added->geometry()));
+            for (QWidget* other : s.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other == s.lblCompare || other == s.btnCompare || other->isWindow())
+                    continue;
+                QVERIFY2(!other->geometry().intersects(added->geometry()),
+                         qPrintable(other->objectName() + QStringLiteral(" is covered")));
+            }
+        }
+
+        // With nothing edited there is nothing to compare: the button stays up.
+        s.btnCompare->click();
+        QVERIFY(!s.btnCompare->isChecked());
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Compare: nothing differs"));
+
+        QVERIFY(s.enterDialValue(s.dialInputLevel, QStringLiteral("640")));
+        t.sent();
+        s.btnCompare->click();
+        QVERIFY(s.btnCompare->isChecked());
+        QVERIFY(m.ui().menuCompare->isChecked());
+        QCOMPARE(s.lblCompare->text(), QStringLiteral("Compare on: reference playing"));
+        QCOMPARE(t.sent(), QStringList{liveParameterMessage(p.address(InputLevel), level(512))});
+        s.btnCompare->click();
+        QVERIFY(!s.btnCompare->isChecked());
+        QVERIFY(!m.ui().menuCompare->isChecked());
+        QCOMPARE(s.lblCompare->text(), QStringLiteral("Compare off: your edits playing"));
+        QCOMPARE(t.sent(), QStringList{liveParameterMessage(p.address(InputLevel), level(640))});
+        // The menu item moves the button too.
+        m.ui().menuCompare->trigger();
+        QVERIFY(s.btnCompare->isChecked());
+    }
+
+    // The compare's words and button fit their places in every look, in both states.
+    void theCompareControlsFitInEveryLook()
+    {
+        Session t;
+        TformFXsettings& s = t.s();
+        s.show();
+        for (int look = 0; look < LookCount; ++look) {
+            const std::optional<QString> sheet = lookStyleSheet(lookResourceName(look));
+            QVERIFY(sheet);
+            qApp->setStyleSheet(*sheet);
+            for (bool comparing : {false, true}) {
+                s.showCompare(comparing, {});
+                const QString where = QStringLiteral("look %1, %2").arg(look).arg(comparing);
+                QVERIFY2(s.btnCompare->sizeHint().width() <= s.btnCompare->width(),
+                         qPrintable(where));
+                QVERIFY2(s.lblCompare->sizeHint().width() <= s.lblCompare->width(),
+                         qPrintable(where));
+            }
+        }
+        qApp->setStyleSheet(QString());
     }
 
     // A dial set to a value it only points near (200 points where a turn reads 194) is turned

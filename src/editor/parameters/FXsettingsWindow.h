@@ -18,6 +18,7 @@ class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QPushButton;
 class QRadioButton;
 class QStandardItem;
 
@@ -105,6 +106,10 @@ public:
     // hold them otherwise or they had been changed here unsent: "Dry 700 → 0".
     const QStringList& lastReadDifferences() const { return m_lastReadDifferences; }
 
+    // Shows whether a compare is on and which sound plays, the pedal's reference or the edits;
+    // `differences` are the values that differ from the edits to the reference, one a line.
+    void showCompare(bool comparing, const QString& differences);
+
     // Runs when the window is shown: loads the selected effect's algorithm text and takes the
     // parameter addresses from its header.
     void FormShow();
@@ -139,6 +144,10 @@ public:
     QLabel* Label5 = nullptr;
     QRadioButton* chkBypassLongPress = nullptr;
     QRadioButton* chkChangePresetLongPress = nullptr;
+    // Not of the design: in the free space under the footswitch groups, what a compare plays,
+    // and the button that switches it (as Settings > Compare does).
+    QLabel* lblCompare = nullptr;
+    QPushButton* btnCompare = nullptr;
 
     // The "Not Assigned" entries of Control I, II, III and the remote footswitch, and the remote
     // footswitch's two functions. A choice is recognised by its entry.
