@@ -203,23 +203,29 @@ private slots:
         QTest::addColumn<QString>("undo");         // the Undo item's text after the action
         QTest::addColumn<int>("inputLevelUndone"); // after one Undo
         QTest::addColumn<int>("wave2LevelUndone");
+        QTest::addColumn<bool>("comparingUndone"); // one Undo goes back into the compare
         const QString ended = QString::fromLatin1(PresetController::CompareEndedByTurn);
         QTest::newRow("a wheel notch")
-            << "wheel" << ended << 512 << "&Undo Wave II Level, ending Compare" << 640 << 200;
+            << "wheel" << ended << 512 << "&Undo Wave II Level, ending Compare" << 640 << 200
+            << false;
         QTest::newRow("a wheel burst")
-            << "burst" << ended << 512 << "&Undo Wave II Level, ending Compare" << 640 << 200;
+            << "burst" << ended << 512 << "&Undo Wave II Level, ending Compare" << 640 << 200
+            << false;
         QTest::newRow("a typed value")
-            << "typed" << ended << 512 << "&Undo Wave II Level, ending Compare" << 640 << 200;
+            << "typed" << ended << 512 << "&Undo Wave II Level, ending Compare" << 640 << 200
+            << false;
         QTest::newRow("a pitch row")
-            << "pitch" << ended << 512 << "&Undo Wave II Pitch, ending Compare" << 640 << 200;
+            << "pitch" << ended << 512 << "&Undo Wave II Pitch, ending Compare" << 640 << 200
+            << false;
         QTest::newRow("Compare again")
             << "compare"
-            << "Edits back: 2 sent" << 640 << "&Undo End Compare" << 512 << 100;
+            << "Edits back: 2 sent" << 640 << "&Undo End Compare" << 512 << 100 << true;
         QTest::newRow("Undo") << "undo"
-                              << "Undone: Compare" << 640 << "&Undo Wave II Level" << 640 << 100;
+                              << "Undone: Compare" << 640 << "&Undo Wave II Level" << 640 << 100
+                              << false;
         QTest::newRow("a preset") << "preset"
                                   << "Preset p1: 1 value sent" << 700 << "&Undo Load Preset p1"
-                                  << 512 << 100;
+                                  << 512 << 100 << true;
     }
     void aChangeDuringACompare()
     {
@@ -229,6 +235,7 @@ private slots:
         QFETCH(QString, undo);
         QFETCH(int, inputLevelUndone);
         QFETCH(int, wave2LevelUndone);
+        QFETCH(bool, comparingUndone);
         Session t;
         PedalState& pedal = t.pedal().state();
         pedal.valueByAddress[pedal.parameterAddresses[InputLevel]] = level(512);
@@ -292,7 +299,7 @@ private slots:
         const PresetValues beforeUndo = currentValues(p);
         t.sent();
         m.ui().menuUndo->trigger();
-        agree(false);
+        agree(comparingUndone);
         QCOMPARE(p.value(InputLevel), level(inputLevelUndone));
         QCOMPARE(p.value(Wave2Level), level(wave2LevelUndone));
         // The pedal received exactly the values that one Undo changed.

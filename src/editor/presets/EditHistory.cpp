@@ -52,7 +52,14 @@ private:
     bool m_joined = false;
 };
 
-EditHistory::EditHistory(QObject* parent) : QObject(parent) {}
+EditHistory::EditHistory(QObject* parent) : QObject(parent)
+{
+    // The stack moves its place only after the step's undo or redo has run.
+    connect(&m_stack, &QUndoStack::indexChanged, this, [this] {
+        if (std::exchange(m_replayed, false))
+            emit replayed();
+    });
+}
 
 void EditHistory::changed(int parameter, const QString& text, const PresetValues& before,
                           const PresetValues& after)
@@ -81,6 +88,14 @@ void EditHistory::changed(int parameter, const QString& text, const PresetValues
     emit valuesChanged();
 }
 
+std::optional<PresetValues> EditHistory::lastStepStart(const QString& text) const
+{
+    const int last = m_stack.index() - 1;
+    if (last < 0 || m_stack.text(last) != text)
+        return std::nullopt;
+    return static_cast<const ValuesStep*>(m_stack.command(last))->before();
+}
+
 void EditHistory::joinNextChange(const QString& format)
 {
     const int top = m_stack.count() - 1;
@@ -96,6 +111,7 @@ void EditHistory::replay(const PresetValues& values)
     const QScopedValueRollback<bool> replaying(m_replaying, true);
     if (m_apply)
         m_apply(values);
+    m_replayed = true;
     emit valuesChanged();
 }
 

@@ -237,16 +237,27 @@ void PresetController::setHistory(EditHistory* history)
         m_status.show(QString::fromLatin1(CompareEndedByTurn),
                       QString::fromLatin1(CompareEndedByTurnDetail));
     });
+    // Undo and Redo go back to a moment of the history, and the compare is on when it was on
+    // then: right after the start of a compare, the edits it held are the values before that
+    // step (undoing End Compare, or redoing Compare), and the reference shows.
+    connect(history, &EditHistory::replayed, this, [this] {
+        m_compareEdits = m_history->lastStepStart(QStringLiteral("Compare"));
+        const QStringList differences =
+            m_compareEdits ? valueDifferences(*m_compareEdits, currentValues(m_context.parameters))
+                           : QStringList();
+        showCompareState(differences.join(QLatin1Char('\n')));
+    });
     connect(history, &EditHistory::valuesChanged, this, [this] {
-        if (m_comparing || !m_compareEdits)
+        if (m_comparing)
             return;
-        // Any other change while the reference is on (an undo, a redo, a second dial) also goes
-        // on from what is shown. An undo or redo says so itself.
+        // An undo or redo decides the compare once it is over.
+        if (m_history->isReplaying() || !m_compareEdits)
+            return;
+        // Any other change while the reference is on also goes on from what is shown.
         endCompare();
-        if (!m_history->isReplaying())
-            m_status.show(QString::fromLatin1(CompareEndedByTurn),
-                          QStringLiteral("Compare ended: the change edited the reference you "
-                                         "were hearing."));
+        m_status.show(QString::fromLatin1(CompareEndedByTurn),
+                      QStringLiteral("Compare ended: the change edited the reference you "
+                                     "were hearing."));
     });
 }
 
