@@ -6,12 +6,16 @@
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterMessages.h"
 #include "parameters/PlayerValues.h"
+#include "preferences/Looks.h"
 #include "presets/PresetController.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace gravoc;
 using namespace gravoc::test;
@@ -20,6 +24,7 @@ namespace {
 
 constexpr int InputLevel = 11;
 constexpr int Wave2Level = 13;
+const int WaveClip = parameterIndexByName(QStringLiteral("Wave Clip")).value_or(-1);
 
 std::uint32_t level(int n)
 {
@@ -49,6 +54,15 @@ std::uint16_t connectHoldingInputLevel300(Session& t)
     return address;
 }
 
+// One notch of a mouse wheel, up (away from the player) for a positive count.
+void turnWheel(QWidget& widget, int notches)
+{
+    const QPointF centre(10, 10);
+    QWheelEvent event(centre, widget.mapToGlobal(centre), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
 } // namespace
 
 class TestCompareAndMarks : public QObject {
@@ -76,7 +90,8 @@ private slots:
             << QStringList{QStringLiteral("dialInputLevel: here 300, the pedal has 700")}
             << QStringList{QStringLiteral("Input Level 300 \u2192 700")};
         QTest::newRow("reconnect, the pedal's knob turned")
-            << "reconnect" << QStringList() << QStringList{QStringLiteral("Input Level 300 \u2192 5")};
+            << "reconnect" << QStringList()
+            << QStringList{QStringLiteral("Input Level 300 \u2192 5")};
     }
     void marksTheDialsThePedalDoesNotFollow()
     {
@@ -215,8 +230,7 @@ private slots:
         QVERIFY(!m.presets().isComparing());
         t.sent();
         compare->trigger(); // compares the reference with what is shown now
-        QCOMPARE(t.sent(),
-                 QStringList{liveParameterMessage(p.address(Wave2Level), level(100))});
+        QCOMPARE(t.sent(), QStringList{liveParameterMessage(p.address(Wave2Level), level(100))});
         compare->trigger();
         t.sent();
 
@@ -227,6 +241,250 @@ private slots:
         QVERIFY(!compare->isChecked());
         QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Compare: nothing differs"));
         QVERIFY(t.sent().isEmpty());
+    }
+
+    // Whatever happens while the reference is on, the menu's tick, the compare and the status
+    // line agree, and the line says what happened. A change of one value edits the reference the
+    // player hears and ends the compare; one Undo brings the edits back.
+    void aChangeDuringACompare_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("inputLevel");       // after the action
+        QTest::addColumn<QString>("undo");         // the Undo item's text after the action
+        QTest::addColumn<int>("inputLevelUndone"); // after one Undo
+        QTest::addColumn<int>("wave2LevelUndone");
+        QTest::addColumn<bool>("comparingUndone"); // one Undo goes back into the compare
+        const QString ended = QString::fromLatin1(PresetController::CompareEndedByTurn);
+        QTest::newRow("a wheel notch")
+            << "wheel" << ended << 512 << "&Undo Wave II Level, ending Compare" << 640 << 200
+            << false;
+        QTest::newRow("a wheel burst")
+            << "burst" << ended << 512 << "&Undo Wave II Level, ending Compare" << 640 << 200
+            << false;
+        QTest::newRow("a typed value")
+            << "typed" << ended << 512 << "&Undo Wave II Level, ending Compare" << 640 << 200
+            << false;
+        QTest::newRow("a pitch row")
+            << "pitch" << ended << 512 << "&Undo Wave II Pitch, ending Compare" << 640 << 200
+            << false;
+        QTest::newRow("Compare again")
+            << "compare"
+            << "Edits back: 2 sent" << 640 << "&Undo End Compare" << 512 << 100 << true;
+        QTest::newRow("Undo") << "undo"
+                              << "Undone: Compare" << 640 << "&Undo Wave II Level" << 640 << 100
+                              << false;
+        QTest::newRow("a preset") << "preset"
+                                  << "Preset p1: 1 value sent" << 700 << "&Undo Load Preset p1"
+                                  << 512 << 100 << true;
+    }
+    void aChangeDuringACompare()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, status);
+        QFETCH(int, inputLevel);
+        QFETCH(QString, undo);
+        QFETCH(int, inputLevelUndone);
+        QFETCH(int, wave2LevelUndone);
+        QFETCH(bool, comparingUndone);
+        Session t;
+        PedalState& pedal = t.pedal().state();
+        pedal.valueByAddress[pedal.parameterAddresses[InputLevel]] = level(512);
+        pedal.valueByAddress[pedal.parameterAddresses[Wave2Level]] = level(100);
+        t.request();
+        TformFXsettings& s = t.s();
+        TformMain& m = t.e.main();
+        ParameterSet& p = t.e.parameters;
+        QVERIFY(s.enterDialValue(s.dialInputLevel, QStringLiteral("640")));
+        QVERIFY(s.enterDialValue(s.dialWave2Level, QStringLiteral("200")));
+        QAction* compare = m.ui().menuCompare;
+        // The tick, the compare and the status line say the same at every moment.
+        const auto agree = [&](bool comparing) {
+            QCOMPARE(m.presets().isComparing(), comparing);
+            QCOMPARE(compare->isChecked(), comparing);
+            QCOMPARE(m.ui().lblStatus->text().contains(QStringLiteral("Comparing")), comparing);
+            // And the settings window, where the player looks.
+            QCOMPARE(s.btnCompare->isChecked(), comparing);
+            QCOMPARE(s.lblCompare->text(), comparing
+                                               ? QStringLiteral("Compare on: reference playing")
+                                               : QStringLiteral("Compare off: your edits playing"));
+        };
+        agree(false);
+        compare->trigger();
+        agree(true);
+        QVERIFY(s.lblCompare->toolTip().contains(QStringLiteral("Input Level 640 \u2192 512")));
+        t.sent();
+
+        if (action == QLatin1String("wheel")) {
+            turnWheel(*s.dialWave2Level, 1);
+        } else if (action == QLatin1String("burst")) {
+            for (int n = 0; n < 3; ++n) {
+                turnWheel(*s.dialWave2Level, 1);
+                agree(false);
+            }
+        } else if (action == QLatin1String("typed")) {
+            QVERIFY(s.enterDialValue(s.dialWave2Level, QStringLiteral("300")));
+        } else if (action == QLatin1String("pitch")) {
+            s.cmbVariableWavePitch->setCurrentIndex(
+                s.cmbVariableWavePitch->currentIndex() == 3 ? 4 : 3);
+        } else if (action == QLatin1String("compare")) {
+            compare->trigger();
+        } else if (action == QLatin1String("undo")) {
+            m.ui().menuUndo->trigger();
+        } else if (action == QLatin1String("preset")) {
+            PresetValues preset = currentValues(p);
+            preset[InputLevel] = level(700);
+            m.presets().applyPresetValues(preset, QStringLiteral("p1"));
+        }
+        agree(false);
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: ") + status);
+        // Whole at the label's designed width.
+        QCOMPARE(m.ui().lblStatus->shownText(), m.ui().lblStatus->text());
+        if (status == QLatin1String(PresetController::CompareEndedByTurn)) {
+            QVERIFY(m.ui().lblStatus->toolTip().contains(
+                QLatin1String(PresetController::CompareEndedByTurnDetail)));
+        }
+        QCOMPARE(p.value(InputLevel), level(inputLevel));
+        QCOMPARE(m.ui().menuUndo->text(), undo);
+
+        const PresetValues beforeUndo = currentValues(p);
+        t.sent();
+        m.ui().menuUndo->trigger();
+        agree(comparingUndone);
+        QCOMPARE(p.value(InputLevel), level(inputLevelUndone));
+        QCOMPARE(p.value(Wave2Level), level(wave2LevelUndone));
+        // The pedal received exactly the values that one Undo changed.
+        QStringList changed;
+        for (int n : {InputLevel, Wave2Level}) {
+            if (beforeUndo[n] != p.value(n))
+                changed << liveParameterMessage(p.address(n), p.value(n));
+        }
+        QStringList received = t.sent();
+        for (const QString& message : changed)
+            QVERIFY2(received.contains(message), qPrintable(received.join(QLatin1Char(' '))));
+    }
+
+    // The settings window's button switches the compare as the menu item does, sending only
+    // what differs each way, and sits in the window's free space: no designed control moves or
+    // is covered.
+    void theSettingsWindowSwitchesTheCompare()
+    {
+        Session t;
+        PedalState& pedal = t.pedal().state();
+        pedal.valueByAddress[pedal.parameterAddresses[InputLevel]] = level(512);
+        t.request();
+        TformFXsettings& s = t.s();
+        TformMain& m = t.e.main();
+        ParameterSet& p = t.e.parameters;
+        QCOMPARE(s.size(), QSize(323, 517));
+        for (QWidget* added :
+             {static_cast<QWidget*>(s.lblCompare), static_cast<QWidget*>(s.btnCompare)}) {
+            QVERIFY(s.rect().contains(added->geometry()));
+            for (QWidget* other : s.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other == s.lblCompare || other == s.btnCompare || other->isWindow())
+                    continue;
+                QVERIFY2(!other->geometry().intersects(added->geometry()),
+                         qPrintable(other->objectName() + QStringLiteral(" is covered")));
+            }
+        }
+
+        // With nothing edited there is nothing to compare: the button stays up.
+        s.btnCompare->click();
+        QVERIFY(!s.btnCompare->isChecked());
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Compare: nothing differs"));
+
+        QVERIFY(s.enterDialValue(s.dialInputLevel, QStringLiteral("640")));
+        t.sent();
+        s.btnCompare->click();
+        QVERIFY(s.btnCompare->isChecked());
+        QVERIFY(m.ui().menuCompare->isChecked());
+        QCOMPARE(s.lblCompare->text(), QStringLiteral("Compare on: reference playing"));
+        QCOMPARE(t.sent(), QStringList{liveParameterMessage(p.address(InputLevel), level(512))});
+        s.btnCompare->click();
+        QVERIFY(!s.btnCompare->isChecked());
+        QVERIFY(!m.ui().menuCompare->isChecked());
+        QCOMPARE(s.lblCompare->text(), QStringLiteral("Compare off: your edits playing"));
+        QCOMPARE(t.sent(), QStringList{liveParameterMessage(p.address(InputLevel), level(640))});
+        // The menu item moves the button too.
+        m.ui().menuCompare->trigger();
+        QVERIFY(s.btnCompare->isChecked());
+    }
+
+    // The compare's words and button fit their places in every look, in both states.
+    void theCompareControlsFitInEveryLook()
+    {
+        Session t;
+        TformFXsettings& s = t.s();
+        s.show();
+        for (int look = 0; look < LookCount; ++look) {
+            const std::optional<QString> sheet = lookStyleSheet(lookResourceName(look));
+            QVERIFY(sheet);
+            qApp->setStyleSheet(*sheet);
+            for (bool comparing : {false, true}) {
+                s.showCompare(comparing, {});
+                const QString where = QStringLiteral("look %1, %2").arg(look).arg(comparing);
+                QVERIFY2(s.btnCompare->sizeHint().width() <= s.btnCompare->width(),
+                         qPrintable(where));
+                QVERIFY2(s.lblCompare->sizeHint().width() <= s.lblCompare->width(),
+                         qPrintable(where));
+            }
+        }
+        qApp->setStyleSheet(QString());
+    }
+
+    // A dial set to a value it only points near (200 points where a turn reads 194) is turned
+    // from the value: a notch up raises it to the next place, a notch down lowers it to the one
+    // before, whether the value came from the pedal, a compare's reference or a typed entry.
+    void wheelTurnsFromTheValueShown_data()
+    {
+        QTest::addColumn<QString>("shownBy");
+        QTest::addColumn<QList<int>>("notches");
+        QTest::addColumn<QList<int>>("levels"); // the Wave Clip levels the pedal received
+        const QList<int> up{1};
+        const QList<int> down{-1};
+        QTest::newRow("compare, up") << "compare" << up << QList<int>{202};
+        QTest::newRow("compare, down") << "compare" << down << QList<int>{198};
+        QTest::newRow("compare, up twice") << "compare" << QList<int>{1, 1} << QList<int>{202, 205};
+        // A fast wheel turns ten degrees at once, as a page does.
+        QTest::newRow("compare, ten notches at once")
+            << "compare" << QList<int>{10} << QList<int>{236};
+        QTest::newRow("request, up") << "request" << up << QList<int>{202};
+        QTest::newRow("request, down") << "request" << down << QList<int>{198};
+        QTest::newRow("typed, up") << "typed" << up << QList<int>{202};
+        QTest::newRow("typed, up then down")
+            << "typed" << QList<int>{1, -1} << QList<int>{202, 198};
+        // A value the pointer reads exactly turns place by place, as it always has.
+        QTest::newRow("on a place, up") << "place" << up << QList<int>{8};
+        QTest::newRow("on a place, down") << "place" << down << QList<int>{0};
+    }
+    void wheelTurnsFromTheValueShown()
+    {
+        QFETCH(QString, shownBy);
+        QFETCH(QList<int>, notches);
+        QFETCH(QList<int>, levels);
+        Session t;
+        PedalState& pedal = t.pedal().state();
+        const std::uint16_t address = pedal.parameterAddresses[WaveClip];
+        pedal.valueByAddress[address] = level(shownBy == QLatin1String("place") ? 4 : 200);
+        t.request();
+        TformFXsettings& s = t.s();
+        if (shownBy == QLatin1String("compare")) {
+            QVERIFY(s.enterDialValue(s.dialClipWave, QStringLiteral("300")));
+            t.e.main().ui().menuCompare->trigger();
+            QVERIFY(t.e.main().presets().isComparing());
+        } else if (shownBy == QLatin1String("typed")) {
+            QVERIFY(s.enterDialValue(s.dialClipWave, QStringLiteral("500")));
+            QVERIFY(s.enterDialValue(s.dialClipWave, QStringLiteral("200")));
+        }
+        t.sent();
+        QStringList expected;
+        for (int n = 0; n < notches.size(); ++n) {
+            turnWheel(*s.dialClipWave, notches[n]);
+            expected << liveParameterMessage(address, level(levels[n]));
+        }
+        QCOMPARE(t.sent(), expected);
+        QCOMPARE(t.e.parameters.value(WaveClip), level(levels.last()));
+        QCOMPARE(s.dialClipWave->readout(), QString::number(levels.last()));
     }
 
     void comparesNothingBeforeAReference()

@@ -103,8 +103,16 @@ void TformMain::setSettingsWindow(TformFXsettings* settings)
     m_settingsCommands->setSettingsWindow(settings);
     m_algorithms->setSettingsWindow(settings);
     m_presets->setSettingsWindow(settings);
-    if (settings)
-        settings->setHistory(m_editHistory);
+    if (!settings)
+        return;
+    settings->setHistory(m_editHistory);
+    // The settings window shows the compare and switches it as the menu item does.
+    connect(m_presets, &PresetController::compareChanged, settings, &TformFXsettings::showCompare);
+    connect(settings->btnCompare, &QPushButton::clicked, this, [this, settings] {
+        m_ui.menuCompare->trigger();
+        // The button shows the compare, not its own click, whatever the click led to.
+        settings->btnCompare->setChecked(m_presets->isComparing());
+    });
 }
 
 void TformMain::setFirmwareWindow(TformFirmwareUpgrade* firmware)

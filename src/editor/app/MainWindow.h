@@ -144,6 +144,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // What an undo or redo did, on the status line; while it left a compare on, the line says
+    // so, with the step in its tooltip.
+    void showReplayed(const QString& step);
     void createControls();
     void createMenus();
     void createControllers();

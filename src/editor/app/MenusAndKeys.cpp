@@ -34,6 +34,14 @@ QAction* newItem(QMenu* menu, const char* name, const QString& text, const QKeyS
 
 } // namespace
 
+void TformMain::showReplayed(const QString& step)
+{
+    if (m_presets->isComparing())
+        m_statusLine->show(QStringLiteral("Comparing again"), step);
+    else
+        m_statusLine->show(step);
+}
+
 void TformMain::addMenusAndKeys()
 {
     // Alt and the underlined letter open a menu.
@@ -99,14 +107,14 @@ void TformMain::addMenusAndKeys()
             return;
         const QString step = stack.undoText();
         stack.undo();
-        m_statusLine->show(QStringLiteral("Undone: %1").arg(step));
+        showReplayed(QStringLiteral("Undone: %1").arg(step));
     });
     connectGuarded(m_ui.menuRedo, &QAction::triggered, this, m_context.prompts, [this, &stack] {
         if (!stack.canRedo())
             return;
         const QString step = stack.redoText();
         stack.redo();
-        m_statusLine->show(QStringLiteral("Redone: %1").arg(step));
+        showReplayed(QStringLiteral("Redone: %1").arg(step));
     });
 
     // How the next firmware upgrade is paced: by the bootloader's acknowledgements alone, or with

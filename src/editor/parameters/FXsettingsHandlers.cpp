@@ -14,9 +14,13 @@
 #include "widgets/Switch.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QStandardItemModel>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace gravoc {
 
@@ -35,12 +39,63 @@ void TformFXsettings::sendLive(std::uint16_t address, std::uint32_t value)
     m_context.pedal().sendLiveParameter(address, value, m_context.parameters);
 }
 
+namespace {
+
+// The dial angle of a place on the travel (DialAngleToPosition's inverse): from the minimum stop
+// at -135 clockwise to -179, then from 179 down to the maximum stop at -45.
+int angleOfPosition(int position)
+{
+    return position <= 44 ? -135 - position : 224 - position;
+}
+
+} // namespace
+
+void TformFXsettings::turnFromShownValue(ArcDial* dial, int from, std::uint32_t shown)
+{
+    // A dial that shows a value it was set to (a record, a preset, the reference of a compare, a
+    // typed value) points only near it: the value 200 points where a turn reads 194. A turn
+    // counts its degrees from the value, not from the pointer, so that a step up never lowers
+    // the value: one step up from 200 gives 202, the next place above, and one step down 198.
+    // Steps are what the keys, the wheel and a drag's moves make, a page at most; a jump to an
+    // angle (an assistive technology setting the dial) takes the value of that angle.
+    constexpr int LongestStep = 10;
+    const int fromPosition = int(DialAngleToPosition(from));
+    const int toPosition = int(DialAngleToPosition(dial->angle()));
+    const int degrees = toPosition - fromPosition;
+    if (degrees == 0 || std::abs(degrees) > LongestStep)
+        return;
+    const std::int64_t level = shown >> 13;
+    constexpr int LastPosition = 269;
+    int place = degrees > 0 ? 0 : LastPosition;
+    if (degrees > 0) {
+        // The first place above the value, then the rest of the turn.
+        while (place < LastPosition && PositionToLevel(place) <= level)
+            ++place;
+        place += degrees - 1;
+    } else {
+        while (place > 0 && PositionToLevel(place) >= level)
+            --place;
+        place += degrees + 1;
+    }
+    place = std::clamp(place, 0, LastPosition);
+    if (place == toPosition)
+        return;
+    // Only the pointer moves here: the caller sends the value of the place.
+    const QScopedValueRollback<bool> showing(m_showingRecord, true);
+    dial->setAngle(angleOfPosition(place));
+}
+
 template <typename Parameter> void TformFXsettings::dialTurned(ArcDial* dial, Parameter& parameter)
 {
+    // Where the pointer was before this change, followed through every change of the angle.
+    const auto known = m_dialAngles.constFind(dial);
+    const int from = known == m_dialAngles.constEnd() ? dial->angle() : *known;
+    m_dialAngles[dial] = dial->angle();
     // A dial moved to show a record keeps the record's value: the angle only approximates it.
     if (m_showingRecord)
         return;
     const PresetValues before = currentValues(m_context.parameters);
+    turnFromShownValue(dial, from, parameter.value);
     parameter.value = SendDialValue(dial, parameter.address);
     refreshReadouts();
     noteChange(dialParameter(dial), before);

@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QStandardItemModel>
@@ -206,6 +207,39 @@ void TformFXsettings::createControls()
     chkChangePresetLongPress =
         radio(Label5, "chkChangePresetLongPress", QStringLiteral("Change Preset"), 39);
     chkChangePresetLongPress->setChecked(true);
+
+    // Below the footswitch groups, where the design leaves the window empty.
+    lblCompare = textLabel(this, QString(), 8, 460, 172);
+    lblCompare->setObjectName(QStringLiteral("lblCompare"));
+    btnCompare = placed(new QPushButton(this), "btnCompare", 8, 480, 172, 27);
+    btnCompare->setCheckable(true);
+    btnCompare->setAccessibleName(QStringLiteral("Compare"));
+    lblCompare->setBuddy(btnCompare);
+    showCompare(false, {});
+}
+
+void TformFXsettings::showCompare(bool comparing, const QString& differences)
+{
+    lblCompare->setText(comparing ? QStringLiteral("Compare on: reference playing")
+                                  : QStringLiteral("Compare off: your edits playing"));
+    // The state stands out while the reference plays instead of the edits.
+    QFont font = lblCompare->font();
+    font.setBold(comparing);
+    lblCompare->setFont(font);
+    const QString tip =
+        comparing ? QStringLiteral("The pedal plays the reference (the last Request, store or "
+                                   "loaded preset); the window shows it. From your edits:\n") +
+                        differences
+                  : QStringLiteral("The pedal plays your edits. Compare switches it to the "
+                                   "reference (the last Request, store or loaded preset) and "
+                                   "back, sending only what differs.");
+    lblCompare->setToolTip(tip);
+    btnCompare->setToolTip(tip);
+    // What a click does next.
+    btnCompare->setText(comparing ? QStringLiteral("Play Your Edits (Ctrl+B)")
+                                  : QStringLiteral("Play Reference (Ctrl+B)"));
+    btnCompare->setChecked(comparing);
+    btnCompare->setAccessibleDescription(lblCompare->text());
 }
 
 void TformFXsettings::FormCreate()

@@ -7,6 +7,7 @@
 #include "parameters/ParameterModel.h"
 #include "procedures/PedalProcedures.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <array>
@@ -17,6 +18,7 @@ class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QPushButton;
 class QRadioButton;
 class QStandardItem;
 
@@ -110,6 +112,10 @@ public:
     // hold them otherwise or they had been changed here unsent: "Dry 700 → 0".
     const QStringList& lastReadDifferences() const { return m_lastReadDifferences; }
 
+    // Shows whether a compare is on and which sound plays, the pedal's reference or the edits;
+    // `differences` are the values that differ from the edits to the reference, one a line.
+    void showCompare(bool comparing, const QString& differences);
+
     // Runs when the window is shown: loads the selected effect's algorithm text and takes the
     // parameter addresses from its header.
     void FormShow();
@@ -144,6 +150,10 @@ public:
     QLabel* Label5 = nullptr;
     QRadioButton* chkBypassLongPress = nullptr;
     QRadioButton* chkChangePresetLongPress = nullptr;
+    // Not of the design: in the free space under the footswitch groups, what a compare plays,
+    // and the button that switches it (as Settings > Compare does).
+    QLabel* lblCompare = nullptr;
+    QPushButton* btnCompare = nullptr;
 
     // The "Not Assigned" entries of Control I, II, III and the remote footswitch, and the remote
     // footswitch's two functions. A choice is recognised by its entry.
@@ -192,12 +202,18 @@ private:
     // enabled, and disables them otherwise.
     void showUnlockedDials();
 
+    // A turn of `dial` from the angle `from` while it showed the value `shown`: moves the pointer
+    // to the place the turn reaches counted from the value, when that is not where it points.
+    void turnFromShownValue(ArcDial* dial, int from, std::uint32_t shown);
+
     // A change the user made to parameter `index`, already sent, becomes a step of the history.
     void noteChange(int index, const std::array<std::uint32_t, ParameterCount>& before);
 
     EditorContext& m_context;
     EditHistory* m_history = nullptr;
     KnownPedalValues m_known;
+    // Each level dial's angle as its handler last saw it, for the direction of the next turn.
+    QHash<const ArcDial*, int> m_dialAngles;
     QStringList m_lastReadDifferences;
     // The window's controls are enabled, as designed, until SetSettingsControlsEnabled says
     // otherwise.

@@ -7,6 +7,7 @@
 #include <QUndoStack>
 
 #include <functional>
+#include <optional>
 
 namespace gravoc {
 
@@ -30,7 +31,18 @@ public:
     // -1 for a change of several values (a preset), which never merges.
     void changed(int parameter, const QString& text, const PresetValues& before,
                  const PresetValues& after);
-    void clear() { m_stack.clear(); }
+    void clear()
+    {
+        m_joinTo = nullptr;
+        m_stack.clear();
+    }
+    // The next change of one value joins the step now on top (a compare's start) as one step,
+    // named `format` with the change's name for %1: one Undo takes both back. Any other step, an
+    // undo or a redo lets the top step go without a join.
+    void joinNextChange(const QString& format);
+    // The values before the last step done (the one Undo would take back), when its text is
+    // `text`; nothing otherwise.
+    std::optional<PresetValues> lastStepStart(const QString& text) const;
     // True while a step is being undone or redone: the changes it makes are not steps of their
     // own.
     bool isReplaying() const { return m_replaying; }
@@ -38,8 +50,12 @@ public:
     static constexpr int MergeWindowMs = 700;
 
 signals:
+    // A change joined the step it was held for, just before valuesChanged.
+    void changeJoined();
     // The values changed by a new step or by an undo or redo.
     void valuesChanged();
+    // An undo or redo is over: the stack stands at its new place.
+    void replayed();
 
 private:
     friend class ValuesStep;
@@ -48,6 +64,12 @@ private:
     QUndoStack m_stack;
     Apply m_apply;
     bool m_replaying = false;
+    // An undo that only takes a step off the stack: its values are replaced at once.
+    bool m_quiet = false;
+    // An undo or redo applied its values; replayed follows once the stack has moved.
+    bool m_replayed = false;
+    const QUndoCommand* m_joinTo = nullptr;
+    QString m_joinFormat;
 };
 
 } // namespace gravoc

@@ -166,6 +166,10 @@ void PresetController::applyLoadedPreset(const QString& text)
 
 void PresetController::applyPresetValues(const PresetValues& values, const QString& name)
 {
+    // A preset replaces what a compare shows: the compare ends, and the preset's own words say
+    // what happened.
+    if (m_compareEdits)
+        endCompare();
     const PresetValues before = currentValues(m_context.parameters);
     const int sent = ApplyPresetValues(values);
     const PresetValues after = currentValues(m_context.parameters);
@@ -233,16 +237,56 @@ void PresetController::setHistory(EditHistory* history)
     m_history = history;
     if (!history)
         return;
-    connect(history, &EditHistory::valuesChanged, this, [this] {
+    // A turn while the reference is on edits the reference: the player goes on from what is
+    // shown and heard, and the compare ends. The turn joined the compare's step, so one Undo
+    // brings the edits back.
+    connect(history, &EditHistory::changeJoined, this, [this] {
         if (m_comparing || !m_compareEdits)
             return;
-        // A change while the reference is on starts from what is shown.
-        m_compareEdits.reset();
-        if (m_compareItem) {
-            m_compareItem->setChecked(false);
-            m_compareItem->setToolTip(QString::fromLatin1(CompareHint));
-        }
+        endCompare();
+        m_status.show(QString::fromLatin1(CompareEndedByTurn),
+                      QString::fromLatin1(CompareEndedByTurnDetail));
     });
+    // Undo and Redo go back to a moment of the history, and the compare is on when it was on
+    // then: right after the start of a compare, the edits it held are the values before that
+    // step (undoing End Compare, or redoing Compare), and the reference shows.
+    connect(history, &EditHistory::replayed, this, [this] {
+        m_compareEdits = m_history->lastStepStart(QStringLiteral("Compare"));
+        const QStringList differences =
+            m_compareEdits ? valueDifferences(*m_compareEdits, currentValues(m_context.parameters))
+                           : QStringList();
+        showCompareState(differences.join(QLatin1Char('\n')));
+    });
+    connect(history, &EditHistory::valuesChanged, this, [this] {
+        if (m_comparing)
+            return;
+        // An undo or redo decides the compare once it is over.
+        if (m_history->isReplaying() || !m_compareEdits)
+            return;
+        // Any other change while the reference is on also goes on from what is shown.
+        endCompare();
+        m_status.show(QString::fromLatin1(CompareEndedByTurn),
+                      QStringLiteral("Compare ended: the change edited the reference you "
+                                     "were hearing."));
+    });
+}
+
+void PresetController::endCompare()
+{
+    m_compareEdits.reset();
+    showCompareState({});
+}
+
+void PresetController::showCompareState(const QString& differences)
+{
+    const bool on = m_compareEdits.has_value();
+    if (m_compareItem) {
+        m_compareItem->setChecked(on);
+        m_compareItem->setToolTip(on ? QStringLiteral("Showing the reference. From your edits:\n") +
+                                           differences
+                                     : QString::fromLatin1(CompareHint));
+    }
+    emit compareChanged(on, differences);
 }
 
 void PresetController::compareClick()
@@ -258,37 +302,30 @@ void PresetController::compareClick()
                                currentValues(m_context.parameters));
         m_status.show(sent < 0 ? QStringLiteral("Edits back here, not sent")
                                : QStringLiteral("Edits back: %1 sent").arg(sent));
-        if (m_compareItem) {
-            m_compareItem->setChecked(false);
-            m_compareItem->setToolTip(QString::fromLatin1(CompareHint));
-        }
+        showCompareState({});
         return;
     }
     const std::optional<PresetValues> reference =
         m_formFXsettings ? m_formFXsettings->knownPedalValues().reference() : std::nullopt;
-    const QStringList differences =
-        reference ? valueDifferences(shown, *reference) : QStringList();
+    const QStringList differences = reference ? valueDifferences(shown, *reference) : QStringList();
     if (differences.isEmpty()) {
         m_status.show(reference ? QStringLiteral("Compare: nothing differs")
                                 : QStringLiteral("Compare: Request first"));
-        if (m_compareItem)
-            m_compareItem->setChecked(false);
+        showCompareState({});
         return;
     }
     const int sent = ApplyPresetValues(*reference);
     m_compareEdits = shown;
-    if (m_history)
+    if (m_history) {
         m_history->changed(-1, QStringLiteral("Compare"), shown,
                            currentValues(m_context.parameters));
+        m_history->joinNextChange(QStringLiteral("%1, ending Compare"));
+    }
     // From the edits to the reference: what the player hears change.
     const QString detail = differences.join(QLatin1Char('\n'));
     m_status.show(sent < 0 ? QStringLiteral("Comparing, not sent") : QStringLiteral("Comparing"),
                   detail);
-    if (m_compareItem) {
-        m_compareItem->setChecked(true);
-        m_compareItem->setToolTip(QStringLiteral("Showing the reference. From your edits:\n") +
-                                  detail);
-    }
+    showCompareState(detail);
 }
 
 int PresetController::ApplyPresetValues(const PresetValues& values)

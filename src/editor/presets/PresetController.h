@@ -94,17 +94,36 @@ public:
     // the pedal was last known to hold: the last Request, a store or a loaded preset), sending
     // only the values that differ. While it compares, the window shows the reference. Entering
     // and leaving are steps of the undo history; any other change of the values (a dial, a
-    // preset, an undo) ends the compare and goes on from what is shown.
+    // preset, an undo) ends the compare and goes on from what is shown. A turn while comparing
+    // edits the reference the player hears, and joins the compare's step, so that one Undo
+    // brings the edits back.
     void setCompareItem(QAction* item) { m_compareItem = item; }
     void compareClick();
     static constexpr const char* CompareHint =
         "Switches the pedal between your edits and the settings it last held (the last Request, "
         "store or loaded preset), sending only what differs.";
     bool isComparing() const { return m_compareEdits.has_value(); }
+    // What the status line says when a turn ends a compare, short enough for its designed
+    // width, and the whole of it, which its tooltip and the settings window give.
+    static constexpr const char* CompareEndedByTurn = "Editing the reference";
+    static constexpr const char* CompareEndedByTurnDetail =
+        "Compare ended: your turn edited the reference you were hearing. Undo brings your edits "
+        "back.";
 
+signals:
+    // The compare began or ended; `differences` are the values that differ from the edits to
+    // the reference, one a line, while it is on. The menu item follows it already.
+    void compareChanged(bool comparing, const QString& differences);
+
+public:
     QFileSystemWatcher* presetWatcher = nullptr;
 
 private:
+    // The compare ends where it stands: the values shown stay, the edits it held are let go
+    // (the undo history keeps them).
+    void endCompare();
+    // The menu item's tick and tooltip, and compareChanged, from m_compareEdits.
+    void showCompareState(const QString& differences);
     // Logs the loaded preset's text and applies its values as one step of the undo history.
     void applyLoadedPreset(const QString& text);
 
