@@ -275,7 +275,7 @@ private slots:
                               << "Undone: Compare" << 640 << "&Undo Wave II Level" << 640 << 100
                               << false;
         QTest::newRow("a preset") << "preset"
-                                  << "Preset p1: 1 value sent" << 700 << "&Undo Load Preset p1"
+                                  << "Preset p1: 1 sent" << 700 << "&Undo Load Preset p1"
                                   << 512 << 100 << true;
     }
     void aChangeDuringACompare()
