@@ -5,6 +5,7 @@
 
 #include "BootloaderFrames.h"
 #include "CliFixture.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -17,24 +18,6 @@
 using namespace gravoc;
 using namespace gravoc::cli;
 namespace boot = gravoc::test::boot;
-
-namespace {
-
-// An image file FIRMWARE_3.bin of that many chunks in `dir` that starts as the pedal's firmware
-// does (a stack in RAM, a reset address inside the image).
-QString imageFile(const QTemporaryDir& dir, int chunks)
-{
-    QByteArray image(chunks * 256, Qt::Uninitialized);
-    for (qsizetype i = 0; i < image.size(); ++i)
-        image[i] = char(i * 5 + 1);
-    image.replace(0, 8, QByteArray::fromHex("0050002009000008"));
-    QFile f(dir.filePath(QStringLiteral("FIRMWARE_3.bin")));
-    if (!f.open(QIODevice::WriteOnly) || f.write(image) != image.size())
-        return {};
-    return f.fileName();
-}
-
-} // namespace
 
 class TestCliInterrupt : public QObject {
     Q_OBJECT
@@ -103,7 +86,7 @@ void TestCliInterrupt::aSignalEndsTheCommand()
     QFETCH(QString, said);
     QTemporaryDir dir;
     if (arguments.first() == QLatin1String("firmware"))
-        arguments << QStringLiteral("--image") << imageFile(dir, 12);
+        arguments << QStringLiteral("--image") << test::firmwareImageFile(dir.path(), 12, 5);
 
     for (const bool json : {false, true}) {
         Fixture f;

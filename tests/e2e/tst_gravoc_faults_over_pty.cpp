@@ -5,6 +5,7 @@
 
 #include "BootloaderFrames.h"
 #include "GravocRun.h"
+#include "TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,20 +33,6 @@ bool writePreset(const QString& path)
     lines[14] = "00200000";
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(lines.join("\r\n")) > 0;
-}
-
-// An image file FIRMWARE_3.bin of that many chunks in `dir` that the pedal's processor could
-// start from.
-QString writeImageFile(const QTemporaryDir& dir, int chunks)
-{
-    QByteArray image(chunks * 256, Qt::Uninitialized);
-    for (qsizetype i = 0; i < image.size(); ++i)
-        image[i] = char(i * 3 + 1);
-    image.replace(0, 8, QByteArray::fromHex("0050002009000008"));
-    QFile f(dir.filePath(QStringLiteral("FIRMWARE_3.bin")));
-    if (!f.open(QIODevice::WriteOnly) || f.write(image) != image.size())
-        return {};
-    return f.fileName();
 }
 
 // Waits until the pedal has reported `count` lines that start so; false after `timeoutMs`.
@@ -208,7 +195,7 @@ private slots:
     void anInterruptedCheckStopsWithinABlock()
     {
         QTemporaryDir dir;
-        const QString image = writeImageFile(dir, 60);
+        const QString image = test::firmwareImageFile(dir.path(), 60, 3);
         QVERIFY(!image.isEmpty());
         PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
                               dir.filePath(QStringLiteral("pedal.log")));

@@ -22,4 +22,17 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// An image file FIRMWARE_3.bin of that many 256-byte chunks in `folder` that the pedal's
+// processor could start from (stack pointer 0x20005000, reset address 0x08000009), then a pattern
+// that `seed` varies; its path, or nothing when it could not be written.
+inline QString firmwareImageFile(const QString& folder, int chunks, int seed)
+{
+    QByteArray image(chunks * 256, Qt::Uninitialized);
+    for (qsizetype i = 0; i < image.size(); ++i)
+        image[i] = char(i * seed + 1);
+    image.replace(0, 8, QByteArray::fromHex("0050002009000008"));
+    const QString path = folder + QStringLiteral("/FIRMWARE_3.bin");
+    return writeFile(path, image) ? path : QString();
+}
+
 } // namespace gravoc::test
