@@ -514,8 +514,7 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("rangeKept"); // the backup holds a Range the pedal no longer has
         QTest::newRow("put back") << true << true << "Status: Kept settings put back" << false;
-        QTest::newRow("declined") << true << false << "Status: Kept settings not put back"
-                                  << false;
+        QTest::newRow("declined") << true << false << "Status: Kept settings not put back" << false;
         QTest::newRow("settings survived: nothing asked")
             << false << true << "Status: Values read from the pedal" << false;
         // No message sets Range: it is never offered as a change, and never called put back.
@@ -561,8 +560,8 @@ private slots:
                      qPrintable(e.prompts.questions[0]));
             QVERIFY2(!e.prompts.questions[0].contains(QStringLiteral("Range 0 \u2192 5")),
                      qPrintable(e.prompts.questions[0]));
-            QCOMPARE(e.prompts.questions[0].contains(
-                         QStringLiteral("Not restored, as no message of the editor sets it:\nRange")),
+            QCOMPARE(e.prompts.questions[0].contains(QStringLiteral(
+                         "Not restored, as no message of the editor sets it:\nRange")),
                      rangeKept);
         }
         QCOMPARE(m.ui().lblStatus->text(), status);

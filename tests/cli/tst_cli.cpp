@@ -17,7 +17,6 @@ using namespace gravoc::cli;
 using namespace gravoc::cli::places;
 using namespace gravoc::test;
 
-
 class TestCli : public QObject {
     Q_OBJECT
 private slots:

@@ -117,8 +117,8 @@ void TestCliImages::uploadSendsTheEditorsImage()
     QVERIFY2(r.code == ExitDone, qPrintable(r.err));
     // The request that finds the pedal in normal mode (and the one that confirms its record),
     // then the image alone, byte for byte, in one write: nothing after it.
-    QCOMPARE(f.pedal->messages(), (QList<QByteArray>{QByteArray::fromHex("0200"),
-                                                     QByteArray::fromHex("0200"), image}));
+    QCOMPARE(f.pedal->messages(),
+             (QList<QByteArray>{QByteArray::fromHex("0200"), QByteArray::fromHex("0200"), image}));
     QCOMPARE(f.pedal->state().algorithmImage, image);
     QCOMPARE(r.out,
              QStringLiteral("Gravoc MK3 0004 (%1 bytes): Upload successful\n").arg(image.size()));

@@ -383,11 +383,11 @@ private slots:
             QTest::addRow("between CR and LF of field 40, %d ms", gap)
                 << QByteArray("\r") << 40 << gap << -1;
         for (int gap : {300, 320, 400, 500, 640, 700, 1500})
-            QTest::addRow("after field 13's LF, %d ms", gap) << QByteArray("\r\n") << 13 << gap
-                                                               << -1;
+            QTest::addRow("after field 13's LF, %d ms", gap)
+                << QByteArray("\r\n") << 13 << gap << -1;
         for (int gap : {400, 700})
-            QTest::addRow("after field 44's LF, %d ms", gap) << QByteArray("\r\n") << 44 << gap
-                                                               << -1;
+            QTest::addRow("after field 44's LF, %d ms", gap)
+                << QByteArray("\r\n") << 44 << gap << -1;
         QTest::newRow("after field 9's LF, 1500 ms, one answer cut")
             << QByteArray("\r\n") << 9 << 1500 << 1;
         QTest::newRow("after field 9's LF, 1500 ms") << QByteArray("\r\n") << 9 << 1500 << -1;
@@ -449,8 +449,8 @@ private slots:
         QVERIFY(requestTaken(f.connection));
         QCOMPARE(f.pedal.messages().size(), 2);
         QCOMPARE(f.connection.ReplyValues(), valuesOf(f.pedal.deviceInformationRecord()));
-        QVERIFY(f.pacer.clock - before >= 2 * Connection::RequestPauseMs +
-                                              Connection::QuietAfterRecordMs);
+        QVERIFY(f.pacer.clock - before >=
+                2 * Connection::RequestPauseMs + Connection::QuietAfterRecordMs);
         // The next request of the connection takes its record at once.
         QVERIFY(requestTaken(f.connection));
         QCOMPARE(f.pedal.messages().size(), 3);

@@ -145,8 +145,7 @@ private slots:
         QString reason;
         QVERIFY(writeWholeFile(p1, presetFileBytes(lines.join(QLatin1Char('\r'))), &reason));
         m.presets().loadPresetFile(p1);
-        checkScreen(m, QStringLiteral("Status: Preset p1.txt: 2 sent"),
-                    QStringLiteral("4-preset"));
+        checkScreen(m, QStringLiteral("Status: Preset p1.txt: 2 sent"), QStringLiteral("4-preset"));
 
         const QString bad = QDir(m.presets().presetFolder()).filePath(QStringLiteral("bad.txt"));
         QVERIFY(writeWholeFile(bad, "not a preset", &reason));

@@ -71,10 +71,10 @@ private slots:
     {
         QTest::addColumn<bool>("fast");
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<int>("result");     // FirmwareUpgrade::Result
-        QTest::addColumn<int>("outcome");    // AckOutcome of the failure, for Failed
-        QTest::addColumn<quint32>("address");// of the failure, for Failed
-        QTest::addColumn<QString>("message");// in what the user is told
+        QTest::addColumn<int>("result");      // FirmwareUpgrade::Result
+        QTest::addColumn<int>("outcome");     // AckOutcome of the failure, for Failed
+        QTest::addColumn<quint32>("address"); // of the failure, for Failed
+        QTest::addColumn<QString>("message"); // in what the user is told
         for (const bool fast : {false, true}) {
             const char* mode = fast ? "fast, " : "paced, ";
             const auto row = [&](const char* name) -> QTestData& {

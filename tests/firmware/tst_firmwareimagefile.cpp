@@ -149,40 +149,57 @@ private slots:
         QTest::addColumn<QByteArray>("image"); // empty: refused
         QTest::addColumn<QString>("refusal");
         // Stack pointer 0x20005000, reset address 0x08000009: a plausible table and one word.
-        const QByteArray table = QByteArray::fromHex("00500020" "09000008" "AABBCCDD");
+        const QByteArray table = QByteArray::fromHex("00500020"
+                                                     "09000008"
+                                                     "AABBCCDD");
         const QByteArray ext = ":020000040800F2\n";
         const QByteArray end = ":00000001FF\n";
         QTest::newRow("raw binary") << table << false << table << "";
         QTest::newRow("hex, linear address")
             << ext + ":0C0000000050002009000008AABBCCDD65\n" + end << false << table << "";
-        QTest::newRow("hex, segment address, CRLF")
-            << ":020000020800F4\r\n:0C800000005000200900000" "8AABBCCDDE5\r\n" + end << false
-            << QByteArray() << "outside";
+        QTest::newRow("hex, segment address, CRLF") << ":020000020800F4\r\n:0C800000005000200900000"
+                                                       "8AABBCCDDE5\r\n" +
+                                                           end
+                                                    << false << QByteArray() << "outside";
         QTest::newRow("hex with a gap filled as erased")
             << ext + ":08000000005000200900000877\n:02000A00EEFF07\n" + end << false
-            << QByteArray::fromHex("00500020" "09000008" "FFFF" "EEFF") << "";
+            << QByteArray::fromHex("00500020"
+                                   "09000008"
+                                   "FFFF"
+                                   "EEFF")
+            << "";
         QTest::newRow("hex, wrong checksum")
-            << ext + ":0C000000005000200900000" "8AABBCCDDF2\n" + end << false << QByteArray()
-            << "line 2 of its Intel HEX has a wrong checksum";
+            << ext +
+                   ":0C000000005000200900000"
+                   "8AABBCCDDF2\n" +
+                   end
+            << false << QByteArray() << "line 2 of its Intel HEX has a wrong checksum";
         QTest::newRow("hex, no end record")
-            << ext + ":0C000000005000200900000" "8AABBCCDD65\n" << false << QByteArray()
-            << "ends without its end-of-file record";
+            << ext + ":0C000000005000200900000"
+                     "8AABBCCDD65\n"
+            << false << QByteArray() << "ends without its end-of-file record";
         QTest::newRow("hex, data below the flash")
-            << ":0C000000005000200900000" "8AABBCCDD65\n" + end << false << QByteArray()
-            << "puts data at 0x00000000, outside";
+            << ":0C000000005000200900000"
+               "8AABBCCDD65\n" +
+                   end
+            << false << QByteArray() << "puts data at 0x00000000, outside";
         QTest::newRow("hex, bad digit") << ext + ":0C00000000500020090000G8AABBCCDD65\n" + end
                                         << false << QByteArray() << "no hex digit";
         QTest::newRow("text, not firmware")
             << QByteArray("hello, this is text") << false << QByteArray()
             << "the initial stack pointer, is 0x6C6C6568, not an address in RAM";
-        QTest::newRow("text, forced") << QByteArray("hello, this is text") << true
-                                      << QByteArray("hello, this is text") << "";
+        QTest::newRow("text, forced")
+            << QByteArray("hello, this is text") << true << QByteArray("hello, this is text") << "";
         QTest::newRow("even reset address")
-            << QByteArray::fromHex("00500020" "08000008" "AABBCCDD") << false << QByteArray()
-            << "0x08000008, an even address";
+            << QByteArray::fromHex("00500020"
+                                   "08000008"
+                                   "AABBCCDD")
+            << false << QByteArray() << "0x08000008, an even address";
         QTest::newRow("reset address past the image")
-            << QByteArray::fromHex("00500020" "0D000008" "AABBCCDD") << false << QByteArray()
-            << "0x0800000D, outside the image (0x08000000 to 0x0800000B)";
+            << QByteArray::fromHex("00500020"
+                                   "0D000008"
+                                   "AABBCCDD")
+            << false << QByteArray() << "0x0800000D, outside the image (0x08000000 to 0x0800000B)";
         QTest::newRow("too short for a table")
             << QByteArray::fromHex("005000") << false << QByteArray() << "too few";
 

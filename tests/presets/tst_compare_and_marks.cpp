@@ -163,7 +163,8 @@ private slots:
         QVERIFY2(t.e.prompts.questions[0].contains(QStringLiteral("Input Level 300 \u2192 700")),
                  qPrintable(t.e.prompts.questions[0]));
         QCOMPARE(pedal.valueByAddress[address], send ? level(700) : level(300));
-        QCOMPARE(t.s().dialInputLevel->readout(), send ? QStringLiteral("700") : QStringLiteral("300"));
+        QCOMPARE(t.s().dialInputLevel->readout(),
+                 send ? QStringLiteral("700") : QStringLiteral("300"));
         // Besides the requests, only the edit, when the player sends it.
         const QStringList live = t.sent().filter(QRegularExpression(QStringLiteral("^01")));
         QCOMPARE(live, send ? QStringList{liveParameterMessage(t.e.parameters.address(InputLevel),
@@ -275,8 +276,8 @@ private slots:
                               << "Undone: Compare" << 640 << "&Undo Wave II Level" << 640 << 100
                               << false;
         QTest::newRow("a preset") << "preset"
-                                  << "Preset p1: 1 sent" << 700 << "&Undo Load Preset p1"
-                                  << 512 << 100 << true;
+                                  << "Preset p1: 1 sent" << 700 << "&Undo Load Preset p1" << 512
+                                  << 100 << true;
     }
     void aChangeDuringACompare()
     {

@@ -60,11 +60,13 @@ private slots:
         QTest::addColumn<QList<int>>("changed"); // parameters given other values
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("reasons");
-        const QString locked = QStringLiteral("Dry (locked: tick Settings > Enable All Parameters)");
+        const QString locked =
+            QStringLiteral("Dry (locked: tick Settings > Enable All Parameters)");
         const QString own =
             QStringLiteral("Low Pass (the pedal's own setting, which the editor does not send)");
-        QTest::newRow("Dry locked") << QList<int>{0} << "Status: Preset text: 0 sent; Dry not "
-                                                        "taken (locked)"
+        QTest::newRow("Dry locked") << QList<int>{0}
+                                    << "Status: Preset text: 0 sent; Dry not "
+                                       "taken (locked)"
                                     << QStringList{locked};
         QTest::newRow("Dry and Low Pass")
             << QList<int>{0, 5} << "Status: Preset text: 0 sent; 2 not taken"
@@ -72,8 +74,8 @@ private slots:
         QTest::newRow("Input Level and Dry")
             << QList<int>{11, 0} << "Status: Preset text: 1 sent; Dry not taken (locked)"
             << QStringList{locked};
-        QTest::newRow("all taken") << QList<int>{11} << "Status: Preset text: 1 sent"
-                                   << QStringList();
+        QTest::newRow("all taken")
+            << QList<int>{11} << "Status: Preset text: 1 sent" << QStringList();
     }
     void whatAPasteDidNotTakeIsNamed()
     {

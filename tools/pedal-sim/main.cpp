@@ -5,8 +5,8 @@
 #include "PtyPedalServer.h"
 
 #include <QCommandLineParser>
-#include <QElapsedTimer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSaveFile>
 #include <QSocketNotifier>
 
@@ -72,8 +72,8 @@ QString pointLink(const QString& link, const QString& target)
 }
 
 // One line on stdout, out at once: the reader acts on each line as it comes.
-// With --timestamps every line after the port's starts with the time since the start, "[12345.678] " in
-// milliseconds: what a benchmark reads the pedal's side of an exchange from.
+// With --timestamps every line after the port's starts with the time since the start, "[12345.678]
+// " in milliseconds: what a benchmark reads the pedal's side of an exchange from.
 QElapsedTimer g_clock;
 bool g_timestamps = false;
 
@@ -245,10 +245,10 @@ int main(int argc, char* argv[])
         QStringLiteral("timestamps"),
         QStringLiteral("Start every line printed after the port with the milliseconds since the "
                        "start, in brackets."));
-    parser.addOptions({timestamps, noAnswer, delay, split, splitGap, garbage, recordFields, wireSpeed,
-                       ignoreAddress, uploadAnswer, firmwareVersion, exitOnStdinEof, bootloader,
-                       nackAtFrame, silentFromFrame, garbageAtFrame, eraseMs, dumpFlashTo,
-                       keepPower, link});
+    parser.addOptions({timestamps,      noAnswer,       delay,       split,         splitGap,
+                       garbage,         recordFields,   wireSpeed,   ignoreAddress, uploadAnswer,
+                       firmwareVersion, exitOnStdinEof, bootloader,  nackAtFrame,   silentFromFrame,
+                       garbageAtFrame,  eraseMs,        dumpFlashTo, keepPower,     link});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         fail(QStringLiteral("unexpected argument \"%1\"")

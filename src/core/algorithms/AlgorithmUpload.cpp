@@ -2,10 +2,10 @@
 
 #include "algorithms/EffectLibrary.h"
 #include "base/DebugLog.h"
+#include "base/PedalMessages.h"
 #include "base/Prompts.h"
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
-#include "base/PedalMessages.h"
 
 #include <algorithm>
 

@@ -368,13 +368,13 @@ void Connection::waitForQuietLine(const QString& came)
         droppedCount += n;
     }
     if (droppedCount > 0)
-        m_log.PrintToConsole(
-            QStringLiteral("Dropped %1 bytes that %2: %3%4")
-                .arg(droppedCount)
-                .arg(came)
-                .arg(bytesToHexText(dropped))
-                .arg(droppedCount > std::uint32_t(dropped.size()) ? QStringLiteral("...")
-                                                                  : QString()));
+        m_log.PrintToConsole(QStringLiteral("Dropped %1 bytes that %2: %3%4")
+                                 .arg(droppedCount)
+                                 .arg(came)
+                                 .arg(bytesToHexText(dropped))
+                                 .arg(droppedCount > std::uint32_t(dropped.size())
+                                          ? QStringLiteral("...")
+                                          : QString()));
     if (!quiet)
         m_log.PrintToConsole(QStringLiteral("The pedal was still sending after %1 seconds; the "
                                             "request goes out all the same")
@@ -487,9 +487,8 @@ WaitOutcome Connection::requestDeviceInformation()
     // next (each cut the same way, so they agree), the tail of the second is still to come, as
     // long after it as it came after its own request: the second request went out as soon as
     // the first answer was over. The line must stay quiet that long.
-    if (confirm &&
-        !lineStaysQuietAfterRecord(std::max<double>(QuietAfterRecordMs,
-                                                    m_lastAnswerMs + QuietMarginMs))) {
+    if (confirm && !lineStaysQuietAfterRecord(
+                       std::max<double>(QuietAfterRecordMs, m_lastAnswerMs + QuietMarginMs))) {
         refuseRecord(QStringLiteral("more came after the record"));
         return outcome;
     }

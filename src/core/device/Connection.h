@@ -123,8 +123,8 @@ public:
     // in lastRecordCheck().
     WaitOutcome ReceiveAndParseReply();
     // Decodes the first `length` bytes of the receive buffer as a device-information record. It
-    // is taken into ReplyValues only when it is exactly one record: DeviceInformation::FieldCount fields,
-    // each of 1 to 3 decimal digits for a number from 0 to 255 and ended by CR, with an LF
+    // is taken into ReplyValues only when it is exactly one record: DeviceInformation::FieldCount
+    // fields, each of 1 to 3 decimal digits for a number from 0 to 255 and ended by CR, with an LF
     // allowed between fields, and nothing else, and one the pedal can send (a footswitch mode
     // of 0 to 3, assignment flags of 0 or 1). Anything else leaves ReplyValues as it was, and
     // the result says why it was refused; an answer of the bootloader's NACK alone says that the

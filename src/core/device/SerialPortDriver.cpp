@@ -445,8 +445,7 @@ bool SerialPortDriver::drainOutput(OpenPort& open)
     const auto leftMs = [&] { return boundMs - timer.elapsed(); };
     // Qt's own buffer first; a write leaves it empty unless the line stalled.
     while (port.bytesToWrite() > 0 && leftMs() > 0) {
-        if (!port.waitForBytesWritten(int(leftMs())) &&
-            port.error() != QSerialPort::TimeoutError)
+        if (!port.waitForBytesWritten(int(leftMs())) && port.error() != QSerialPort::TimeoutError)
             return false;
     }
     if (port.bytesToWrite() > 0)
@@ -461,7 +460,8 @@ bool SerialPortDriver::drainOutput(OpenPort& open)
             break;
         if (leftMs() <= 0)
             return false;
-        const qint64 wireUs = std::max<qint64>(qint64(queued) * BitsPerByte * 1'000'000 / baud, 200);
+        const qint64 wireUs =
+            std::max<qint64>(qint64(queued) * BitsPerByte * 1'000'000 / baud, 200);
         std::this_thread::sleep_for(std::chrono::microseconds(std::min(wireUs, leftMs() * 1000)));
     }
     // And the last characters in the bridge or the UART, which the queue no longer counts.

@@ -22,7 +22,8 @@ AckOutcome BootloaderProtocol::readAckAndData(int count, int boundMs, QByteArray
     std::uint32_t have = 0;
     const auto wanted = std::uint32_t(count) + 1;
     while (have < wanted) {
-        const WaitOutcome waited = m_connection.waitForBytes(std::max(0.0, deadline - m_pacer.nowMs()));
+        const WaitOutcome waited =
+            m_connection.waitForBytes(std::max(0.0, deadline - m_pacer.nowMs()));
         switch (waited) {
         case WaitOutcome::Received:
             break;

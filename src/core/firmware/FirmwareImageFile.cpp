@@ -110,8 +110,7 @@ QString vectorTableRefusal(const QByteArray& image)
     if (target < FlashStart + 8 || target >= FlashStart + std::uint32_t(image.size()))
         return QStringLiteral("its second word, the reset address, is %1, outside the image "
                               "(%2 to %3)")
-            .arg(hex8(reset), hex8(FlashStart),
-                 hex8(FlashStart + std::uint32_t(image.size()) - 1));
+            .arg(hex8(reset), hex8(FlashStart), hex8(FlashStart + std::uint32_t(image.size()) - 1));
     return {};
 }
 
@@ -150,8 +149,7 @@ FirmwareImageRead imageFromIntelHex(const QByteArray& text, const QString& shown
         if (line[0] != ':' || line.size() < 11 || line.size() % 2 == 0)
             return refuse(number, QStringLiteral("is not a record (':' and pairs of hex digits)"));
         const QByteArray bytes = QByteArray::fromHex(line.mid(1));
-        if (bytes.size() * 2 != line.size() - 1 ||
-            line.mid(1).toUpper() != bytes.toHex().toUpper())
+        if (bytes.size() * 2 != line.size() - 1 || line.mid(1).toUpper() != bytes.toHex().toUpper())
             return refuse(number, QStringLiteral("holds a character that is no hex digit"));
         const int count = std::uint8_t(bytes[0]);
         if (bytes.size() != count + 5)
@@ -204,7 +202,8 @@ FirmwareImageRead imageFromIntelHex(const QByteArray& text, const QString& shown
         case 0x02:
         case 0x04: {
             if (count != 2)
-                return refuse(number, QStringLiteral("has an address record of %1 bytes").arg(count));
+                return refuse(number,
+                              QStringLiteral("has an address record of %1 bytes").arg(count));
             const qint64 value = std::uint8_t(data[0]) << 8 | std::uint8_t(data[1]);
             if (type == 0x02)
                 segment = value << 4;
@@ -223,7 +222,8 @@ FirmwareImageRead imageFromIntelHex(const QByteArray& text, const QString& shown
     if (!ended)
         return refuse(int(lines.size()), QStringLiteral("ends without its end-of-file record"));
     if (filled == 0) {
-        result.refusal = QStringLiteral("%1 holds no data. Nothing was sent to the pedal.").arg(shown);
+        result.refusal =
+            QStringLiteral("%1 holds no data. Nothing was sent to the pedal.").arg(shown);
         return result;
     }
     result.image = image;

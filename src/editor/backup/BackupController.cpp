@@ -189,7 +189,8 @@ struct BackupController::RestoreWords {
     }
     QString done() const
     {
-        return kept ? QStringLiteral("Kept settings put back") : QStringLiteral("Settings restored");
+        return kept ? QStringLiteral("Kept settings put back")
+                    : QStringLiteral("Settings restored");
     }
     QString declined() const
     {

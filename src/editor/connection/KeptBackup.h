@@ -24,5 +24,4 @@ struct KeptBackup {
 // a backup that could not be restored (a footswitch mode out of range) is not written.
 KeptBackup keepSettingsBackup(const DeviceInformation& information, const QString& documentsFolder);
 
-
 } // namespace gravoc

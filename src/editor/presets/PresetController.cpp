@@ -185,10 +185,11 @@ void PresetController::applyPresetValues(const PresetValues& values, const QStri
         detail.prepend(QStringLiteral("Not sent: ") + m_lastNotSentWhy);
     if (m_lastNotTaken.size() == 1) {
         const QString& only = m_lastNotTaken.first();
-        text += QStringLiteral("; %1 not taken (%2)")
-                    .arg(only.section(QStringLiteral(" ("), 0, 0),
-                         only.section(QStringLiteral(" ("), 1).section(QLatin1Char(':'), 0, 0)
-                             .remove(QLatin1Char(')')));
+        text +=
+            QStringLiteral("; %1 not taken (%2)")
+                .arg(only.section(QStringLiteral(" ("), 0, 0), only.section(QStringLiteral(" ("), 1)
+                                                                   .section(QLatin1Char(':'), 0, 0)
+                                                                   .remove(QLatin1Char(')')));
     } else if (m_lastNotTaken.size() > 1) {
         text += QStringLiteral("; %1 not taken").arg(m_lastNotTaken.size());
     }
@@ -361,8 +362,8 @@ int PresetController::ApplyPresetValues(const PresetValues& values)
     m_lastNotTaken.clear();
     m_lastNotSentWhy.clear();
     for (const QString& name : locked)
-        m_lastNotTaken << QStringLiteral("%1 (locked: tick Settings > Enable All Parameters)")
-                              .arg(name);
+        m_lastNotTaken
+            << QStringLiteral("%1 (locked: tick Settings > Enable All Parameters)").arg(name);
     for (const QString& name : pedalsOwn)
         m_lastNotTaken << QStringLiteral("%1 (the pedal's own setting, which the editor does not "
                                          "send)")
