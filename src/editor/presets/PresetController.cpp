@@ -180,19 +180,24 @@ void PresetController::applyPresetValues(const PresetValues& values, const QStri
     // and reason when it is the only one, and the whole list with the reasons in its tooltip.
     QString text = sent < 0 ? QStringLiteral("Preset %1: values not sent").arg(name)
                             : QStringLiteral("Preset %1: %2 sent").arg(name).arg(sent);
-    QStringList detail = m_lastNotTaken;
+    static const QString locked = QStringLiteral("locked");
+    static const QString unlock = QStringLiteral(": tick Settings > Enable All Parameters");
+    static const QString pedalsOwn =
+        QStringLiteral("the pedal's own setting, which the editor does not send");
+    QStringList detail;
     if (sent < 0 && !m_lastNotSentWhy.isEmpty())
-        detail.prepend(QStringLiteral("Not sent: ") + m_lastNotSentWhy);
-    if (m_lastNotTaken.size() == 1) {
-        const QString& only = m_lastNotTaken.first();
-        text +=
-            QStringLiteral("; %1 not taken (%2)")
-                .arg(only.section(QStringLiteral(" ("), 0, 0), only.section(QStringLiteral(" ("), 1)
-                                                                   .section(QLatin1Char(':'), 0, 0)
-                                                                   .remove(QLatin1Char(')')));
-    } else if (m_lastNotTaken.size() > 1) {
-        text += QStringLiteral("; %1 not taken").arg(m_lastNotTaken.size());
-    }
+        detail << QStringLiteral("Not sent: ") + m_lastNotSentWhy;
+    for (const QString& n : m_lastLocked)
+        detail << QStringLiteral("%1 (%2%3)").arg(n, locked, unlock);
+    for (const QString& n : m_lastPedalsOwn)
+        detail << QStringLiteral("%1 (%2)").arg(n, pedalsOwn);
+    const qsizetype notTaken = m_lastLocked.size() + m_lastPedalsOwn.size();
+    if (notTaken == 1)
+        text += m_lastLocked.isEmpty()
+                    ? QStringLiteral("; %1 not taken (%2)").arg(m_lastPedalsOwn.first(), pedalsOwn)
+                    : QStringLiteral("; %1 not taken (%2)").arg(m_lastLocked.first(), locked);
+    else if (notTaken > 1)
+        text += QStringLiteral("; %1 not taken").arg(notTaken);
     m_status.show(text, detail.join(QLatin1Char('\n')));
     if (m_history)
         m_history->changed(-1, QStringLiteral("Load Preset %1").arg(name), before, after);
@@ -359,15 +364,9 @@ int PresetController::ApplyPresetValues(const PresetValues& values)
         m_context.log.PrintToConsole(PedalMessages::presetPedalsOwn(pedalsOwn));
     if (!locked.isEmpty())
         m_context.log.PrintToConsole(PedalMessages::presetLocked(locked));
-    m_lastNotTaken.clear();
+    m_lastLocked = locked;
+    m_lastPedalsOwn = pedalsOwn;
     m_lastNotSentWhy.clear();
-    for (const QString& name : locked)
-        m_lastNotTaken
-            << QStringLiteral("%1 (locked: tick Settings > Enable All Parameters)").arg(name);
-    for (const QString& name : pedalsOwn)
-        m_lastNotTaken << QStringLiteral("%1 (the pedal's own setting, which the editor does not "
-                                         "send)")
-                              .arg(name);
 
     QStringList unsent;
     for (int n = 0; n < ParameterCount; ++n) {

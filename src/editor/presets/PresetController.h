@@ -86,9 +86,6 @@ public:
     // only while "Enable All Parameters" is ticked; the others keep what they show, and the debug
     // console names them.
     int ApplyPresetValues(const std::array<std::uint32_t, 15>& values);
-    // What the last ApplyPresetValues did not take, one line each with the reason ("Dry
-    // (locked: tick Settings > Enable All Parameters)"), and why nothing was sent, if it was not.
-    const QStringList& lastNotTaken() const { return m_lastNotTaken; }
 
     // Settings > Compare: switches the pedal between the edits and the reference (the state
     // the pedal was last known to hold: the last Request, a store or a loaded preset), sending
@@ -141,7 +138,10 @@ private:
     QAction* m_compareItem = nullptr;
     // The file name of the preset last loaded, for the history's step.
     QString m_lastPresetName;
-    QStringList m_lastNotTaken;
+    // What the last ApplyPresetValues did not take, by name: the locked dials and the pedal's own
+    // settings; and why it sent nothing, when it did not.
+    QStringList m_lastLocked;
+    QStringList m_lastPedalsOwn;
     QString m_lastNotSentWhy;
 };
 
