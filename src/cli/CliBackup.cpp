@@ -92,13 +92,16 @@ int runRestore(CliSession& session, const Options& o, Streams s)
         return code;
     PedalProcedures::RestoreReport report;
     const ProcedureOutcome outcome = session.procedures().restoreSettings(
-        backup, parameters, [&names](int number) { return effectText(names, number); }, &report);
+        backup, parameters, allParametersEnabled(o),
+        [&names](int number) { return effectText(names, number); }, &report);
     for (const QString& what : report.sent)
         session.noteSent(what);
     const RestorePlan& plan = report.plan;
     if (!plan.notRestored.isEmpty())
-        s.err << "gravoc: not restored, as no message of the editor sets it: "
-              << plan.notRestored.join(QStringLiteral("; ")) << Qt::endl;
+        s.err << "gravoc: not restored: " << plan.notRestoredLines().join(QStringLiteral("; "))
+              << (plan.leavesLocked() ? QStringLiteral(" (") + unlockAdvice() + QLatin1Char(')')
+                                      : QString())
+              << Qt::endl;
     if (!outcome.done())
         return session.finish(outcome);
 
@@ -129,7 +132,7 @@ int runRestore(CliSession& session, const Options& o, Streams s)
         if (o.plain())
             s.out << footswitchText(footswitch) << '\n';
     }
-    json[QStringLiteral("notRestored")] = QJsonArray::fromStringList(plan.notRestored);
+    json[QStringLiteral("notRestored")] = QJsonArray::fromStringList(plan.notRestoredLines());
     if (o.json)
         writeJson(s, json);
     else if (plan.empty() && !o.quiet)

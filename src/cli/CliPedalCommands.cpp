@@ -108,11 +108,9 @@ int runSet(CliSession& session, const Options& o, Streams s)
         if (!index)
             return usageError(s, o,
                               QStringLiteral("no parameter is called \"%1\"").arg(o.positional[i]));
-        if (ParameterSet::info(*index).headerGroup < 0)
-            return usageError(s, o,
-                              QStringLiteral("%1 has no address in the effect's header "
-                                             "and cannot be set live")
-                                  .arg(QString(ParameterSet::info(*index).windowName)));
+        if (const MessageRule rule = messageRule(*index, allParametersEnabled(o));
+            rule != MessageRule::Sent)
+            return usageError(s, o, notSentText(*index, rule));
         QString why;
         const std::optional<std::uint32_t> value =
             deviceValueOfText(*index, o.positional[i + 1], &why);

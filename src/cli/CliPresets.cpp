@@ -5,6 +5,7 @@
 
 #include "algorithms/EffectLibrary.h"
 #include "device/HexText.h"
+#include "parameters/MessageRule.h"
 #include "parameters/ParameterMessages.h"
 #include "parameters/PlayerValues.h"
 #include "presets/PresetFiles.h"
@@ -73,16 +74,23 @@ int loadPreset(CliSession& session, const Options& o, const QString& path, Strea
     const auto* held = &information.fields.values;
 
     // The parameters a control sends as it turns reach the pedal as if it had been turned; the
-    // others are the pedal's own settings, which the editor never sends.
+    // locked ones only with --all-parameters; the others are the pedal's own settings, which the
+    // editor never sends.
     QJsonArray sent;
     QList<int> sentIndexes;
     QStringList unsent;
+    QStringList locked;
     for (int n = 0; n < ParameterCount; ++n) {
         const std::uint32_t value = (*parse.values)[n];
         if (value == (*held)[n])
             continue;
         const QString name(ParameterSet::info(n).windowName);
-        if (!isLiveParameter(n)) {
+        const MessageRule rule = messageRule(n, allParametersEnabled(o));
+        if (rule == MessageRule::Locked) {
+            locked.append(name);
+            continue;
+        }
+        if (rule != MessageRule::Sent) {
             unsent.append(name);
             continue;
         }
@@ -96,6 +104,9 @@ int loadPreset(CliSession& session, const Options& o, const QString& path, Strea
         if (o.plain())
             s.out << name << ": " << playerValueText(n, value) << '\n';
     }
+    if (!locked.isEmpty())
+        s.err << "gravoc: not sent, being locked: " << locked.join(QStringLiteral(", ")) << " ("
+              << unlockAdvice() << ")" << Qt::endl;
     if (!unsent.isEmpty())
         s.err << "gravoc: not sent, being the pedal's own settings, which the editor never sends: "
               << unsent.join(QStringLiteral(", ")) << Qt::endl;
@@ -108,10 +119,11 @@ int loadPreset(CliSession& session, const Options& o, const QString& path, Strea
             return code;
     }
     if (o.json)
-        writeJson(s, QJsonObject{{QStringLiteral("file"), QDir::toNativeSeparators(fileName)},
-                                 {QStringLiteral("effect"), effect},
-                                 {QStringLiteral("sent"), sent},
-                                 {QStringLiteral("notSent"), QJsonArray::fromStringList(unsent)}});
+        writeJson(s, QJsonObject{
+                         {QStringLiteral("file"), QDir::toNativeSeparators(fileName)},
+                         {QStringLiteral("effect"), effect},
+                         {QStringLiteral("sent"), sent},
+                         {QStringLiteral("notSent"), QJsonArray::fromStringList(locked + unsent)}});
     else if (sent.isEmpty() && !o.quiet)
         s.out << "No value sent: the pedal holds the preset's live values already" << '\n';
     return ExitDone;

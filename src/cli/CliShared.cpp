@@ -100,6 +100,38 @@ int confirmTaken(CliSession& session, Streams s,
     return ExitPedalFailed;
 }
 
+bool allParametersEnabled(const Options& o)
+{
+    return o.flags.contains(QStringLiteral("--all-parameters"));
+}
+
+QString notSentText(int index, MessageRule rule)
+{
+    const QString name(ParameterSet::info(index).windowName);
+    switch (rule) {
+    case MessageRule::Locked:
+        return QStringLiteral("%1 is locked, as in the editor until \"Enable All Parameters\" is "
+                              "ticked: add --all-parameters to send it")
+            .arg(name);
+    case MessageRule::PedalsOwn:
+        return QStringLiteral("%1 is the pedal's own setting, set on the pedal: no message of the "
+                              "editor sets it")
+            .arg(name);
+    case MessageRule::NoMessage:
+        return QStringLiteral("%1 has no address in the effect's header and cannot be set live")
+            .arg(name);
+    case MessageRule::Sent:
+        break;
+    }
+    return {};
+}
+
+QString unlockAdvice()
+{
+    return QStringLiteral("add --all-parameters to send the locked ones (Dry, Sub Mix, -1 OCT, "
+                          "-2 OCT)");
+}
+
 QStringList valuesNotTaken(const QList<int>& indexes,
                            const std::array<std::uint32_t, ParameterCount>& wanted,
                            const std::array<std::uint32_t, ParameterCount>& reported)

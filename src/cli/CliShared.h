@@ -7,6 +7,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliSession.h"
 #include "device/DriverFactory.h"
+#include "parameters/MessageRule.h"
 #include "parameters/ParameterModel.h"
 
 #include <QJsonObject>
@@ -118,5 +119,14 @@ QJsonValue assignmentJson(const ParameterSet& parameters, bool addressesKnown,
 // remote footswitch's function, or the address itself when the effect has no parameter there.
 QString assignmentText(const ParameterSet& parameters, bool addressesKnown,
                        std::optional<std::uint16_t> address);
+
+// Whether the command line unlocks Dry, Sub Mix, -1 OCT and -2 OCT (--all-parameters), as
+// "Enable All Parameters" unlocks them in the editor.
+bool allParametersEnabled(const Options& o);
+// Why gravoc does not send a parameter's value, in its own words: "Dry is locked, as in the
+// editor until \"Enable All Parameters\" is ticked: add --all-parameters to send it".
+QString notSentText(int index, MessageRule rule);
+// The advice that follows a list of what was not sent when a locked dial is among it.
+QString unlockAdvice();
 
 } // namespace gravoc::cli

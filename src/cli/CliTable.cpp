@@ -7,6 +7,7 @@
 #include "cli/CliHandlers.h"
 #include "firmware/FirmwareImageFile.h"
 #include "firmware/FirmwareUpgrade.h"
+#include "parameters/MessageRule.h"
 #include "parameters/ParameterModel.h"
 #include "parameters/PlayerValues.h"
 
@@ -20,10 +21,21 @@ QString parameterTable()
     QString text = QStringLiteral("Parameters and their values:\n");
     for (int n = 0; n < ParameterCount; ++n) {
         const ParameterInfo& info = ParameterSet::info(n);
-        text +=
-            QStringLiteral("  %1%2\n")
-                .arg(QString(info.windowName).leftJustified(16))
-                .arg(info.headerGroup < 0 ? QStringLiteral("(not set live)") : playerRangeText(n));
+        QString takes;
+        switch (messageRule(n, true)) {
+        case MessageRule::Sent:
+            takes = playerRangeText(n);
+            if (isUnlockableParameter(n))
+                takes += QStringLiteral(" (with --all-parameters)");
+            break;
+        case MessageRule::PedalsOwn:
+            takes = QStringLiteral("(set on the pedal)");
+            break;
+        default:
+            takes = QStringLiteral("(no message sets it)");
+            break;
+        }
+        text += QStringLiteral("  %1%2\n").arg(QString(info.windowName).leftJustified(16), takes);
     }
     return text;
 }
@@ -99,14 +111,20 @@ QList<CommandRow> makeTable()
          {},
          true,
          QStringLiteral(
-             "Usage: gravoc set [OPTIONS] [--effect NAME] NAME VALUE [NAME VALUE ...]\n"
-             "Sets live parameters. Names are those of the settings window, without regard to\n"
-             "case, spaces or underscores (\"Wave II Pitch\", wave_ii_pitch). A value out of "
-             "range\nor an unknown name is a usage error, and then nothing is sent. The "
-             "parameter\naddresses are those of the effect given by --effect, else of the one "
-             "the pedal\nreports.\n\n") +
+             "Usage: gravoc set [OPTIONS] [--effect NAME] [--all-parameters] NAME VALUE\n"
+             "                  [NAME VALUE ...]\n"
+             "Sets live parameters, as the settings window's controls send them. Names are\n"
+             "those of the settings window, without regard to case, spaces or underscores\n"
+             "(\"Wave II Pitch\", wave_ii_pitch). Dry, Sub Mix, -1 OCT and -2 OCT are locked,\n"
+             "as in the editor until \"Enable All Parameters\" is ticked: --all-parameters\n"
+             "sends them. The pedal's own settings (Low Pass, High Pass, Attack, Range and the\n"
+             "switches) are set on the pedal, never by a message. A value out of range, an\n"
+             "unknown name or a value that would not be sent is a usage error, and then\n"
+             "nothing is sent. The parameter addresses are those of the effect given by\n"
+             "--effect, else of the one the pedal reports.\n\n") +
              parameterTable() + QLatin1Char('\n'),
-         runSet},
+         runSet,
+         {QStringLiteral("--all-parameters")}},
         {QStringLiteral("assign"),
          {{QStringLiteral("assign --control1 CONTROL --control2 CONTROL --remote FUNCTION"),
            QStringLiteral("what the control knobs and the remote footswitch do")}},
@@ -232,17 +250,21 @@ QList<CommandRow> makeTable()
          true,
          QStringLiteral(
              "Usage: gravoc preset save [OPTIONS] FILE\n"
-             "       gravoc preset load [OPTIONS] [--effect NAME] FILE\n"
+             "       gravoc preset load [OPTIONS] [--effect NAME] [--all-parameters] FILE\n"
              "The editor's preset files: fifteen lines of 8 hex digits, one value each. save\n"
              "asks for the device information and writes the values the pedal reports, as\n"
              "the Preset menu's Save does after \"Request\". load checks the file whole (a\n"
              "file that is no preset sends nothing, exit code 4), asks for the device\n"
              "information, and sends the values that differ from the pedal's as the settings\n"
-             "window's controls send them: the levels and Wave II Pitch. The others are the\n"
-             "pedal's own settings, which the editor never sends. Then the pedal is asked\n"
-             "again: a value it does not report as sent ends with exit code 3. The addresses\n"
-             "are those of the effect given by --effect, else of the one the pedal reports.\n\n"),
-         runPreset},
+             "window's controls send them: the levels and Wave II Pitch; Dry, Sub Mix, -1 OCT\n"
+             "and -2 OCT only with --all-parameters, as the editor sends them only once\n"
+             "\"Enable All Parameters\" is ticked. The others are the pedal's own settings,\n"
+             "which the editor never sends. Standard error names what was not sent and why.\n"
+             "Then the pedal is asked again: a value it does not report as sent ends with\n"
+             "exit code 3. The addresses are those of the effect given by --effect, else of\n"
+             "the one the pedal reports.\n\n"),
+         runPreset,
+         {QStringLiteral("--all-parameters")}},
         {QStringLiteral("backup"),
          {{QStringLiteral("backup FILE"),
            QStringLiteral("the pedal's values, assignments and footswitch mode")}},
@@ -261,15 +283,19 @@ QList<CommandRow> makeTable()
          {},
          true,
          QStringLiteral(
-             "Usage: gravoc restore [OPTIONS] FILE\n"
+             "Usage: gravoc restore [OPTIONS] [--all-parameters] FILE\n"
              "Writes a backup back to the pedal with the messages the windows send: the live\n"
              "parameter messages, \"Assign\" and \"Set Footswitch Mode\", each only where the\n"
              "pedal holds something else, and then asks for the device information to check\n"
              "that it took them. The file is checked whole first: a file that is no backup,\n"
              "an effect other than the pedal's, or an assignment the settings window cannot\n"
-             "send sends nothing (exit code 4). Range and an assigned Control III are set by\n"
-             "no message of the editor and are not restored; standard error names them.\n\n"),
-         runRestore},
+             "send sends nothing (exit code 4). The values are sent as the settings window\n"
+             "sends them: Dry, Sub Mix, -1 OCT and -2 OCT only with --all-parameters; the\n"
+             "pedal's own settings (Low Pass, High Pass, Attack, Range, the switches) and an\n"
+             "assigned Control III never. What is not restored is named on standard error,\n"
+             "with the reason.\n\n"),
+         runRestore,
+         {QStringLiteral("--all-parameters")}},
         {QStringLiteral("help"),
          {{QStringLiteral("help [COMMAND]"), QStringLiteral("this text, or a command's")}},
          {},

@@ -532,45 +532,41 @@ private slots:
         EditorFixture e({PedalA});
         TformMain& m = e.main();
         PedalState& pedal = e.pedal(PedalA.serialNumber).state();
-        const std::uint16_t dry = pedal.parameterAddresses[0];
-        pedal.valueByAddress[dry] = 640u << 13;
+        // A level: the restore sends it whatever the lock says.
+        const std::uint16_t level = pedal.parameterAddresses[11];
+        pedal.valueByAddress[level] = 640u << 13;
+        if (rangeKept)
+            pedal.range = 5;
         m.ui().menuConnect->trigger();
         m.ui().btnRequest->click();
         m.ui().menuFirmwareUpgradeMode->trigger(); // keeps the backup
         m.ui().menuFirmwareUpgradeMode->trigger();
-        if (rangeKept) {
-            // The pedal held Range 5 when the backup was kept; after the upgrade it reports 0.
-            const QString path = keptBackupPath(e.context.documentsFolder);
-            DeviceBackupResult kept = readDeviceBackupFile(path);
-            QVERIFY(kept.backup);
-            kept.backup->values[10] = 5;
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(deviceBackupJson(*kept.backup));
-        }
         m.connection().firmwareUpgraded();
+        // The pedal held Range 5 when the backup was kept; after the upgrade it reports 0.
+        pedal.range = 0;
         if (erased)
-            pedal.valueByAddress[dry] = 0;
+            pedal.valueByAddress[level] = 0;
         e.prompts.answers.enqueue(answer);
         m.ui().btnRequest->click();
         QCOMPARE(e.prompts.questions.size(), erased ? 1 : 0);
         if (erased) {
-            const QString dryName = QString(ParameterSet::info(0).windowName);
-            QVERIFY2(e.prompts.questions[0].contains(dryName + QStringLiteral(" 0 \u2192 640")),
+            const QString levelName = QString(ParameterSet::info(11).windowName);
+            QVERIFY2(e.prompts.questions[0].contains(levelName + QStringLiteral(" 0 \u2192 640")),
                      qPrintable(e.prompts.questions[0]));
             QVERIFY2(!e.prompts.questions[0].contains(QStringLiteral("Range 0 \u2192 5")),
                      qPrintable(e.prompts.questions[0]));
             QCOMPARE(e.prompts.questions[0].contains(QStringLiteral(
-                         "Not restored, as no message of the editor sets it:\nRange")),
+                         "Not restored:\nRange (the backup holds 5, the pedal 0): no message sets "
+                         "it")),
                      rangeKept);
         }
         QCOMPARE(m.ui().lblStatus->text(), status);
         QCOMPARE(int(DeviceInformation::fromRecord(e.connection.ReplyValues())->fields.values[10]),
                  0); // the pedal still reports Range 0
-        QCOMPARE(pedal.valueByAddress[dry], erased && !answer ? 0u : 640u << 13);
+        QCOMPARE(pedal.valueByAddress[level], erased && !answer ? 0u : 640u << 13);
         // Once: a later Request asks nothing.
         e.prompts.questions.clear();
-        pedal.valueByAddress[dry] = 5u << 13;
+        pedal.valueByAddress[level] = 5u << 13;
         m.ui().btnRequest->click();
         QCOMPARE(e.prompts.questions, QStringList{});
     }

@@ -171,6 +171,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(std::uint32_t, dryAfter);
         Session t;
+        t.e.main().ui().menuEnableAllParameters->trigger(); // Dry is restored only unlocked
         setOnPedal(t, 0, level(512));
         DeviceBackup backup = pedalRecord(t);
         if (edit == QLatin1String("dry") || edit == QLatin1String("other address"))
@@ -220,6 +221,7 @@ private slots:
     void whatNoMessageSetsIsNamed()
     {
         Session t;
+        t.e.main().ui().menuEnableAllParameters->trigger();
         setOnPedal(t, 0, level(512));
         DeviceBackup backup = pedalRecord(t);
         backup.values[0] = level(700);
@@ -230,8 +232,7 @@ private slots:
         t.e.prompts.fileNames.enqueue(path);
         t.e.prompts.answers.enqueue(true);
         t.e.main().ui().menuRestoreSettings->trigger();
-        const QString notRestored =
-            QStringLiteral("Not restored, as no message of the editor sets it:\nRange");
+        const QString notRestored = QStringLiteral("Not restored:\nRange (the backup holds");
         const QString question = t.e.prompts.questions.value(0);
         QVERIFY2(question.contains(notRestored), qPrintable(question));
         // Each difference in one list: Range is not among what will change.
@@ -322,6 +323,7 @@ private slots:
     void theHistoryWindowListsAndRestores()
     {
         Session t;
+        t.e.main().ui().menuEnableAllParameters->trigger(); // Dry is restored only unlocked
         setOnPedal(t, 0, level(512));
         t.request();
         setOnPedal(t, 0, level(640));

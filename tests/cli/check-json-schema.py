@@ -72,7 +72,7 @@ with tempfile.TemporaryDirectory() as folder:
     preset = os.path.join(folder, "p.txt")
     check("list", ["list"])
     check("info", ["info"])
-    check("set", ["set", "Dry", "512", "Wave II Pitch", "-5"])
+    check("set", ["set", "--all-parameters", "Dry", "512", "Wave II Pitch", "-5"])
     check("assign", ["assign", "--control1", "Wave Clip", "--control2", "Not Assigned",
                      "--remote", "preset"])
     check("footswitch-command", ["footswitch", "--short", "preset", "--long", "bypass"])
@@ -91,7 +91,7 @@ with tempfile.TemporaryDirectory() as folder:
     check("help", ["--help"])
     check("help", ["set", "--help"])
     # Each command's error: no pedal by that serial number, or a command line it refuses.
-    for command in [["list", "--port", "/dev/null"], ["info"], ["set", "Dry", "5"],
+    for command in [["list", "--port", "/dev/null"], ["info"], ["set", "Input Level", "5"],
                     ["assign", "--control1", "Wave Clip", "--control2", "Not Assigned",
                      "--remote", "preset"],
                     ["footswitch", "--short", "preset", "--long", "bypass"], ["store"],
@@ -99,7 +99,7 @@ with tempfile.TemporaryDirectory() as folder:
                     ["preset", "save", preset], ["preset", "load", preset], ["backup", backup],
                     ["restore", backup]]:
         check("error", [*command, "--serial", "NONE"], exit_code=2)
-    for command in [["list", "extra"], ["info", "extra"], ["set", "Dry", "2000"],
+    for command in [["list", "extra"], ["info", "extra"], ["set", "Input Level", "2000"],
                     ["assign", "--control1", "Nothing"], ["footswitch", "--short", "kick"],
                     ["store", "extra"], ["midi", "17"], ["note-cut", "Z9"], ["upload", "Nothing"],
                     ["firmware", "downgrade"], ["preset", "keep", preset], ["backup"],

@@ -96,25 +96,22 @@ void TestCli::setSendsLiveParameters_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("printed");
-    // Addresses from the header of the carried effect: Dry 000B, Wave 0003, Low Pass 0098,
-    // Attack 0097, Split 0107, Wave II Pitch 0089.
-    QTest::newRow("level, asks for the effect")
-        << QStringList{"set", "Dry", "512"} << QStringList{"0200", "01000B00400000", "0200"}
-        << "Dry: 512\n";
+    // Addresses from the header of the carried effect: Dry 000B, Input Level 000A, Wave Clip
+    // 0105, Wave II Pitch 0089.
+    QTest::newRow("a locked level, unlocked")
+        << QStringList{"set", "--all-parameters", "Dry", "512"}
+        << QStringList{"0200", "01000B00400000", "0200"} << "Dry: 512\n";
     QTest::newRow("names without regard to case or spaces")
-        << QStringList{"set", "wave_ii_PITCH", "-12", "low pass", "24"}
-        << QStringList{"0200", "01008900200000", "01009800000018", "0200"}
-        << "Wave II Pitch: -12\nLow Pass: 24\n";
-    QTest::newRow("switches") << QStringList{"set", "Wave", "OFF", "split", "on"}
-                              << QStringList{"0200", "01000300600000", "01010700000001", "0200"}
-                              << "Wave: off\nSplit: on\n";
+        << QStringList{"set", "wave_ii_PITCH", "-12", "input LEVEL", "700"}
+        << QStringList{"0200", "01008900200000", "01000A00578000", "0200"}
+        << "Wave II Pitch: -12\nInput Level: 700\n";
     // A named effect gives the addresses, but the pedal is asked all the same: a pedal in normal
     // mode must be there to take the values, and its record says afterwards that it took them.
-    QTest::newRow("named effect") << QStringList{"set",    "--effect", "gravoc mk3 0004",
-                                                 "Attack", "12",       "Wave II Pitch",
+    QTest::newRow("named effect") << QStringList{"set",       "--effect", "gravoc mk3 0004",
+                                                 "Wave Clip", "5",        "Wave II Pitch",
                                                  "+3"}
-                                  << QStringList{"0200", "0100970000000C", "01008900500000", "0200"}
-                                  << "Attack: 12\nWave II Pitch: +3\n";
+                                  << QStringList{"0200", "0101050000A000", "01008900500000", "0200"}
+                                  << "Wave Clip: 5\nWave II Pitch: +3\n";
 }
 
 void TestCli::setSendsLiveParameters()
@@ -144,25 +141,35 @@ void TestCli::exitCodes_data()
         << QStringList{"list"} << "none" << int(ExitNoPedal) << none << QString();
     QTest::newRow("info, no pedal")
         << QStringList{"info"} << "none" << int(ExitNoPedal) << none << QString();
-    QTest::newRow("set, no pedal")
-        << QStringList{"set", "Dry", "1"} << "none" << int(ExitNoPedal) << none << QString();
+    QTest::newRow("set, no pedal") << QStringList{"set", "Input Level", "1"} << "none"
+                                   << int(ExitNoPedal) << none << QString();
     QTest::newRow("unknown serial") << QStringList{"info", "--serial", "NOPE"} << "present"
                                     << int(ExitNoPedal) << none << QString();
     QTest::newRow("info, silent pedal") << QStringList{"info"} << "silent" << int(ExitPedalFailed)
                                         << QStringList{"0200"} << QString();
     QTest::newRow("set, silent pedal: no value sent")
-        << QStringList{"set", "Dry", "1"} << "silent" << int(ExitPedalFailed) << QStringList{"0200"}
-        << QString();
-    QTest::newRow("level too high")
-        << QStringList{"set", "Dry", "1024"} << "present" << int(ExitUsage) << none << QString();
+        << QStringList{"set", "Input Level", "1"} << "silent" << int(ExitPedalFailed)
+        << QStringList{"0200"} << QString();
+    QTest::newRow("level too high") << QStringList{"set", "Input Level", "1024"} << "present"
+                                    << int(ExitUsage) << none << QString();
     QTest::newRow("a good pair, then a bad one")
-        << QStringList{"set", "Dry", "5", "Low Pass", "25"} << "present" << int(ExitUsage) << none
-        << QString();
+        << QStringList{"set", "Input Level", "5", "Wave Clip", "1025"} << "present"
+        << int(ExitUsage) << none << QString();
+    // What a message may set is the editor's rule: the locked dials only when unlocked, the
+    // pedal's own settings never.
+    QTest::newRow("Dry, locked") << QStringList{"set", "Input Level", "5", "Dry", "5"} << "present"
+                                 << int(ExitUsage) << none
+                                 << "Dry is locked, as in the editor until \"Enable All "
+                                    "Parameters\" is ticked: add --all-parameters to send it";
+    QTest::newRow("Low Pass, the pedal's own")
+        << QStringList{"set", "--all-parameters", "Low Pass", "20"} << "present" << int(ExitUsage)
+        << none << "Low Pass is the pedal's own setting, set on the pedal";
+    QTest::newRow("a switch, the pedal's own")
+        << QStringList{"set", "Wave", "off"} << "present" << int(ExitUsage) << none
+        << "Wave is the pedal's own";
     QTest::newRow("pitch too low") << QStringList{"set", "Wave II Pitch", "-13"} << "present"
                                    << int(ExitUsage) << none << QString();
-    QTest::newRow("switch word") << QStringList{"set", "Balance", "1"} << "present"
-                                 << int(ExitUsage) << none << QString();
-    QTest::newRow("not a number") << QStringList{"set", "Attack", "3x"} << "present"
+    QTest::newRow("not a number") << QStringList{"set", "Wave Clip", "3x"} << "present"
                                   << int(ExitUsage) << none << QString();
     QTest::newRow("unknown name") << QStringList{"set", "Volume", "3"} << "present"
                                   << int(ExitUsage) << none << QString();
@@ -170,7 +177,7 @@ void TestCli::exitCodes_data()
         << QStringList{"set", "Range", "3"} << "present" << int(ExitUsage) << none << QString();
     QTest::newRow("a name without a value")
         << QStringList{"set", "Dry"} << "present" << int(ExitUsage) << none << QString();
-    QTest::newRow("unknown effect") << QStringList{"set", "--effect", "Fuzz", "Dry", "1"}
+    QTest::newRow("unknown effect") << QStringList{"set", "--effect", "Fuzz", "Input Level", "1"}
                                     << "present" << int(ExitUsage) << none << QString();
     QTest::newRow("unknown option")
         << QStringList{"info", "--loud"} << "present" << int(ExitUsage) << none << QString();
@@ -374,8 +381,8 @@ void TestCli::jsonReadsBack()
     QCOMPARE(parameters.at(4).toObject().value(QStringLiteral("value")), QJsonValue());
     QCOMPARE(info.value(QStringLiteral("assignments")).toObject().value("Control I"), QJsonValue());
 
-    r = f.run({QStringLiteral("set"), QStringLiteral("--json"), QStringLiteral("Sub Mix"),
-               QStringLiteral("1")});
+    r = f.run({QStringLiteral("set"), QStringLiteral("--json"), QStringLiteral("--all-parameters"),
+               QStringLiteral("Sub Mix"), QStringLiteral("1")});
     QCOMPARE(r.code, int(ExitDone));
     const QJsonObject set = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);

@@ -4,6 +4,9 @@
 #include "CliFixture.h"
 #include "TestFiles.h"
 #include "backup/PedalHistory.h"
+#include "device/HexText.h"
+#include "parameters/ParameterModel.h"
+#include "parameters/PlayerValues.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -86,6 +89,8 @@ private slots:
     void restoreChecksWhatThePedalTook();
     void restoreNamesWhatNoMessageSets();
     void restoreTakesAFileOfTheEditorsHistory();
+    void everyCommandKeepsTheEditorsRule_data();
+    void everyCommandKeepsTheEditorsRule();
 };
 
 void TestCliFiles::presetSaveWritesTheEditorsFile()
@@ -112,21 +117,27 @@ void TestCliFiles::presetSaveWritesTheEditorsFile()
 void TestCliFiles::presetLoadSendsTheChangedLiveValues_data()
 {
     QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("options");
     QTest::addColumn<quint32>("pedalDry");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("printed");
     QTest::addColumn<QString>("said");
     const QByteArray file = presetFile({{0, "00400000"}, {5, "00000018"}, {14, "00200000"}});
     // The request, then 01, the address and the value of each live value that changes.
+    const QStringList unlocked{"--all-parameters"};
     QTest::newRow("two live values change, Low Pass is not sent")
-        << file << 0u << QStringList{"0200", "01000B00400000", "01008900200000", "0200"}
+        << file << unlocked << 0u << QStringList{"0200", "01000B00400000", "01008900200000", "0200"}
         << "Dry: 512\nWave II Pitch: -12\n"
         << "the pedal's own settings, which the editor never sends: Low Pass";
+    QTest::newRow("Dry locked") << file << QStringList() << 0u
+                                << QStringList{"0200", "01008900200000", "0200"}
+                                << "Wave II Pitch: -12\n"
+                                << "not sent, being locked: Dry (add --all-parameters";
     QTest::newRow("the pedal holds Dry already")
-        << file << (512u << 13) << QStringList{"0200", "01008900200000", "0200"}
+        << file << unlocked << (512u << 13) << QStringList{"0200", "01008900200000", "0200"}
         << "Wave II Pitch: -12\n"
         << "Low Pass";
-    QTest::newRow("nothing changes") << presetFile({}) << 0u << QStringList{"0200"}
+    QTest::newRow("nothing changes") << presetFile({}) << unlocked << 0u << QStringList{"0200"}
                                      << "No value sent: the pedal holds the preset's live values "
                                         "already\n"
                                      << "";
@@ -135,6 +146,7 @@ void TestCliFiles::presetLoadSendsTheChangedLiveValues_data()
 void TestCliFiles::presetLoadSendsTheChangedLiveValues()
 {
     QFETCH(QByteArray, file);
+    QFETCH(QStringList, options);
     QFETCH(quint32, pedalDry);
     QFETCH(QStringList, messages);
     QFETCH(QString, printed);
@@ -144,14 +156,14 @@ void TestCliFiles::presetLoadSendsTheChangedLiveValues()
     QVERIFY(writeFile(path, file));
     Fixture f;
     f.pedal->state().valueByAddress[Dry] = pedalDry;
-    const Run r = f.run({"preset", "load", path});
+    const Run r = f.run(QStringList{"preset", "load", path} + options);
     QVERIFY2(r.code == ExitDone, qPrintable(r.err));
     QCOMPARE(f.messagesHex(), messages);
     QCOMPARE(r.out, printed);
     QVERIFY2(r.err.contains(said), qPrintable(r.err));
     QCOMPARE(f.pedal->state().valueByAddress[LowPass], 0u);
 
-    const Run json = f.run({"preset", "load", "--json", path});
+    const Run json = f.run(QStringList{"preset", "load", "--json", path} + options);
     const QJsonObject o = jsonObject(json.out);
     QCOMPARE(o.value("effect").toString(), QStringLiteral("Gravoc MK3 0004"));
     // Sent now, the values are the pedal's: the second load sends none.
@@ -186,7 +198,7 @@ void TestCliFiles::presetLoadChecksWhatThePedalTook()
     Fixture f;
     f.pedal->state().valueByAddress = {{Dry, 5u << 13}, {Wave2Pitch, 0x400000}};
     f.pedal->faults().ignoredAddress = ignored;
-    const Run r = f.run({"preset", "load", path});
+    const Run r = f.run({"preset", "load", "--all-parameters", path});
     QCOMPARE(r.code, code);
     // What went out is said as it goes; the pedal's record says whether it took it.
     QCOMPARE(r.out, QStringLiteral("Dry: 1\nWave II Pitch: -12\n"));
@@ -198,7 +210,7 @@ void TestCliFiles::presetLoadChecksWhatThePedalTook()
 
     // With --json: the error object alone when the pedal did not take it all.
     f.pedal->state().valueByAddress = {{Dry, 5u << 13}, {Wave2Pitch, 0x400000}};
-    const Run json = f.run({"preset", "load", "--json", path});
+    const Run json = f.run({"preset", "load", "--json", "--all-parameters", path});
     QCOMPARE(json.code, code);
     const QJsonObject o = jsonObject(json.out);
     QCOMPARE(o.contains("error"), code != ExitDone);
@@ -217,28 +229,33 @@ void TestCliFiles::backupThenRestoreBringsTheStateBack()
 
     setStateB(state);
     f.pedal->clearReceived();
-    const Run r = f.run({"restore", a});
+    const Run r = f.run({"restore", "--all-parameters", a});
     QVERIFY2(r.code == ExitDone, qPrintable(r.err));
-    // The request; the values that differ, in parameter order (Dry 700, Wave off, Low Pass 20,
+    // The request; the values that differ and a message may set, in parameter order (Dry 700,
     // Wave II Pitch +1); the assignments (Control I on Wave Clip, the remote on bypass); the
-    // footswitch (short press preset, long press bypass); the request that checks them.
-    QCOMPARE(f.messagesHex(),
-             (QStringList{"0200", "01000B00578000", "01000300600000", "01009800000014",
-                          "01008900455558", "04010000010105FFFFFFFFFFFE", "080101", "0200"}));
+    // footswitch (short press preset, long press bypass); the request that checks them. Wave and
+    // Low Pass are set on the pedal: named, never sent.
+    QCOMPARE(f.messagesHex(), (QStringList{"0200", "01000B00578000", "01008900455558",
+                                           "04010000010105FFFFFFFFFFFE", "080101", "0200"}));
     QCOMPARE(r.out,
-             QStringLiteral("Dry: 700\nWave: off\nLow Pass: 20\nWave II Pitch: +1\n"
+             QStringLiteral("Dry: 700\nWave II Pitch: +1\n"
                             "Control I: Wave Clip\nControl II: not assigned\n"
                             "Control III: not assigned\nRemote: bypass\n"
                             "Footswitch mode: 3 (short press: preset, long press: bypass)\n"));
-    QCOMPARE(r.err, QString());
+    QCOMPARE(r.err, QStringLiteral("gravoc: not restored: Wave (the backup holds off, the pedal "
+                                   "on): set on the pedal; Low Pass (the backup holds 20, the "
+                                   "pedal 3): set on the pedal\n"));
     QCOMPARE(state.assignFlags, held.assignFlags);
     QCOMPARE(state.assignAddresses, held.assignAddresses);
     QCOMPARE(state.footswitchMode, held.footswitchMode);
-    QCOMPARE(state.valueByAddress, held.valueByAddress);
+    PedalState expected = held;
+    expected.valueByAddress[Wave] = 0x400000;
+    expected.valueByAddress[LowPass] = 3;
+    QCOMPARE(state.valueByAddress, expected.valueByAddress);
 
     // Once more: the pedal holds the backup, so only the request goes out.
     f.pedal->clearReceived();
-    const Run again = f.run({"restore", "--json", a});
+    const Run again = f.run({"restore", "--json", "--all-parameters", a});
     QCOMPARE(again.code, int(ExitDone));
     QCOMPARE(f.messagesHex(), QStringList{"0200"});
     const QJsonObject o = jsonObject(again.out);
@@ -248,7 +265,7 @@ void TestCliFiles::backupThenRestoreBringsTheStateBack()
     // The backup's JSON output is the file's content.
     const Run json = f.run({"backup", "--json", dir.filePath("c.json")});
     QCOMPARE(jsonObject(json.out).value("backup").toObject(),
-             QJsonDocument::fromJson(fileBytes(a)).object());
+             QJsonDocument::fromJson(fileBytes(dir.filePath("c.json"))).object());
 }
 
 void TestCliFiles::restoreRefusesWhatItCannotSend_data()
@@ -315,16 +332,16 @@ void TestCliFiles::restoreChecksWhatThePedalTook()
     setStateA(state);
     QCOMPARE(f.run({"backup", path}).code, int(ExitDone));
     setStateB(state);
-    // The pedal loses Dry just as the checking request goes out: the ninth write, after the
-    // first request and the one that confirms it, four values, the assignments and the
+    // The pedal loses Dry just as the checking request goes out: the seventh write, after the
+    // first request and the one that confirms it, two values, the assignments and the
     // footswitch.
     int writes = 0;
     f.driver.beforeCall = [&](SimulatedDriver::Call call) {
-        if (call == SimulatedDriver::Call::Write && ++writes == 9)
+        if (call == SimulatedDriver::Call::Write && ++writes == 7)
             state.valueByAddress[Dry] = 0;
     };
-    const Run r = f.run({"restore", path});
-    QCOMPARE(writes, 9);
+    const Run r = f.run({"restore", "--all-parameters", path});
+    QCOMPARE(writes, 7);
     QCOMPARE(r.code, int(ExitPedalFailed));
     QVERIFY2(r.err.contains(QStringLiteral("After the restore the pedal reports other values "
                                            "for: Dry")),
@@ -355,8 +372,8 @@ void TestCliFiles::restoreNamesWhatNoMessageSets()
     QVERIFY2(r.code == ExitDone, qPrintable(r.err));
     QCOMPARE(f.messagesHex(), (QStringList{"0200", "04010000010105FFFFFFFFFFFE", "0200"}));
     QVERIFY2(r.err.contains(QStringLiteral(
-                 "not restored, as no message of the editor sets it: Range (the backup holds 4, "
-                 "the pedal 0); Control III (the backup has it assigned to address 0105)")),
+                 "not restored: Range (the backup holds 4, the pedal 0): no message sets it; "
+                 "Control III (the backup has it assigned to address 0105): no message sets it")),
              qPrintable(r.err));
 }
 
@@ -377,10 +394,113 @@ void TestCliFiles::restoreTakesAFileOfTheEditorsHistory()
     QVERIFY(QFileInfo(kept.path).fileName().startsWith(QStringLiteral("settings-")));
 
     setStateB(state);
-    const Run r = f.run({"restore", kept.path});
+    const Run r = f.run({"restore", "--all-parameters", kept.path});
     QVERIFY2(r.code == ExitDone, qPrintable(r.err));
-    QCOMPARE(state.valueByAddress, held.valueByAddress);
+    // All but Wave and Low Pass, which are set on the pedal.
+    PedalState expected = held;
+    expected.valueByAddress[Wave] = 0x400000;
+    expected.valueByAddress[LowPass] = 3;
+    QCOMPARE(state.valueByAddress, expected.valueByAddress);
     QCOMPARE(state.footswitchMode, held.footswitchMode);
+}
+
+// The editor's rule for what a message may set holds in gravoc: a level is sent, a locked dial
+// only with --all-parameters, the pedal's own settings (Low Pass) and Range never. set refuses
+// what it would not send; preset load and restore name it, with the reason.
+void TestCliFiles::everyCommandKeepsTheEditorsRule_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("parameter");
+    QTest::addColumn<bool>("unlocked");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QString>("said"); // on standard error, when not sent
+    for (const char* command : {"set", "preset load", "restore"}) {
+        const QString c = QLatin1String(command);
+        const bool set = c == QLatin1String("set");
+        QTest::newRow(qPrintable(c + QStringLiteral(", a level")))
+            << c << 11 << false << true << QString();
+        QTest::newRow(qPrintable(c + QStringLiteral(", a locked dial")))
+            << c << 0 << false << false
+            << (set                             ? QStringLiteral("Dry is locked, as in the editor")
+                : c == QLatin1String("restore") ? QStringLiteral("Dry (the backup holds 600, "
+                                                                 "the pedal 300): locked")
+                                                : QStringLiteral("being locked: Dry"));
+        QTest::newRow(qPrintable(c + QStringLiteral(", a locked dial, --all-parameters")))
+            << c << 0 << true << true << QString();
+        QTest::newRow(qPrintable(c + QStringLiteral(", the pedal's own setting")))
+            << c << 5 << true << false
+            << (set ? QStringLiteral("Low Pass is the pedal's own setting")
+                : c == QLatin1String("restore") ? QStringLiteral("Low Pass (the backup holds "
+                                                                 "10, the pedal 20): set on "
+                                                                 "the pedal")
+                                                : QStringLiteral("editor never sends: Low "
+                                                                 "Pass"));
+        QTest::newRow(qPrintable(c + QStringLiteral(", no address")))
+            << c << 10 << true << false
+            << (set                             ? QStringLiteral("Range has no address")
+                : c == QLatin1String("restore") ? QStringLiteral("Range (the backup holds 5, "
+                                                                 "the pedal 0): no message "
+                                                                 "sets it")
+                                                : QStringLiteral("editor never sends: Range"));
+    }
+}
+
+void TestCliFiles::everyCommandKeepsTheEditorsRule()
+{
+    QFETCH(QString, command);
+    QFETCH(int, parameter);
+    QFETCH(bool, unlocked);
+    QFETCH(bool, sent);
+    QFETCH(QString, said);
+    const std::uint32_t target = parameter == 5 ? 10 : parameter == 10 ? 5 : 600u << 13;
+    const std::uint32_t other = parameter == 5 ? 20 : parameter == 10 ? 0 : 300u << 13;
+    QTemporaryDir dir;
+    Fixture f;
+    PedalState& state = f.pedal->state();
+    const auto hold = [&](std::uint32_t value) {
+        if (parameter == 10)
+            state.range = value;
+        else
+            state.valueByAddress[state.parameterAddresses[std::size_t(parameter)]] = value;
+    };
+    const auto held = [&] {
+        return parameter == 10
+                   ? state.range
+                   : state.valueByAddress[state.parameterAddresses[std::size_t(parameter)]];
+    };
+    QStringList arguments;
+    const QString name(ParameterSet::info(parameter).windowName);
+    if (command == QLatin1String("set")) {
+        arguments = {"set", name, playerValueText(parameter, target)};
+    } else if (command == QLatin1String("preset load")) {
+        const QString path = dir.filePath("p.txt");
+        QVERIFY(writeFile(path, presetFile({{parameter, hexNumber(target, 8).toLatin1()}})));
+        arguments = {"preset", "load", path};
+    } else {
+        hold(target);
+        const QString path = dir.filePath("b.json");
+        QCOMPARE(f.run({"backup", path}).code, int(ExitDone));
+        arguments = {"restore", path};
+    }
+    hold(other);
+    if (unlocked)
+        arguments.insert(1, QStringLiteral("--all-parameters"));
+    f.pedal->clearReceived();
+    const Run r = f.run(arguments);
+
+    const QString prefix = QStringLiteral("01") + hexNumber(state.parameterAddresses[parameter], 4);
+    bool messageSent = false;
+    for (const QString& m : f.messagesHex())
+        messageSent = messageSent || m.startsWith(prefix);
+    QCOMPARE(messageSent, sent);
+    QCOMPARE(held(), sent ? target : other);
+    if (sent) {
+        QVERIFY2(r.code == ExitDone, qPrintable(r.err));
+        QCOMPARE(r.err, QString());
+    } else {
+        QCOMPARE(r.code, command == QLatin1String("set") ? int(ExitUsage) : int(ExitDone));
+        QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliFiles)

@@ -53,15 +53,16 @@ void TestCliInterrupt::aSignalEndsTheCommand_data()
         << QStringList{"info"} << "silent" << int(SIGINT) << 0 << 1 << 0 << 1
         << "Interrupted (Ctrl+C): " + nothing;
     QTest::newRow("set, between two values")
-        << QStringList{"set", "Dry", "1", "Sub Mix", "2", "Wave", "on"} << "" << int(SIGTERM) << 4
-        << 0 << 0 << 4
+        << QStringList{"set", "--all-parameters", "Dry", "1", "Sub Mix", "2", "Input Level", "3"}
+        << "" << int(SIGTERM) << 4 << 0 << 0 << 4
         << "Interrupted (SIGTERM): the pedal was sent Dry, Sub Mix, and was not asked whether it "
            "took them.";
     QTest::newRow("set, while it checks")
-        << QStringList{"set", "Dry", "1"} << "" << int(SIGHUP) << 0 << 4 << 0 << 4
-        << "Interrupted (SIGHUP): the pedal was sent Dry,";
+        << QStringList{"set", "--all-parameters", "Dry", "1"} << "" << int(SIGHUP) << 0 << 4 << 0
+        << 4 << "Interrupted (SIGHUP): the pedal was sent Dry,";
     QTest::newRow("restore, between two values")
-        << QStringList{"restore", "@backup"} << "restore" << int(SIGINT) << 4 << 0 << 0 << 4
+        << QStringList{"restore", "--all-parameters", "@backup"} << "restore" << int(SIGINT) << 4
+        << 0 << 0 << 4
         << "Interrupted (Ctrl+C): the pedal was sent Dry, Sub Mix, and was not asked whether it "
            "took them.";
     QTest::newRow("store, before its message")

@@ -18,10 +18,6 @@ using namespace gravoc::test;
 
 namespace {
 
-// Range has no address in the effect's header; the test gives the pedal one so that it can
-// report a value for it.
-constexpr std::uint16_t RangeAddress = 0x0200;
-
 // The one JSON document that standard output must be; an error when it is not exactly one.
 QJsonDocument onlyDocument(const QString& out, QString* error)
 {
@@ -93,8 +89,10 @@ void TestCliJson::infoGivesEachValueOnItsScale()
     QFETCH(QJsonValue, value);
     Fixture f;
     PedalState& state = f.pedal->state();
-    state.parameterAddresses[Range] = RangeAddress;
-    state.valueByAddress[state.parameterAddresses[index]] = deviceValue;
+    if (index == Range)
+        state.range = deviceValue; // set on the pedal itself
+    else
+        state.valueByAddress[state.parameterAddresses[index]] = deviceValue;
     state.firmwareVersion = 11;
     const Run r = f.run({QStringLiteral("info"), QStringLiteral("--json")});
     QCOMPARE(r.code, int(ExitDone));
@@ -134,8 +132,8 @@ void TestCliJson::oneDocumentOnEveryPath_data()
     QTest::newRow("upload, bootloader")
         << QStringList{"upload", "--json"} << "bootloader" << int(ExitPedalFailed) << "error";
     QTest::newRow("set, bad value")
-        << QStringList{"set", "Dry", "2000", "--json"} << "" << int(ExitUsage) << "error";
-    QTest::newRow("set") << QStringList{"set", "Dry", "2", "--json"} << "" << 0 << "sent";
+        << QStringList{"set", "Input Level", "2000", "--json"} << "" << int(ExitUsage) << "error";
+    QTest::newRow("set") << QStringList{"set", "Input Level", "2", "--json"} << "" << 0 << "sent";
     QTest::newRow("midi, bootloader")
         << QStringList{"midi", "3", "--json"} << "bootloader" << int(ExitPedalFailed) << "error";
 }

@@ -53,8 +53,9 @@ void TestCliMessages::driverFailuresAreSaidInWords_data()
            "pedal with serial number \"NOPE\"";
     QTest::newRow("a regular file as --port") << QStringList{"info", "--port", "@/file"} << "" << 0
                                               << int(ExitNoPedal) << "@/file is not a serial port";
-    QTest::newRow("a missing --port") << QStringList{"set", "Dry", "1", "--port", "@/none"} << ""
-                                      << 0 << int(ExitNoPedal) << "@/none: no such serial port";
+    QTest::newRow("a missing --port")
+        << QStringList{"set", "Input Level", "1", "--port", "@/none"} << "" << 0 << int(ExitNoPedal)
+        << "@/none: no such serial port";
     QTest::newRow("the driver refuses the open")
         << QStringList{"info"} << "open" << int(FT_INVALID_PARAMETER) << int(ExitNoPedal)
         << "The pedal could not be opened: the driver refused what it was asked";

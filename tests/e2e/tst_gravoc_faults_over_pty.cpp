@@ -67,7 +67,7 @@ private slots:
         const QString preset = dir.filePath(QStringLiteral("sound.txt"));
         QVERIFY(writePreset(preset));
 
-        Run r = runGravoc(pedal.port(), {"preset", "load", preset});
+        Run r = runGravoc(pedal.port(), {"preset", "load", "--all-parameters", preset});
         QCOMPARE(r.code, 3);
         QCOMPARE(r.out, QStringLiteral("Dry: 1\nWave II Pitch: -12\n"));
         QVERIFY2(r.err.contains(
@@ -142,8 +142,8 @@ private slots:
             << "rx image" << int(SIGINT)
             << "Interrupted (Ctrl+C): the pedal was sent the algorithm image of Gravoc MK3 0004";
         QTest::newRow("restore, waiting for the checking record")
-            << QStringList{"--delay", "1000"} << QStringList{"restore", "@backup"} << "rx 01000B"
-            << int(SIGINT)
+            << QStringList{"--delay", "1000"}
+            << QStringList{"restore", "--all-parameters", "@backup"} << "rx 01000B" << int(SIGINT)
             << "Interrupted (Ctrl+C): the pedal was sent Dry, and was not asked whether it took "
                "it.";
         QTest::newRow("info, waiting for the record")
@@ -164,9 +164,9 @@ private slots:
         if (arguments.contains(QStringLiteral("@backup"))) {
             // A backup with Dry 700, and the pedal at Dry 5: the restore sends Dry alone.
             const QString backup = dir.filePath(QStringLiteral("backup.json"));
-            QCOMPARE(runGravoc(pedal.port(), {"set", "Dry", "700"}).code, 0);
+            QCOMPARE(runGravoc(pedal.port(), {"set", "--all-parameters", "Dry", "700"}).code, 0);
             QCOMPARE(runGravoc(pedal.port(), {"backup", backup}).code, 0);
-            QCOMPARE(runGravoc(pedal.port(), {"set", "Dry", "5"}).code, 0);
+            QCOMPARE(runGravoc(pedal.port(), {"set", "--all-parameters", "Dry", "5"}).code, 0);
             arguments.replaceInStrings(QStringLiteral("@backup"), backup);
         }
         const int before = int(pedal.lines().filter(mark).size());

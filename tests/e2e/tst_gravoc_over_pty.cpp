@@ -75,13 +75,14 @@ private slots:
         QVERIFY(out.contains(QStringLiteral("Effect number: 4 (Gravoc MK3 0004)")));
         QVERIFY(out.contains(QStringLiteral("Dry: 0")));
 
-        r = runGravoc(pedal.port(), {"set", "Dry", "512", "Wave II Pitch", "-5", "attack", "9"});
+        r = runGravoc(pedal.port(), {"set", "--all-parameters", "Dry", "512", "Wave II Pitch", "-5",
+                                     "input level", "9"});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         // The pedal's record: info's request, set's request that names the effect (each program's
         // first record confirmed by a second request), then 01, the address from the effect's
         // header and the value, for each, and the request after them that checks what the pedal
         // took.
-        QStringList lines = linesUpTo(pedal, QStringLiteral("rx 01009700000009"));
+        QStringList lines = linesUpTo(pedal, QStringLiteral("rx 01000A00012000"));
         const QDeadlineTimer settled(5000);
         while (lines.size() < 9 && !settled.hasExpired()) {
             QThread::msleep(20);
@@ -89,13 +90,13 @@ private slots:
         }
         QCOMPARE(lines.mid(1),
                  (QStringList{"rx 0200", "rx 0200", "rx 0200", "rx 0200", "rx 01000B00400000",
-                              "rx 0100890032AAA8", "rx 01009700000009", "rx 0200"}));
+                              "rx 0100890032AAA8", "rx 01000A00012000", "rx 0200"}));
 
         r = runGravoc(pedal.port(), {QStringLiteral("info")});
         out = r.out.split(QLatin1Char('\n'));
         QVERIFY(out.contains(QStringLiteral("Dry: 512")));
         QVERIFY(out.contains(QStringLiteral("Wave II Pitch: -5")));
-        QVERIFY(out.contains(QStringLiteral("Attack: 9")));
+        QVERIFY(out.contains(QStringLiteral("Input Level: 9")));
         QVERIFY(pedal.stop());
     }
 
@@ -273,15 +274,16 @@ private slots:
         QVERIFY(pedal.start({"--wire-speed"}));
         const QString first = dir.filePath(QStringLiteral("first.json"));
         const QString after = dir.filePath(QStringLiteral("after.json"));
-        Run r = runGravoc(pedal.port(), {"set", "Dry", "700", "Sub Mix", "300", "-1 OCT", "20",
-                                         "Wave II Level", "900", "Wave II Pitch", "-7"});
+        Run r = runGravoc(pedal.port(),
+                          {"set", "--all-parameters", "Dry", "700", "Sub Mix", "300", "-1 OCT",
+                           "20", "Wave II Level", "900", "Wave II Pitch", "-7"});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(runGravoc(pedal.port(), {"backup", first}).code == 0);
-        r = runGravoc(pedal.port(), {"set", "Dry", "1", "Sub Mix", "2", "-1 OCT", "3",
-                                     "Wave II Level", "4", "Wave II Pitch", "5"});
+        r = runGravoc(pedal.port(), {"set", "--all-parameters", "Dry", "1", "Sub Mix", "2",
+                                     "-1 OCT", "3", "Wave II Level", "4", "Wave II Pitch", "5"});
         QVERIFY2(r.code == 0, qPrintable(r.err));
 
-        r = runGravoc(pedal.port(), {"restore", first});
+        r = runGravoc(pedal.port(), {"restore", "--all-parameters", first});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out.count(QLatin1Char('\n')), 5); // the five values, nothing else
         QVERIFY(runGravoc(pedal.port(), {"backup", after}).code == 0);
@@ -345,20 +347,22 @@ private slots:
         const QString other = dir.filePath(QStringLiteral("other.json"));
         const QString after = dir.filePath(QStringLiteral("after.json"));
 
-        QVERIFY(ok({"set", "Dry", "700", "Wave", "off", "Low Pass", "20", "Wave II Pitch", "1"}));
+        QVERIFY(ok(
+            {"set", "--all-parameters", "Dry", "700", "Input Level", "20", "Wave II Pitch", "1"}));
         QVERIFY(ok({"assign", "--control1", "Wave Clip", "--control2", "Not Assigned", "--remote",
                     "bypass"}));
         QVERIFY(ok({"footswitch", "--short", "preset", "--long", "bypass"}));
         QVERIFY(ok({"backup", first}));
 
-        QVERIFY(ok({"set", "Dry", "5", "Wave", "on", "Low Pass", "3", "Wave II Pitch", "0"}));
+        QVERIFY(
+            ok({"set", "--all-parameters", "Dry", "5", "Input Level", "3", "Wave II Pitch", "0"}));
         QVERIFY(ok({"assign", "--control1", "Not Assigned", "--control2", "Input Level", "--remote",
                     "preset"}));
         QVERIFY(ok({"footswitch", "--short", "bypass", "--long", "preset"}));
         QVERIFY(ok({"backup", other}));
         QVERIFY(readFile(other) != readFile(first));
 
-        const Run restored = runGravoc(port, {"restore", first});
+        const Run restored = runGravoc(port, {"restore", "--all-parameters", first});
         QVERIFY2(restored.code == 0, qPrintable(restored.err));
         QVERIFY(ok({"backup", after}));
         QCOMPARE(readFile(after), readFile(first));

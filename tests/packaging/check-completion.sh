@@ -89,24 +89,21 @@ gravoc --|includes|--port;--serial;--simulate;--json;--help
 gravoc --|excludes|--short;--control1
 gravoc --|includes|--effect;--quiet;--version
 gravoc help |includes|set;note-cut;midi
-# set: the parameter names as the settings window shows them, and on/off after a switch.
-gravoc set |includes|Dry;Sub Mix;-1 OCT;Wave;Low Pass;Input Level;Wave II Pitch
-gravoc set |excludes|Range;--json
+# set: the names of the parameters a message may set, as the settings window shows them; the
+# pedal's own settings (the switches, Low Pass, Range) are set on the pedal and not offered.
+gravoc set |includes|Dry;Sub Mix;-1 OCT;Input Level;Wave II Pitch
+gravoc set |excludes|Range;--json;Wave;Low Pass;Balance
+gravoc set --al|exactly|--all-parameters;--allow-stand-in
 gravoc set "Wave II P|exactly|Wave II Pitch;(quoted)
 gravoc set Wave\ II\ |exactly|Wave II Level;Wave II Pitch;(quoted)
 gravoc set 'Sub|exactly|Sub Mix;(quoted)
-gravoc set Wave |exactly|on;off
 gravoc set Dry |exactly|
-gravoc set Dry 512 Bal|exactly|Balance
-gravoc set Dry 512 Split o|exactly|on;off
-gravoc set --effect X Wave |exactly|on;off
+gravoc set Dry 512 Bal|exactly|
 gravoc set -|includes|-1 OCT;-2 OCT;--effect;--json
 gravoc set -- -|exactly|-1 OCT;-2 OCT;(quoted)
 # Values are offered without regard to case, as gravoc takes them; commands are not.
-gravoc set Dry 5 w|exactly|Wave;Wave Clip;Wave II Level;Wave II Pitch;(quoted)
-gravoc set dry 5 WAVE|exactly|Wave;Wave Clip;Wave II Level;Wave II Pitch;(quoted)
-gravoc set wave |exactly|on;off
-gravoc set Wave O|exactly|on;off
+gravoc set Dry 5 w|exactly|Wave Clip;Wave II Level;Wave II Pitch;(quoted)
+gravoc set dry 5 WAVE|exactly|Wave Clip;Wave II Level;Wave II Pitch;(quoted)
 gravoc set "wave ii p|exactly|Wave II Pitch;(quoted)
 gravoc note-cut c|exactly|C3;C#3
 gravoc midi OM|exactly|omni

@@ -1,3 +1,4 @@
+#include "parameters/MessageRule.h"
 #include "presets/PresetFiles.h"
 
 #include <QDir>

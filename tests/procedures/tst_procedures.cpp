@@ -409,18 +409,18 @@ private slots:
         DeviceInformation held;
         QVERIFY(f.pedal.request(&held).done());
         DeviceBackup backup = held.fields;
-        backup.values[4] = 0x00008000; // Wave, neither on nor off
-        backup.values[0] = 0x00800000; // Dry, beyond the top level
+        backup.values[11] = 0x00800000; // Input Level, beyond the top level
+        backup.values[0] = 0x00800000;  // Dry, beyond the top level, sent as it is unlocked
         QCOMPARE(unusualValues(backup).size(), 2);
 
         PedalProcedures::RestoreReport report;
         const ProcedureOutcome outcome = f.pedal.restoreSettings(
-            backup, f.parameters, [](int n) { return QString::number(n); }, &report);
+            backup, f.parameters, true, [](int n) { return QString::number(n); }, &report);
         QVERIFY2(outcome.done(), qPrintable(outcome.message));
-        QCOMPARE(report.plan.values, (QList<int>{0, 4}));
+        QCOMPARE(report.plan.values, (QList<int>{0, 11}));
         const PedalState& state = f.sim.state();
         QCOMPARE(state.valueByAddress.at(state.parameterAddresses[0]), 0x00800000u);
-        QCOMPARE(state.valueByAddress.at(state.parameterAddresses[4]), 0x00008000u);
+        QCOMPARE(state.valueByAddress.at(state.parameterAddresses[11]), 0x00800000u);
         DeviceInformation after;
         QVERIFY(f.pedal.request(&after).done());
         QVERIFY(after.fields == backup);

@@ -36,31 +36,63 @@ QString restoreRefusal(const DeviceBackup& backup, const ParameterSet& parameter
     return {};
 }
 
-RestorePlan planRestore(const DeviceBackup& backup, const DeviceBackup& held)
+QString RestorePlan::Left::text() const
+{
+    return QStringLiteral("%1 (%2): %3").arg(name, detail, notSentReason(why));
+}
+
+QStringList RestorePlan::notRestoredNames() const
+{
+    QStringList names;
+    for (const Left& left : notRestored)
+        names.append(left.name);
+    return names;
+}
+
+bool RestorePlan::leavesLocked() const
+{
+    for (const Left& left : notRestored) {
+        if (left.why == MessageRule::Locked)
+            return true;
+    }
+    return false;
+}
+
+QStringList RestorePlan::notRestoredLines() const
+{
+    QStringList lines;
+    for (const Left& left : notRestored)
+        lines.append(left.text());
+    return lines;
+}
+
+RestorePlan planRestore(const DeviceBackup& backup, const DeviceBackup& held,
+                        bool allParametersEnabled)
 {
     RestorePlan plan;
     for (int n = 0; n < ParameterCount; ++n) {
         if (backup.values[n] == held.values[n])
             continue;
-        if (ParameterSet::info(n).headerGroup < 0) {
-            plan.notRestored.append(QStringLiteral("%1 (the backup holds %2, the pedal %3)")
-                                        .arg(QString(ParameterSet::info(n).windowName),
-                                             playerValueText(n, backup.values[n]),
-                                             playerValueText(n, held.values[n])));
-            plan.notRestoredNames.append(QString(ParameterSet::info(n).windowName));
-        } else
+        const MessageRule rule = messageRule(n, allParametersEnabled);
+        if (rule == MessageRule::Sent) {
             plan.values.append(n);
+            continue;
+        }
+        plan.notRestored.append(
+            {QString(ParameterSet::info(n).windowName),
+             QStringLiteral("the backup holds %1, the pedal %2")
+                 .arg(playerValueText(n, backup.values[n]), playerValueText(n, held.values[n])),
+             rule});
     }
     // Control III's list offers only "Not Assigned": the window always sends it unassigned.
     RestorePlan::Assignments wanted = backup.assignments;
     if (wanted[Control3]) {
         wanted[Control3].reset();
-        if (held.assignments[Control3] != backup.assignments[Control3]) {
-            plan.notRestored.append(
-                QStringLiteral("Control III (the backup has it assigned to address %1)")
-                    .arg(hexNumber(*backup.assignments[Control3], 4)));
-            plan.notRestoredNames.append(QStringLiteral("Control III"));
-        }
+        if (held.assignments[Control3] != backup.assignments[Control3])
+            plan.notRestored.append({QStringLiteral("Control III"),
+                                     QStringLiteral("the backup has it assigned to address %1")
+                                         .arg(hexNumber(*backup.assignments[Control3], 4)),
+                                     MessageRule::NoMessage});
     }
     if (wanted != held.assignments)
         plan.assignments = wanted;
@@ -69,12 +101,11 @@ RestorePlan planRestore(const DeviceBackup& backup, const DeviceBackup& held)
     return plan;
 }
 
-QStringList restoreChanges(const DeviceBackup& backup, const DeviceBackup& held,
-                           const ParameterSet* parameters)
+QStringList restoreChanges(const RestorePlan& plan, const DeviceBackup& backup,
+                           const DeviceBackup& held, const ParameterSet* parameters)
 {
-    // The pedal as the restore leaves it: what no message sets stays as the pedal holds it, and
-    // the assignments are those the plan sends, if it sends any.
-    const RestorePlan plan = planRestore(backup, held);
+    // The pedal as the restore leaves it: what is not sent stays as the pedal holds it, and the
+    // assignments are those the plan sends, if it sends any.
     DeviceBackup reachable = held;
     for (int n : plan.values)
         reachable.values[n] = backup.values[n];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/DeviceBackup.h"
+#include "parameters/MessageRule.h"
 
 #include <QList>
 #include <QString>
@@ -15,21 +16,33 @@ namespace gravoc {
 class ParameterSet;
 
 // What writing a settings backup back to the pedal sends, worked out against what the pedal
-// holds: the values that differ, the assignments and the footswitch mode when they differ, and
-// what no message of the editor can set. The messages are those the settings window sends: the
-// live parameter messages, "Assign" and "Set Footswitch Mode".
+// holds: the values that differ and a message may set (messageRule), the assignments and the
+// footswitch mode when they differ, and what differs but is not sent, with the reason. The
+// messages are those the settings window sends: the live parameter messages, "Assign" and "Set
+// Footswitch Mode".
 struct RestorePlan {
     using Assignments = std::array<std::optional<std::uint16_t>, 4>;
+
+    // A difference the restore leaves as the pedal holds it.
+    struct Left {
+        QString name;   // "Range", "Dry", "Control III"
+        QString detail; // "the backup holds 5, the pedal 8"
+        MessageRule why = MessageRule::NoMessage;
+
+        // "Range (the backup holds 5, the pedal 8): no message sets it".
+        QString text() const;
+    };
 
     QList<int> values; // parameter indexes, in parameter order
     std::optional<Assignments> assignments;
     std::optional<std::uint8_t> footswitchMode;
-    // What differs but is set by no message of the editor, in the player's words, and the same
-    // by name alone ("Range", "Control III").
-    QStringList notRestored;
-    QStringList notRestoredNames;
+    QList<Left> notRestored;
 
     bool empty() const { return values.isEmpty() && !assignments && !footswitchMode; }
+    QStringList notRestoredNames() const;
+    QStringList notRestoredLines() const;
+    // Whether a locked dial is among what is left: unlocking them would restore it.
+    bool leavesLocked() const;
 };
 
 // Why the backup's assignments cannot be sent as the settings window sends them (Control I and
@@ -37,14 +50,16 @@ struct RestorePlan {
 // empty when they can.
 QString restoreRefusal(const DeviceBackup& backup, const ParameterSet& parameters);
 
-// The plan that brings a pedal holding `held` to `backup`.
-RestorePlan planRestore(const DeviceBackup& backup, const DeviceBackup& held);
+// The plan that brings a pedal holding `held` to `backup`, as far as messages may: the locked
+// dials are sent only when `allParametersEnabled`.
+RestorePlan planRestore(const DeviceBackup& backup, const DeviceBackup& held,
+                        bool allParametersEnabled);
 
-// What restoring `backup` to a pedal holding `held` changes, one line each in the player's words
-// (as settingsDifferences words them). What no message sets is not among them: it stands in the
-// plan's notRestored alone, so that each difference is named once, in one list.
-QStringList restoreChanges(const DeviceBackup& backup, const DeviceBackup& held,
-                           const ParameterSet* parameters = nullptr);
+// What the plan for restoring `backup` to a pedal holding `held` changes, one line each in the
+// player's words (as settingsDifferences words them). What no message sets is not among them: it
+// stands in the plan's notRestored alone, so that each difference is named once, in one list.
+QStringList restoreChanges(const RestorePlan& plan, const DeviceBackup& backup,
+                           const DeviceBackup& held, const ParameterSet* parameters = nullptr);
 
 // What the pedal reports after the plan was sent that differs from what was sent, by name;
 // empty when it took everything.

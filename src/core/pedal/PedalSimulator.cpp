@@ -95,11 +95,26 @@ void PedalSimulator::enterBootloader()
 {
     m_state.bootloader = true;
     m_bootloader.restart();
+    m_erasesAtEntry = m_bootloader.eraseCount();
 }
 
 void PedalSimulator::startFirmware()
 {
     m_state.bootloader = false;
+    // The pedal keeps its settings in the flash: an erase takes them with it, and the new
+    // firmware starts from its factory values.
+    if (m_bootloader.eraseCount() != m_erasesAtEntry) {
+        const PedalState factory;
+        m_state.footswitchMode = factory.footswitchMode;
+        m_state.assignFlags = factory.assignFlags;
+        m_state.assignAddresses = factory.assignAddresses;
+        m_state.valueByAddress = factory.valueByAddress;
+        m_state.range = factory.range;
+        m_state.storedValues = factory.storedValues;
+        m_state.midiChannel = factory.midiChannel;
+        m_state.notesToCut = factory.notesToCut;
+        m_erasesAtEntry = m_bootloader.eraseCount();
+    }
     const QByteArray marker =
         m_bootloader.flashAt(BootloaderSimulator::VersionMarkerAddress, VersionMarkerBytes);
     if (marker.startsWith(QByteArray(VersionMarkerBytes - 1, '\0')))
@@ -293,10 +308,13 @@ QByteArray PedalSimulator::deviceInformationRecord() const
         fields.append(flag);
     for (std::uint16_t address : m_state.assignAddresses)
         fields << std::uint8_t(address >> 8) << std::uint8_t(address);
-    for (std::uint16_t address : m_state.parameterAddresses) {
+    for (std::size_t n = 0; n < m_state.parameterAddresses.size(); ++n) {
+        const std::uint16_t address = m_state.parameterAddresses[n];
         const auto it = m_state.valueByAddress.find(address);
-        const std::uint32_t value =
-            address == 0xFFFF || it == m_state.valueByAddress.end() ? 0 : it->second;
+        const std::uint32_t value = n == PedalState::RangeIndex ? m_state.range
+                                    : address == 0xFFFF || it == m_state.valueByAddress.end()
+                                        ? 0
+                                        : it->second;
         for (int shift = 24; shift >= 0; shift -= 8)
             fields.append(std::uint8_t(value >> shift));
     }

@@ -30,6 +30,9 @@ struct PedalState {
                                                      0xFFFF, 0x000A, 0x0105, 0x0091, 0x0089};
     // Parameter values by device address.
     std::map<std::uint16_t, std::uint32_t> valueByAddress;
+    // The Range, set on the pedal itself: it has no address, and no message changes it.
+    static constexpr std::size_t RangeIndex = 10;
+    std::uint32_t range = 0;
     // The four assignable values of the last store command.
     std::array<std::uint32_t, 4> storedValues{};
     int storeCount = 0;
@@ -193,6 +196,8 @@ private:
     PedalFaults m_faults;
     ReceivedRecord m_record{DefaultRecordBytes, DefaultRecordMessages};
     QByteArray m_inbox;
+    // The bootloader's erases when it was last entered: one since then has cleared the settings.
+    int m_erasesAtEntry = 0;
     // The length of the message at the start of the inbox, once it is known; 0 before.
     qsizetype m_pendingLength = 0;
     std::deque<Pending> m_outbox;

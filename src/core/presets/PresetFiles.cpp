@@ -360,26 +360,4 @@ PresetParse parsePresetLines(const QStringList& lines)
     return result;
 }
 
-bool isLiveParameter(int index)
-{
-    switch (index) {
-    case 0:  // paramDry
-    case 1:  // paramSubMix
-    case 2:  // paramMinus1Oct
-    case 3:  // paramMinus2Oct
-    case 11: // paramInputLevel
-    case 12: // paramWaveClip
-    case 13: // paramWave2Level
-    case 14: // paramWave2Pitch
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isUnlockableParameter(int index)
-{
-    return index >= 0 && index <= 3; // paramDry, paramSubMix, paramMinus1Oct, paramMinus2Oct
-}
-
 } // namespace gravoc

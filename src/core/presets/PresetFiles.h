@@ -96,11 +96,4 @@ struct PresetParse {
 };
 PresetParse parsePresetLines(const QStringList& lines);
 
-// True for the parameters a control of the settings window sends to the pedal as it changes: the
-// seven level dials and the Wave II pitch list.
-bool isLiveParameter(int index);
-// True for the four live parameters that the editor keeps locked until Settings > "Enable All
-// Parameters" is ticked: the dry level, the sub mix and the two octaves.
-bool isUnlockableParameter(int index);
-
 } // namespace gravoc

@@ -171,10 +171,12 @@ public:
     // backup's effect; `effectText` names an effect by its number for the messages. It asks the
     // pedal for its device information; a backup of another effect than the pedal runs, or with
     // assignments the settings window cannot send, is BadInput and nothing is sent. Then it
-    // sends what differs (the live values, "Assign", "Set Footswitch Mode", each given its time)
+    // sends what differs and a message may set (messageRule: the locked dials only when
+    // `allParametersEnabled`), "Assign" and "Set Footswitch Mode", each given its time,
     // and asks again: Done when the pedal reports everything sent, Refused (report->notTaken)
     // when not. The whole restore is one exchange.
     ProcedureOutcome restoreSettings(const DeviceBackup& backup, const ParameterSet& parameters,
+                                     bool allParametersEnabled,
                                      const std::function<QString(int)>& effectText,
                                      RestoreReport* report);
 

@@ -10,6 +10,7 @@ namespace gravoc {
 
 ProcedureOutcome PedalProcedures::restoreSettings(const DeviceBackup& backup,
                                                   const ParameterSet& parameters,
+                                                  bool allParametersEnabled,
                                                   const std::function<QString(int)>& effectText,
                                                   RestoreReport* report)
 {
@@ -36,7 +37,7 @@ ProcedureOutcome PedalProcedures::restoreSettings(const DeviceBackup& backup,
                     PedalMessages::restoreOtherEffect(effectText(backup.effectNumber),
                                                       effectText(before.fields.effectNumber),
                                                       m_frontEnd));
-    r.plan = planRestore(backup, before.fields);
+    r.plan = planRestore(backup, before.fields, allParametersEnabled);
     if (r.plan.empty())
         return ProcedureOutcome::of(ProcedureOutcome::Kind::Done);
     if (const ProcedureOutcome sent = sendRestorePlan(r.plan, backup, parameters, &r.sent);

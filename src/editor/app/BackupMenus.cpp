@@ -68,9 +68,10 @@ void TformMain::addBackupMenus()
                        "settings window shows the pedal at once"));
     m_connection->setReadOnConnectItem(m_ui.menuReadOnConnect);
 
-    m_backups = new BackupController(
-        m_context, {m_ui.menuBackUpSettings, m_ui.menuRestoreSettings, m_ui.menuPedalHistory},
-        *m_connection, *m_statusLine, this);
+    m_backups = new BackupController(m_context,
+                                     {m_ui.menuBackUpSettings, m_ui.menuRestoreSettings,
+                                      m_ui.menuPedalHistory, m_ui.menuEnableAllParameters},
+                                     *m_connection, *m_statusLine, this);
 
     const auto on = [this](QAction* item, auto handler) {
         connectGuarded(item, &QAction::triggered, this, m_context.prompts, std::move(handler));

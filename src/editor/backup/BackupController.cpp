@@ -71,8 +71,11 @@ QString notRestoredText(const RestorePlan& plan)
 {
     if (plan.notRestored.isEmpty())
         return {};
-    return QStringLiteral("\n\nNot restored, as no message of the editor sets it:\n") +
-           lines(plan.notRestored);
+    QString text = QStringLiteral("\n\nNot restored:\n") + lines(plan.notRestoredLines());
+    if (plan.leavesLocked())
+        text += QStringLiteral("\n\nTo restore the locked dials, tick Settings > Enable All "
+                               "Parameters first.");
+    return text;
 }
 
 } // namespace
@@ -252,27 +255,37 @@ bool BackupController::restore(const DeviceBackup& backup, const QString& source
             PedalMessages::FrontEnd::Editor));
         return false;
     }
-    const RestorePlan plan = planRestore(backup, held);
+    const bool unlocked = m_ui.menuEnableAllParameters && m_ui.menuEnableAllParameters->isChecked();
+    const RestorePlan plan = planRestore(backup, held, unlocked);
     // What no message sets is named as such, never as restored.
     const QString except =
-        plan.notRestoredNames.isEmpty()
+        plan.notRestored.isEmpty()
             ? QString()
-            : QStringLiteral(", except ") + plan.notRestoredNames.join(QStringLiteral(", "));
+            : QStringLiteral(", except ") + plan.notRestoredNames().join(QStringLiteral(", "));
     if (plan.empty()) {
         if (words.kept) {
             // Nothing a message sets differs: nothing to ask.
             if (!plan.notRestored.isEmpty())
                 m_status.show(QStringLiteral("Kept settings: nothing to put back") + except,
-                              lines(plan.notRestored));
+                              lines(plan.notRestoredLines()));
+            return true;
+        }
+        if (plan.notRestored.isEmpty()) {
+            m_context.prompts.showMessage(
+                QStringLiteral("Nothing was sent: the pedal holds %1 already.").arg(source));
+            m_status.show(QStringLiteral("Restore: nothing to send"));
             return true;
         }
         m_context.prompts.showMessage(
-            QStringLiteral("Nothing was sent: the pedal holds %1 already.").arg(source) +
+            QStringLiteral("Nothing was sent: the pedal holds what a message can set of %1 "
+                           "already.")
+                .arg(source) +
             notRestoredText(plan));
-        m_status.show(QStringLiteral("Restore: nothing to send"));
+        m_status.show(QStringLiteral("Restore: nothing to send") + except,
+                      lines(plan.notRestoredLines()));
         return true;
     }
-    const QStringList changes = restoreChanges(backup, held, parameters.get());
+    const QStringList changes = restoreChanges(plan, backup, held, parameters.get());
     if (!m_context.prompts.askYesNo(words.question(source) +
                                     QStringLiteral("\n\nWhat will change:\n") + lines(changes) +
                                     notRestoredText(plan))) {
@@ -282,7 +295,8 @@ bool BackupController::restore(const DeviceBackup& backup, const QString& source
 
     PedalProcedures::RestoreReport report;
     const ProcedureOutcome outcome = m_context.pedal().restoreSettings(
-        backup, *parameters, [&names](int number) { return effectText(names, number); }, &report);
+        backup, *parameters, unlocked, [&names](int number) { return effectText(names, number); },
+        &report);
     if (!outcome.done() && outcome.kind != ProcedureOutcome::Kind::Refused) {
         m_status.showOutcome(outcome, QStringLiteral("Restore"));
         return false;
@@ -300,7 +314,7 @@ bool BackupController::restore(const DeviceBackup& backup, const QString& source
     m_context.prompts.showMessage(
         QStringLiteral("Restored %1.\n\nThe pedal now reports:\n%2").arg(source, lines(reported)) +
         notRestoredText(plan));
-    m_status.show(words.done() + except, lines(plan.notRestored));
+    m_status.show(words.done() + except, lines(plan.notRestoredLines()));
     return true;
 }
 

@@ -30,6 +30,8 @@ public:
         QAction* menuBackUpSettings = nullptr;
         QAction* menuRestoreSettings = nullptr;
         QAction* menuPedalHistory = nullptr;
+        // Settings > "Enable All Parameters": whether a restore may send the locked dials.
+        QAction* menuEnableAllParameters = nullptr;
     };
     // What the backup dialogs offer and add when the player types no extension.
     static constexpr const char* BackupFileFilter = "Settings backups (*.json)";

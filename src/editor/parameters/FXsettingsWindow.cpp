@@ -5,6 +5,7 @@
 #include "algorithms/EffectLibrary.h"
 #include "app/ErrorHandler.h"
 #include "base/DebugLog.h"
+#include "parameters/MessageRule.h"
 #include "parameters/ParameterModel.h"
 #include "presets/PresetFiles.h"
 #include "widgets/ArcDial.h"

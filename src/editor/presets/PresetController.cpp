@@ -8,6 +8,7 @@
 #include "base/PedalMessages.h"
 #include "base/Prompts.h"
 #include "parameters/FXsettingsWindow.h"
+#include "parameters/MessageRule.h"
 #include "parameters/ParameterMessages.h"
 #include "parameters/PlayerValues.h"
 #include "presets/EditHistory.h"
@@ -346,13 +347,14 @@ int PresetController::ApplyPresetValues(const PresetValues& values)
             continue;
         const QString name(ParameterSet::info(n).windowName);
         // The controls that only show the pedal's own settings keep showing the pedal's value,
-        // and a locked dial keeps its value: neither is set here nor sent, from any path.
-        if (!isLiveParameter(n)) {
-            pedalsOwn << name;
+        // and a locked dial keeps its value: neither is set here nor sent, as on every path.
+        const MessageRule rule = messageRule(n, unlocked);
+        if (rule == MessageRule::Locked) {
+            locked << name;
             continue;
         }
-        if (isUnlockableParameter(n) && !unlocked) {
-            locked << name;
+        if (rule != MessageRule::Sent) {
+            pedalsOwn << name;
             continue;
         }
         changed[n] = true;
