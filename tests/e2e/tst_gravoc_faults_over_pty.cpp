@@ -266,7 +266,11 @@ private slots:
         if (end == QLatin1String("timeout")) {
             QVERIFY2(first.exitStatus() == QProcess::NormalExit && first.exitCode() == 143,
                      qPrintable(err));
-            QVERIFY2(err.contains(QStringLiteral("gravoc: Interrupted at chunk ")),
+            // The first signal's line, where the run stopped (at a chunk, unless the machine was
+            // slow to send the signal).
+            QVERIFY2(err.contains(QStringLiteral("gravoc: Interrupted ")) &&
+                         err.contains(QStringLiteral("Run gravoc firmware upgrade again.")) &&
+                         !err.contains(QStringLiteral("Interrupted again")),
                      qPrintable(err));
         } else {
             QCOMPARE(first.exitStatus(), QProcess::CrashExit);
