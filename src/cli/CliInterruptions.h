@@ -16,8 +16,13 @@ namespace gravoc::cli {
 // Ctrl+C (SIGINT), SIGTERM and SIGHUP while a command runs. The signal is only noted: the
 // command looks at it between two messages (and the upgrade between two frames, or two blocks of
 // its check), never inside one, says where it left the pedal and ends with 128 + the signal's
-// number. A second signal during that wind-down ends the program at once. A SIGHUP the program
-// was started without (nohup) stays ignored.
+// number. The same signal again within SameRequestMs is a copy of the same request and changes
+// nothing (timeout sends its signal to the program and then to the program's process group, so
+// the program gets it twice at once). A second signal beyond that, or another one, during the
+// wind-down ends the program at once, with a line that says so, but never inside a frame to the
+// pedal's bootloader: a frame under way goes out whole first (the longest, a block, takes about
+// 23 ms at 115200 baud), so the bootloader is not left waiting for the rest of it. A SIGHUP the
+// program was started without (nohup) stays ignored.
 class Interruptions {
 public:
     Interruptions();
@@ -31,6 +36,12 @@ public:
     static int exitCode();
     // "Ctrl+C", "SIGTERM", "SIGHUP".
     static const char* name(int signal);
+
+    // A copy of the signal that comes within this time of the first is the same request.
+    static constexpr int SameRequestMs = 1000;
+    // A frame to the pedal's bootloader is going out (see Pacer::frameUnderWay). When it is whole
+    // and a second signal has asked for the end meanwhile, the program ends there.
+    static void setFrameUnderWay(bool underWay);
 
 private:
 #ifdef Q_OS_UNIX
@@ -60,6 +71,7 @@ public:
     void wake() override { m_inner.wake(); }
     double nowMs() const override { return m_inner.nowMs(); }
     void pauseUntil(double dueMs) override { m_inner.pauseUntil(dueMs); }
+    void frameUnderWay(bool underWay) override;
 
 private:
     // True (after calling onInterruption once) when a signal has come and the pacer is not held.

@@ -228,24 +228,26 @@ private slots:
         QVERIFY(e.connection.firmwareUpgradeMode);
         QVERIFY(m.ui().menuFirmwareUpgradeMode->isChecked());
         PedalSimulator& pedal = e.pedal(PedalA.serialNumber);
-        if (answer != 0x79) {
+        if (answer == 0x1F)
+            pedal.bootloader().faults().nackAtFrame = 0; // the synchronisation byte
+        else if (answer < 0)
             pedal.faults().noAnswer = true;
-            if (answer >= 0)
-                pedal.send(bytes({answer}));
-        }
         m.ui().menuConnect->trigger();
-        // Without an acknowledgement the bootloader may be out of step: the invalid command 0xFF
-        // 0x00 goes out until it refuses one, within its bound. A pedal that never answers is
-        // told to be switched off and on into its bootloader, in one message.
+        // The synchronisation byte, confirmed with Get (0x00 0xFF). Unconfirmed, the bootloader
+        // may be out of step: the invalid command 0xFF 0x00 goes out until it refuses one, within
+        // its bound. A silence gets a second synchronisation byte first, which a bootloader
+        // synchronised before refuses. A pedal that never answers as it should is told to be
+        // switched off and on into its bootloader, in one message.
         const QByteArray received = pedal.received();
-        QCOMPARE(received.left(1), bytes({0x7F}));
+        const QByteArray sent = answer < 0 ? bytes({0x7F, 0x7F}) : bytes({0x7F, 0x00, 0xFF});
+        QCOMPARE(received.left(sent.size()), sent);
         if (answer == 0x79) {
-            QCOMPARE(received.size(), 1);
+            QCOMPARE(received.size(), sent.size());
             QCOMPARE(e.prompts.messages, QStringList{message});
         } else {
-            QVERIFY(received.size() > 1);
-            QCOMPARE(received.mid(1),
-                     QByteArray("\xFF\x00", 2).repeated((received.size() - 1) / 2));
+            const qsizetype pairs = (received.size() - sent.size()) / 2;
+            QVERIFY(pairs > 0);
+            QCOMPARE(received.mid(sent.size()), QByteArray("\xFF\x00", 2).repeated(pairs));
             QCOMPARE(e.prompts.messages.size(), 1);
             QVERIFY2(e.prompts.messages.first().startsWith(message + QStringLiteral("\n\n")),
                      qPrintable(e.prompts.messages.first()));
@@ -254,8 +256,12 @@ private slots:
             QVERIFY(e.log.lines().contains(QStringLiteral("received Byte: ") +
                                            QString::number(answer, 16).toUpper()) ||
                     answer < 0);
-            // The synchronisation's bound for a silence, then the resynchronisation's.
-            const double waited = (answer < 0 ? 2000 : 0) + BootloaderProtocol::ResyncBoundMs;
+            // The quiet line, the bounds of the two synchronisation bytes for a silence (of Get
+            // after a refusal), then the resynchronisation's.
+            const double waited = BootloaderProtocol::SyncQuietMs +
+                                  (answer < 0 ? BootloaderProtocol::SyncAnswerMs : 0) +
+                                  BootloaderProtocol::AckTimeoutMs +
+                                  BootloaderProtocol::ResyncBoundMs;
             QVERIFY2(e.pacer.clock >= waited && e.pacer.clock < waited + 2000,
                      qPrintable(QString::number(e.pacer.clock)));
         }

@@ -236,7 +236,7 @@ private slots:
             TformFirmwareUpgrade& firmware = *t.e.windows->formFirmwareUpgrade;
             firmware.cmbFirmwareChoose->setCurrentIndex(0);
             if (event.endsWith(QLatin1String("fails")))
-                t.pedal().bootloader().faults().nackAtFrame = 3;
+                t.pedal().bootloader().faults().nackAtFrame = 4; // the first write command
             firmware.btnUpgradeFirmware->click();
         } else {
             t.e.prompts.answers.enqueue(true);

@@ -236,11 +236,11 @@ void TestCliImages::upgradeWritesTheImage()
     Fixture f;
     const Run r = f.run(arguments);
     QVERIFY2(r.code == ExitDone, qPrintable(r.err));
-    // The synchronisation byte reaches the pedal's firmware, which starts its bootloader; then
-    // every frame of the upgrade, each answered before the next, and Go.
+    // The synchronisation byte reaches the pedal's firmware, which starts its bootloader; Get
+    // confirms it; then every frame of the upgrade, each answered before the next, and Go.
     QCOMPARE(f.pedal->messages(), QList<QByteArray>{boot::Sync});
-    QCOMPARE(f.pedal->bootloader().frames(),
-             QList<QByteArray>{boot::Sync} + boot::upgradeFrames(bytes, version, true));
+    QCOMPARE(f.pedal->bootloader().frames(), (QList<QByteArray>{boot::Sync, boot::Get}) +
+                                                 boot::upgradeFrames(bytes, version, true));
     QVERIFY(f.pedal->bootloader().flash() == boot::flashWith(bytes, version));
     QCOMPARE(f.pedal->bootloader().goCount(), 1);
     QVERIFY(r.err.contains(QStringLiteral("Firmware Upgrade Complete")));
@@ -253,17 +253,17 @@ void TestCliImages::upgradeWritesTheImage()
 
 void TestCliImages::upgradeStopsBeforeGo_data()
 {
-    // Frames from 0 with an image of ten chunks: the synchronisation, the erase's two, three per
-    // chunk (chunk 5's data is frame 20), the marker's three (33 to 35), Go's two.
+    // Frames from 0 with an image of ten chunks: the synchronisation, Get, the erase's two, three
+    // per chunk (chunk 5's data is frame 21), the marker's three (34 to 36), Go's two.
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("frame");
     QTest::addColumn<QString>("said");
-    QTest::newRow("erase refused") << "nack" << 2 << "stopped at the erase";
+    QTest::newRow("erase refused") << "nack" << 3 << "stopped at the erase";
     QTest::newRow("middle chunk refused")
-        << "nack" << 20 << "stopped at chunk 5 at address 0x08000500: the pedal refused the data";
-    QTest::newRow("middle chunk silent") << "silent" << 20 << "stopped at chunk 5";
-    QTest::newRow("middle chunk garbled") << "garbage" << 19 << "stopped at chunk 5";
-    QTest::newRow("marker refused") << "nack" << 35 << "stopped at the version marker";
+        << "nack" << 21 << "stopped at chunk 5 at address 0x08000500: the pedal refused the data";
+    QTest::newRow("middle chunk silent") << "silent" << 21 << "stopped at chunk 5";
+    QTest::newRow("middle chunk garbled") << "garbage" << 20 << "stopped at chunk 5";
+    QTest::newRow("marker refused") << "nack" << 36 << "stopped at the version marker";
 }
 
 void TestCliImages::upgradeStopsBeforeGo()
@@ -379,13 +379,13 @@ void TestCliImages::aSynchronisationWithoutAckIsBroughtBackInStep_data()
     QTest::newRow("silent bootloader")
         << "silent" << 0 << int(ExitPedalFailed)
         << "not even to the commands that bring it back in step. Switch the pedal off and on";
-    // Frames from 36 on: the read-back, three per block (ten and the marker's), then Go at 69.
+    // Frames from 37 on: the read-back, three per block (ten and the marker's), then Go at 70.
     // A read refused after acknowledged writes is a glitch: the bootloader is brought back in
     // step, the block read again and the flash found as written, and Go goes out.
     QTest::newRow("read-back refused once")
-        << "nack" << 36 << int(ExitDone) << "Firmware Upgrade Complete";
+        << "nack" << 37 << int(ExitDone) << "Firmware Upgrade Complete";
     // Written whole, but not started: an exit code of its own.
-    QTest::newRow("Go refused") << "nack" << 69 << int(ExitNotStarted)
+    QTest::newRow("Go refused") << "nack" << 70 << int(ExitNotStarted)
                                 << "the pedal did not start it";
 }
 

@@ -6,6 +6,7 @@
 #include "BootloaderFrames.h"
 #include "CliFixture.h"
 #include "TestFiles.h"
+#include "cli/CliInterruptions.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -14,6 +15,9 @@
 #include <QTest>
 
 #include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace gravoc;
 using namespace gravoc::cli;
@@ -24,6 +28,8 @@ class TestCliInterrupt : public QObject {
 private slots:
     void aSignalEndsTheCommand_data();
     void aSignalEndsTheCommand();
+    void aSecondSignal_data();
+    void aSecondSignal();
 };
 
 void TestCliInterrupt::aSignalEndsTheCommand_data()
@@ -149,6 +155,75 @@ void TestCliInterrupt::aSignalEndsTheCommand()
             QVERIFY2(!r.out.contains(QStringLiteral("Interrupted")), qPrintable(r.out));
         }
     }
+}
+
+void TestCliInterrupt::aSecondSignal_data()
+{
+    // What a child process does, step by step: raises TERM or INT, waits 1100 ms, says a frame
+    // to the bootloader starts (frame+) or is whole (frame-), or marks that it still runs.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("code"); // 0: it ran to its end, the first signal noted
+    QTest::addColumn<int>("marks");
+    QTest::addColumn<QString>("said");
+    // timeout sends its signal to the program and to the program's group.
+    QTest::newRow("the same signal twice at once")
+        << QStringList{"TERM", "TERM", "mark"} << 0 << 1 << "";
+    QTest::newRow("another signal, outside a frame")
+        << QStringList{"TERM", "INT", "mark"} << 130 << 0
+        << "gravoc: Interrupted again (Ctrl+C): ended at once.\n";
+    QTest::newRow("the same signal a second later")
+        << QStringList{"TERM", "wait", "TERM", "mark"} << 143 << 0
+        << "gravoc: Interrupted again (SIGTERM): ended at once.\n";
+    // The frame goes out whole: the program ends once it is, not before.
+    QTest::newRow("another signal inside a frame")
+        << QStringList{"INT", "frame+", "TERM", "mark", "frame-", "mark"} << 143 << 1
+        << "gravoc: Interrupted again (SIGTERM): ended at once.\n";
+}
+
+void TestCliInterrupt::aSecondSignal()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, code);
+    QFETCH(int, marks);
+    QFETCH(QString, said);
+    int marksPipe[2];
+    int errPipe[2];
+    QVERIFY(::pipe(marksPipe) == 0 && ::pipe(errPipe) == 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // Only plain calls here: the child ends with _exit, whatever happens.
+        ::dup2(errPipe[1], STDERR_FILENO);
+        const Interruptions interruptions;
+        RealPacer real;
+        InterruptiblePacer pacer(real);
+        for (const QString& step : steps) {
+            if (step == QLatin1String("TERM"))
+                ::kill(::getpid(), SIGTERM);
+            else if (step == QLatin1String("INT"))
+                ::kill(::getpid(), SIGINT);
+            else if (step == QLatin1String("wait"))
+                ::usleep(1'100'000);
+            else if (step.startsWith(QLatin1String("frame")))
+                pacer.frameUnderWay(step.endsWith(QLatin1Char('+')));
+            else if (::write(marksPipe[1], "m", 1) != 1)
+                ::_exit(98);
+        }
+        ::_exit(Interruptions::received() == SIGTERM ? 0 : 99);
+    }
+    ::close(marksPipe[1]);
+    ::close(errPipe[1]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    char buffer[256];
+    const ssize_t markCount = ::read(marksPipe[0], buffer, sizeof buffer);
+    const ssize_t errBytes = ::read(errPipe[0], buffer, sizeof buffer);
+    ::close(marksPipe[0]);
+    ::close(errPipe[0]);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), code);
+    QCOMPARE(int(std::max<ssize_t>(markCount, 0)), marks);
+    QCOMPARE(QString::fromUtf8(buffer, std::max<ssize_t>(errBytes, 0)), said);
 }
 
 QTEST_GUILESS_MAIN(TestCliInterrupt)

@@ -104,17 +104,22 @@ private slots:
     void closingTheDeviceSwitchesThePedalOffAndOn_data()
     {
         QTest::addColumn<bool>("close");
+        QTest::addColumn<bool>("ownPower");
         QTest::addColumn<bool>("answers"); // whether the request after the bootloader is answered
-        QTest::newRow("closed and opened again: normal firmware") << true << true;
+        QTest::newRow("closed and opened again: normal firmware") << true << false << true;
         // The bootloader refuses the request as a command of its own with a NACK.
-        QTest::newRow("left open: still the bootloader") << false << false;
+        QTest::newRow("left open: still the bootloader") << false << false << false;
+        QTest::newRow("its own power, closed and opened again: still the bootloader")
+            << true << true << false;
     }
     void closingTheDeviceSwitchesThePedalOffAndOn()
     {
         QFETCH(bool, close);
+        QFETCH(bool, ownPower);
         QFETCH(bool, answers);
         double clock = 0;
         SimulatedDriver driver([&clock] { return clock; });
+        driver.setKeepsPower(ownPower);
         driver.addDevice("SN1", "d");
         FtHandle handle = 0;
         QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
@@ -139,7 +144,51 @@ private slots:
             QVERIFY2(got.startsWith("18\r\n"), got.toHex(' ').constData());
         else
             QCOMPARE(got, QByteArray("\x1F"));
-        QCOMPARE(driver.pedal("SN1")->state().bootloader, !close);
+        QCOMPARE(driver.pedal("SN1")->state().bootloader, !answers);
+    }
+
+    // A pedal with its own power goes on with what its bootloader was doing when the host let go
+    // of the port: a block's ACK comes out to the next handle, once the block has come down the
+    // line at 115200 baud (87 us a byte) and the flash has written it.
+    void aLateAnswerComesOutAfterTheNextOpen()
+    {
+        double clock = 0;
+        SimulatedDriver driver([&clock] { return clock; });
+        driver.setKeepsPower(true);
+        PedalSimulator& pedal = driver.addDevice("SN1", "d");
+        pedal.setBootPinHeld(true);
+        pedal.faults().wireSpeed = true;
+        pedal.bootloader().faults().writeMs = 5;
+        FtHandle handle = 0;
+        QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
+        std::uint32_t n = 0;
+        const QByteArray start = QByteArray::fromHex("7F31CE0800000008");
+        QCOMPARE(driver.write(handle, start.constData(), std::uint32_t(start.size()), &n), FT_OK);
+        clock += 10;
+        char answer[16] = {};
+        QCOMPARE(driver.read(handle, answer, sizeof answer, &n), FT_OK);
+        QCOMPARE(QByteArray(answer, int(n)), QByteArray(3, '\x79'));
+
+        // The block, whole, and the host gone at once; the next one opens the port.
+        QByteArray block(1, char(0xFF));
+        block.append(QByteArray(256, 'x'));
+        block.append(char(0xFF)); // 0xFF and 256 times 'x' XOR to 0xFF
+        const double sent = clock;
+        QCOMPARE(driver.write(handle, block.constData(), std::uint32_t(block.size()), &n), FT_OK);
+        QCOMPARE(driver.close(handle), FT_OK);
+        QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
+        // 258 bytes of line, the flash's 5 ms, the ACK's own byte of line.
+        const double due = sent + 259 / PedalSimulator::WireBytesPerMs + 5;
+        std::uint32_t waiting = 0;
+        clock = due - 0.5;
+        QCOMPARE(driver.getQueueStatus(handle, &waiting), FT_OK);
+        QCOMPARE(waiting, 0u);
+        clock = due + 0.1;
+        QCOMPARE(driver.getQueueStatus(handle, &waiting), FT_OK);
+        QCOMPARE(waiting, 1u);
+        QCOMPARE(driver.read(handle, answer, sizeof answer, &n), FT_OK);
+        QCOMPARE(QByteArray(answer, int(n)), QByteArray(1, '\x79'));
+        QVERIFY(pedal.bootloader().flashAt(0x08000000, 256) == QByteArray(256, 'x'));
     }
 
     void theSimulatedPedalKeepsABoundedRecord()

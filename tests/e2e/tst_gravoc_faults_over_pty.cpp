@@ -1,7 +1,7 @@
 // The gravoc program against a pedal that misbehaves, served by gravoc-pedal-sim on a
 // pseudo-terminal: a pedal that ignores an address, one in its bootloader, one that answers an
-// upload with something else than its success answer; and gravoc interrupted by a signal while
-// it waits, sends or checks.
+// upload with something else than its success answer; gravoc interrupted by a signal while it
+// waits, sends or checks; and the run after an upgrade that ended abruptly.
 
 #include "BootloaderFrames.h"
 #include "GravocRun.h"
@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -220,6 +221,66 @@ private slots:
         QVERIFY2(lines.filter(read).size() <= readsAtSignal + 2,
                  qPrintable(QString::number(lines.filter(read).size())));
         QCOMPARE(lines.filter(QStringLiteral("boot 21DE")).size(), 0);
+    }
+    // An upgrade that ends abruptly while a block's answer is on its way, on a pedal that keeps
+    // its power and a line at 115200 baud: the block is whole at the bootloader, which writes it
+    // (200 ms of flash time here) and answers after the first program has gone. That late ACK
+    // must not pass for the answer to the next program's synchronisation byte: the next run
+    // completes, with the image and the marker in the flash.
+    void theNextRunCompletesAfterAnAbruptEnd_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("SIGKILL inside the writes") << "SIGKILL";
+        // timeout sends its signal to gravoc and then to its whole process group, so gravoc gets
+        // it twice at once: the copy is the same request, and the first one's line is printed.
+        QTest::newRow("SIGTERM from timeout, twice at once") << "timeout";
+    }
+    void theNextRunCompletesAfterAnAbruptEnd()
+    {
+        QFETCH(QString, end);
+        const QString timeout = QStandardPaths::findExecutable(QStringLiteral("timeout"));
+        if (end == QLatin1String("timeout") && timeout.isEmpty())
+            QSKIP("timeout (coreutils) is not installed");
+        QTemporaryDir dir;
+        const QString image = test::firmwareImageFile(dir.path(), 8, 5);
+        QVERIFY(!image.isEmpty());
+        const QString flash = dir.filePath(QStringLiteral("flash"));
+        PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
+                              dir.filePath(QStringLiteral("pedal.log")));
+        QVERIFY(pedal.start({"--bootloader", "--keep-power", "--wire-speed", "--write-ms", "200",
+                             "--dump-flash", flash}));
+
+        const QStringList upgrade{"--port", pedal.port(), "firmware", "upgrade", "--image", image};
+        QProcess first;
+        if (end == QLatin1String("timeout"))
+            first.start(timeout, QStringList{"--preserve-status", "60", GRAVOC_CLI_PATH} + upgrade);
+        else
+            first.start(QStringLiteral(GRAVOC_CLI_PATH), upgrade);
+        QVERIFY(first.waitForStarted());
+        // The third block is whole at the bootloader; its ACK is 200 ms away.
+        QVERIFY(waitForLines(pedal, QStringLiteral("boot 258 bytes"), 3));
+        // SIGALRM is timeout's own time running out: it sends SIGTERM as it would then.
+        ::kill(pid_t(first.processId()), end == QLatin1String("timeout") ? SIGALRM : SIGKILL);
+        QVERIFY(first.waitForFinished(20'000));
+        const QString err = QString::fromUtf8(first.readAllStandardError());
+        if (end == QLatin1String("timeout")) {
+            QVERIFY2(first.exitStatus() == QProcess::NormalExit && first.exitCode() == 143,
+                     qPrintable(err));
+            // The first signal's line, where the run stopped (at a chunk, unless the machine was
+            // slow to send the signal).
+            QVERIFY2(err.contains(QStringLiteral("gravoc: Interrupted ")) &&
+                         err.contains(QStringLiteral("Run gravoc firmware upgrade again.")) &&
+                         !err.contains(QStringLiteral("Interrupted again")),
+                     qPrintable(err));
+        } else {
+            QCOMPARE(first.exitStatus(), QProcess::CrashExit);
+        }
+
+        const Run again =
+            runGravoc(pedal.port(), {"firmware", "upgrade", "--image", image}, UpgradeTimeoutMs);
+        QVERIFY2(again.code == 0, qPrintable(again.err));
+        QVERIFY(pedal.stop());
+        QVERIFY(test::fileBytes(flash) == boot::flashWith(test::fileBytes(image), 3));
     }
 };
 

@@ -171,12 +171,12 @@ private slots:
         const QByteArray image = writeImageFile(dir, 10, 7, &imagePath);
         QVERIFY(!image.isEmpty());
 
-        // Frames from 0: the synchronisation, the erase's two, three per chunk: the data of
-        // chunk 5 (of 0 to 9) is frame 20.
+        // Frames from 0: the synchronisation, Get, the erase's two, three per chunk: the data of
+        // chunk 5 (of 0 to 9) is frame 21.
         test::PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
                                     dir.filePath(QStringLiteral("pedal.log")));
         const QString flash = dir.filePath(QStringLiteral("flash"));
-        QVERIFY(pedal.start({"--nack-at-frame", "20", "--dump-flash", flash}));
+        QVERIFY(pedal.start({"--nack-at-frame", "21", "--dump-flash", flash}));
 
         const Run r = runGravoc(pedal.port(), {"firmware", "upgrade", "--image", imagePath});
         QCOMPARE(r.code, 3);

@@ -275,9 +275,9 @@ private slots:
         s.choose();
         s.e.prompts.messages.clear();
         BootloaderSimulator& boot = s.pedal().bootloader();
-        // Frames: the sync, the erase's two, then three per chunk (command, address, data).
+        // Frames: the sync, Get, the erase's two, then three per chunk (command, address, data).
         if (fault == "chunk")
-            boot.faults().nackAtFrame = 3 + 3 * 103 + 2;
+            boot.faults().nackAtFrame = 4 + 3 * 103 + 2;
         if (fault == "flip") {
             boot.faults().flipWriteAddress = 0x08000000;
             boot.faults().refusedReads = 1;

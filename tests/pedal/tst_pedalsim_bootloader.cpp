@@ -75,6 +75,12 @@ private slots:
         QTest::newRow("slow erase")
             << QStringList{"--bootloader", "--erase-ms", "400"} << Erase + GlobalErase
             << bytes({0x79, 0x79, 0x79}) << 400 << QStringList{"boot 7F", "boot 43BC", "boot FF00"};
+        // The flash takes its time to write a block before the block's ACK.
+        QTest::newRow("slow write")
+            << QStringList{"--bootloader", "--write-ms", "400"}
+            << Write + address(FlashStart) + block(QByteArray(16, 'x'))
+            << bytes({0x79, 0x79, 0x79, 0x79}) << 400
+            << QStringList{"boot 7F", "boot 31CE", "boot 0800000008", "boot 18 bytes 0F7878"};
         QTest::newRow("a data block")
             << QStringList{"--bootloader"}
             << Write + address(FlashStart) + block(QByteArray(16, 'x'))
@@ -191,6 +197,35 @@ private slots:
         // A port let go in the firmware is no news.
         port->close();
         QCOMPARE(linesSeen(tool, powerCycle, 2, SilenceMs), qsizetype(bootPin ? 2 : 1));
+    }
+
+    // A pedal with its own power, its host gone with a block's answer on its way (the block
+    // whole on the line, the flash writing it): the late ACK comes out to the next host that opens
+    // the port, as the chip sends it after the bridge's host has closed and reopened.
+    void aLateAnswerReachesTheNextHost()
+    {
+#ifndef __linux__
+        QSKIP("the tool learns of a closed port only on Linux");
+#endif
+        PedalSimTool tool;
+        std::optional<PedalPort> port;
+        const QString error = startAndOpen(
+            tool, port, {"--bootloader", "--keep-power", "--wire-speed", "--write-ms", "300"});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(port->send(Sync + Write + address(FlashStart)));
+        QCOMPARE(port->receive(3, AnswerTimeoutMs).bytes, QByteArray(3, Ack));
+        QVERIFY(port->send(block(QByteArray(256, 'x'))));
+        port->close();
+        QCOMPARE(linesSeen(tool, QStringLiteral("boot 258 bytes FF7878"), 1, AnswerTimeoutMs),
+                 qsizetype(1));
+        const QString reopenError = port->open();
+        QVERIFY2(reopenError.isEmpty(), qPrintable(reopenError));
+        const Answer late = port->receive(1, AnswerTimeoutMs);
+        QCOMPARE(late.bytes, QByteArray(1, Ack));
+        // The bootloader stayed where it was: in step, it answers Get Id at once.
+        QVERIFY(port->send(GetId));
+        QCOMPARE(port->receive(5, AnswerTimeoutMs).bytes, GetIdAnswer);
+        QCOMPARE(tool.waitForLines(0, 0).filter(QStringLiteral("power cycle")).size(), 0);
     }
 
     void rejectsBadBootloaderOptions_data()

@@ -195,11 +195,9 @@ private slots:
         if (situation == QLatin1String("refused")) {
             f.sim.faults().garbage = "1\r\n;\r\n";
             f.sim.faults().uploadAnswer = "Checksum error\r\n";
-            f.sim.bootloader().faults().nackAtFrame = 1;
-            if (connectsItself(procedure)) { // the bootloader's answer to its synchronisation
-                f.sim.faults().noAnswer = true;
-                f.sim.send(QByteArray(1, char(0x1F)));
-            }
+            // The bootloader's next frame: the synchronisation byte of a connect, or the upgrade's
+            // first frame after the connect.
+            f.sim.bootloader().faults().nackAtFrame = f.sim.bootloader().frameCount();
         } else if (situation == QLatin1String("silent")) {
             f.sim.faults().noAnswer = true;
             f.sim.bootloader().faults().silentFromFrame = 1;

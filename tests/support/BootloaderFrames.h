@@ -44,6 +44,8 @@ inline QByteArray block(const QByteArray& data)
 }
 
 inline const QByteArray Sync = bytes({0x7F});
+// Get, which confirms the synchronisation: its answer lists the bootloader's commands.
+inline const QByteArray Get = bytes({0x00, 0xFF});
 inline const QByteArray Erase = bytes({0x43, 0xBC});
 inline const QByteArray GlobalErase = bytes({0xFF, 0x00});
 inline const QByteArray Write = bytes({0x31, 0xCE});

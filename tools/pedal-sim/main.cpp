@@ -228,6 +228,11 @@ int main(int argc, char* argv[])
         QStringLiteral("Time a global erase takes before its ACK (default %1).")
             .arg(BootloaderFaults{}.eraseMs),
         QStringLiteral("ms"));
+    const QCommandLineOption writeMs(
+        QStringLiteral("write-ms"),
+        QStringLiteral("Time the flash takes to program a written block before its ACK "
+                       "(default 0)."),
+        QStringLiteral("ms"));
     const QCommandLineOption dumpFlashTo(
         QStringLiteral("dump-flash"),
         QStringLiteral("Write the 128 KiB flash (from 0x08000000) to this file on the way out."),
@@ -245,10 +250,12 @@ int main(int argc, char* argv[])
         QStringLiteral("timestamps"),
         QStringLiteral("Start every line printed after the port with the milliseconds since the "
                        "start, in brackets."));
-    parser.addOptions({timestamps,      noAnswer,       delay,       split,         splitGap,
-                       garbage,         recordFields,   wireSpeed,   ignoreAddress, uploadAnswer,
-                       firmwareVersion, exitOnStdinEof, bootloader,  nackAtFrame,   silentFromFrame,
-                       garbageAtFrame,  eraseMs,        dumpFlashTo, keepPower,     link});
+    parser.addOptions({timestamps,    noAnswer,     delay,           split,
+                       splitGap,      garbage,      recordFields,    wireSpeed,
+                       ignoreAddress, uploadAnswer, firmwareVersion, exitOnStdinEof,
+                       bootloader,    nackAtFrame,  silentFromFrame, garbageAtFrame,
+                       eraseMs,       writeMs,      dumpFlashTo,     keepPower,
+                       link});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         fail(QStringLiteral("unexpected argument \"%1\"")
@@ -294,6 +301,8 @@ int main(int argc, char* argv[])
         bootFaults.garbageAtFrame = numberOption(parser, garbageAtFrame, MaxFrame);
     if (parser.isSet(eraseMs))
         bootFaults.eraseMs = numberOption(parser, eraseMs, MaxMs);
+    if (parser.isSet(writeMs))
+        bootFaults.writeMs = numberOption(parser, writeMs, MaxMs);
     if (parser.isSet(bootloader))
         server.pedal().setBootPinHeld(true);
 

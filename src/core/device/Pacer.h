@@ -26,6 +26,10 @@ public:
     // one sleep is taken back by the next instead of adding up. The user interface is not
     // serviced meanwhile. A pacer without a finer clock rounds the pause up to whole milliseconds.
     virtual void pauseUntil(double dueMs);
+    // The bootloader's frames: one starts going out (true), and is whole, its last byte handed
+    // to the driver (false). A program that must end ends only between two frames, never with
+    // the bootloader left inside one. Nothing by default.
+    virtual void frameUnderWay(bool underWay) { (void)underWay; }
 };
 
 // The pacer of the running editor.

@@ -246,8 +246,10 @@ FtStatus SimulatedDriver::close(FtHandle handle)
     if (it == m_open.cend())
         return FT_INVALID_HANDLE;
     // Closing the device stands for switching the pedal off and on: the next open finds it in its
-    // normal firmware, out of the bootloader a synchronisation byte had started.
-    if (PedalSimulator* p = pedal(it.value()))
+    // normal firmware, out of the bootloader a synchronisation byte had started. A pedal with its
+    // own power goes on where it was.
+    PedalSimulator* p = pedal(it.value());
+    if (p && !m_keepsPower)
         p->powerCycle();
     m_open.erase(it);
     return FT_OK;

@@ -14,7 +14,8 @@ namespace gravoc {
 
 // A driver whose devices are simulated pedals in this process: the --simulate mode and most tests.
 // Each device has its own PedalSimulator; failures can be injected call by call. Each write reaches
-// its pedal as one run of bytes, and closing a device switches its pedal off and on.
+// its pedal as one run of bytes, and closing a device switches its pedal off and on (unless the
+// pedals keep their power).
 class SimulatedDriver : public FtdiDriver {
     Q_OBJECT
 public:
@@ -47,6 +48,12 @@ public:
     // device is listed last. False when no unplugged device has that serial number.
     bool plugDeviceBack(const QByteArray& serialNumber);
     PedalSimulator* pedal(const QByteArray& serialNumber);
+
+    // Pedals with a power supply of their own: closing a device leaves its pedal running, its
+    // bootloader still inside whatever frame it was reading, and the answers it was about to send
+    // come out to whoever opens the device next, at the line's pace (as a program that died
+    // leaves the pedal). Off (the default), closing a device switches its pedal off and on.
+    void setKeepsPower(bool keeps) { m_keepsPower = keeps; }
 
     // The next call of that kind fails with the status, once.
     void failNext(Call call, FtStatus status) { m_failures.insert(call, status); }
@@ -105,6 +112,7 @@ private:
     std::uint8_t m_wordLength = 0;
     std::uint8_t m_stopBits = 0;
     std::uint8_t m_parity = 0;
+    bool m_keepsPower = false;
 };
 
 } // namespace gravoc

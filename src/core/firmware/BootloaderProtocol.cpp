@@ -138,6 +138,11 @@ BootloaderProtocol::BootloaderProtocol(DeviceLink& link, Connection& connection,
         chunkTexts.append(QString());
 }
 
+BootloaderProtocol::~BootloaderProtocol()
+{
+    frameWhole();
+}
+
 void BootloaderProtocol::setImage(const QByteArray& image)
 {
     firmwareSize = std::uint32_t(image.size());
@@ -196,6 +201,8 @@ void BootloaderProtocol::fail(const QString& frame, AckOutcome outcome, const QS
     // A write or a queue query that failed because the cable was pulled says so.
     if (outcome != AckOutcome::Cancelled && m_connection.pedalLost())
         outcome = AckOutcome::Disconnected;
+    // Nothing more of the frame goes out.
+    frameWhole();
     m_failure = {};
     m_failure.step = m_step;
     m_failure.frame = frame;
@@ -235,6 +242,7 @@ bool BootloaderProtocol::lineQuiet(const QString& frame)
 
 bool BootloaderProtocol::sendByte(std::uint8_t byte, const QString& frame)
 {
+    frameBegins();
     m_link.TxBuffer()[0] = byte;
     if (m_link.WriteToDevice(1) == 1)
         return true;
@@ -244,6 +252,7 @@ bool BootloaderProtocol::sendByte(std::uint8_t byte, const QString& frame)
 
 bool BootloaderProtocol::sendWhole(const QByteArray& bytes, const QString& frame)
 {
+    frameBegins();
     std::copy(bytes.cbegin(), bytes.cend(), reinterpret_cast<char*>(m_link.TxBuffer()));
     if (m_link.WriteToDevice(std::uint32_t(bytes.size())) == std::uint32_t(bytes.size()))
         return true;
@@ -257,15 +266,21 @@ void BootloaderProtocol::pauseBeforeAck(int ms)
         m_pacer.pause(ms);
 }
 
-bool BootloaderProtocol::sendPaced(const QByteArray& bytes, const QString& frame)
+bool BootloaderProtocol::sendPaced(const QByteArray& bytes, const QString& frame, bool endsFrame)
 {
-    if (fast)
-        return sendWhole(bytes, frame);
-    for (const char b : bytes) {
-        if (!sendByte(std::uint8_t(b), frame))
+    if (fast) {
+        if (!sendWhole(bytes, frame))
             return false;
-        m_pacer.pause(BytePauseMs);
+    } else {
+        for (const char b : bytes) {
+            if (!sendByte(std::uint8_t(b), frame))
+                return false;
+            // The pause after the frame's last byte lets the line carry it.
+            m_pacer.pause(BytePauseMs);
+        }
     }
+    if (endsFrame)
+        frameWhole();
     return true;
 }
 
@@ -285,6 +300,7 @@ bool BootloaderProtocol::sendDataBytes(int chunk, int count)
 
 BootloaderProtocol::AckReply BootloaderProtocol::ReadAck(int boundMs)
 {
+    frameWhole();
     AckReply reply;
     const WaitOutcome waited = m_connection.waitForFirstByte(boundMs);
     if (waited == WaitOutcome::TimedOut || waited == WaitOutcome::Cancelled) {
@@ -414,12 +430,13 @@ bool BootloaderProtocol::EraseFlash()
         if (!lineQuiet(frame))
             return false;
         if (fast)
-            return sendWhole(QByteArray(reinterpret_cast<const char*>(bytes), 2), frame);
+            return sendPaced(QByteArray(reinterpret_cast<const char*>(bytes), 2), frame);
         for (const std::uint8_t b : bytes) {
             m_pacer.pause(BytePauseMs);
             if (!sendByte(b, frame))
                 return false;
         }
+        frameWhole();
         return true;
     };
     const QString command = QStringLiteral("the erase command");
@@ -467,14 +484,15 @@ bool BootloaderProtocol::WriteAllChunks()
             frame.append(char(c));
             m_log.PrintToConsole(QStringLiteral("chunk size: %1").arg(int(n) + 1));
             m_log.PrintToConsole(QStringLiteral("data checksum: ") + hexNumber(c, 2));
-            if (!sendWhole(frame, QStringLiteral("the data")) ||
+            if (!sendPaced(frame, QStringLiteral("the data")) ||
                 !expectAck(QStringLiteral("the data")))
                 return false;
             bootAddress += std::uint32_t(n) + 1;
             m_log.PrintToConsole(QString());
             continue;
         }
-        if (!sendPaced(QByteArray(1, char(n)), QStringLiteral("the byte count")))
+        // The byte count, the data and the checksum are one frame.
+        if (!sendPaced(QByteArray(1, char(n)), QStringLiteral("the byte count"), false))
             return false;
         m_log.PrintToConsole(QStringLiteral("chunk size: %1").arg(int(n) + 1));
         if (!sendDataBytes(i, int(n) + 1))

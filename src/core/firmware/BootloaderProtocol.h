@@ -132,6 +132,27 @@ public:
     static constexpr int ResyncAnswerMs = 20;
     static constexpr int ResyncQuietMs = 100;
 
+    // Reaching the bootloader (Synchronise), as the reference host does. First the line must fall
+    // quiet: what comes before the synchronisation byte is an answer to another program's frame
+    // (one that died with a frame on its way: the longest, a block, takes 23 ms on the wire, and
+    // the flash needs its time to write it), and is read and dropped. The line must stay quiet
+    // for SyncQuietMs; after SyncDrainBoundMs the synchronisation goes on all the same (Get tells
+    // whether what came next was the bootloader's answer).
+    static constexpr int SyncQuietMs = 100;
+    static constexpr int SyncDrainBoundMs = 3'000;
+    // The first synchronisation byte is given as long as a reply to any request; a second one,
+    // and every one after a resynchronisation, the bound of any other frame.
+    static constexpr int SyncAnswerMs = 2'000;
+    // How often the bootloader is synchronised, each time after bringing it back in step, before
+    // the editor gives up.
+    static constexpr int SyncAttempts = 3;
+    // Get's answer: ACK, N, the bootloader's version, N command codes, ACK. A list longer than
+    // this is no list of the bootloader's commands.
+    static constexpr int MaxGetCommands = 32;
+    static constexpr std::uint8_t GetCommand[2] = {GetCode, 0xFF};
+    static constexpr const char* SyncFrame = "the synchronisation byte";
+    static constexpr const char* GetFrame = "the Get command";
+
     // The name of the check's phase, as the progress shows it.
     static constexpr const char* CheckingPhase = "Checking";
 
@@ -141,6 +162,7 @@ public:
 
     BootloaderProtocol(DeviceLink& link, Connection& connection, DebugLog& log, Pacer& pacer,
                        QObject* parent = nullptr);
+    ~BootloaderProtocol() override;
 
     // Frames go out whole, without the fixed pauses (see the class comment). Off: paced.
     bool fast = false;
@@ -216,6 +238,20 @@ public:
     // says so.
     bool Resynchronise();
 
+    // Reaches the bootloader on a line just opened in upgrade mode: waits for the line to fall
+    // quiet (dropping what comes, and saying so in the log), sends the synchronisation byte 0x7F
+    // and confirms it with Get. A bootloader waiting for it acknowledges 0x7F; one synchronised
+    // before takes it as a command byte: it stays silent, and refuses a second 0x7F that completes
+    // the pair (a refusal of the first says the same). Only an answer to Get in its form shows the
+    // bootloader in step; anything else (a late answer to another program's frame taken for the
+    // acknowledgement, a bootloader inside a frame) brings it back in step (Resynchronise) and
+    // synchronises again, at most SyncAttempts times. True when Get's answer came as it should;
+    // otherwise lastFailure() says how it ended and syncAnswer() what the first 0x7F got.
+    bool Synchronise();
+    // The answer to the first synchronisation byte of the last Synchronise: Ack, Nack, OtherByte,
+    // TimedOut, or how the wait ended.
+    AckOutcome syncAnswer() const { return m_syncAnswer; }
+
     const BootloaderFailure& lastFailure() const { return m_failure; }
     // Asked before each chunk and each block of the check: true stops the writing (or the check)
     // there, between two frames, as Cancelled (a command-line program that was interrupted).
@@ -237,8 +273,13 @@ signals:
 private:
     // Sends one byte alone; false (and a failure) when the driver did not take it.
     bool sendByte(std::uint8_t byte, const QString& frame);
-    // Sends the bytes, each followed by BytePauseMs; fast, in one write with no pause.
-    bool sendPaced(const QByteArray& bytes, const QString& frame);
+    // Sends the bytes, each followed by BytePauseMs; fast, in one write with no pause. With
+    // endsFrame the frame is whole once they are sent.
+    bool sendPaced(const QByteArray& bytes, const QString& frame, bool endsFrame = true);
+    // The frame under way: a byte of it goes out, and it is whole (the pacer is told both, see
+    // Pacer::frameUnderWay). A failure, and every wait for an answer, ends it too.
+    void frameBegins();
+    void frameWhole();
     // Sends the bytes in one write.
     bool sendWhole(const QByteArray& bytes, const QString& frame);
     // The pause before an acknowledgement wait; none when fast.
@@ -270,6 +311,14 @@ private:
     int boundWithin(int ms, double deadline) const;
     // sendPaced, each pause cut to the deadline.
     bool sendWithin(const QByteArray& bytes, const QString& frame, double deadline);
+    // Reads and drops what arrives until the line has been quiet for SyncQuietMs, at most
+    // SyncDrainBoundMs; false (and a failure) when the wait ended otherwise (the pedal went away).
+    bool dropUntilQuiet();
+    // Sends 0x7F, and a second one when the first got no answer; Ack when the bootloader is
+    // synchronised (it acknowledged the byte, or refused a command byte it completed).
+    AckOutcome syncByte(int boundMs, bool first);
+    // Sends Get and reads its answer; Ack when it came in its form, with nothing after it.
+    AckOutcome confirmWithGet();
     // Whether an outcome ends the resynchronisation at once (the pedal went away, the editor is
     // closing, the driver failed).
     static bool endsResync(AckOutcome outcome);
@@ -284,6 +333,8 @@ private:
     BootloaderStep m_step = BootloaderStep::None;
     int m_chunk = -1;
     BootloaderFailure m_failure;
+    AckOutcome m_syncAnswer = AckOutcome::TimedOut;
+    bool m_inFrame = false;
 };
 
 QString ackOutcomeName(AckOutcome outcome);

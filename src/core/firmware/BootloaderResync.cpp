@@ -30,13 +30,17 @@ int BootloaderProtocol::boundWithin(int ms, double deadline) const
 
 bool BootloaderProtocol::sendWithin(const QByteArray& bytes, const QString& frame, double deadline)
 {
-    if (fast)
-        return sendWhole(bytes, frame);
-    for (const char b : bytes) {
-        if (!sendByte(std::uint8_t(b), frame))
+    if (fast) {
+        if (!sendWhole(bytes, frame))
             return false;
-        m_pacer.pause(boundWithin(BytePauseMs, deadline));
+    } else {
+        for (const char b : bytes) {
+            if (!sendByte(std::uint8_t(b), frame))
+                return false;
+            m_pacer.pause(boundWithin(BytePauseMs, deadline));
+        }
     }
+    frameWhole();
     return true;
 }
 

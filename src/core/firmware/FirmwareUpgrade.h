@@ -101,9 +101,9 @@ public:
 
     // Brings the pedal's bootloader back in step (BootloaderProtocol::Resynchronise: 0xFF 0x00
     // until NACK, within ResyncBoundMs), as a retry of the upgrade does first, and as a connect in
-    // upgrade mode does when its synchronisation byte gets no ACK: a bootloader synchronised
-    // before takes a second 0x7F as a command byte and waits for its complement, and one left
-    // inside a frame waits for the rest of it. The caller holds the connection's exchange, with
+    // upgrade mode does when Get does not confirm its synchronisation byte
+    // (BootloaderProtocol::Synchronise): a bootloader left inside a frame waits for the rest of
+    // it. The caller holds the connection's exchange, with
     // the connection in upgrade mode. True when the bootloader is in step; otherwise *failure
     // (when given) says how it ended, and the console has the bytes.
     static bool resynchroniseBootloader(DeviceLink& link, Connection& connection, DebugLog& log,

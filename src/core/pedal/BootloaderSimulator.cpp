@@ -316,7 +316,7 @@ void BootloaderSimulator::handleWriteData(const QByteArray& frame)
     if (flip >= 0 && flip < count)
         m_flash[offset + flip] = char(m_flash[offset + flip] ^ 0x01);
     recordWrite({m_address, count});
-    answer(true);
+    answer(true, {}, m_faults.replyDelayMs + m_faults.writeMs);
 }
 
 void BootloaderSimulator::handleErase(const QByteArray& frame, bool extended)

@@ -19,7 +19,10 @@ struct BootloaderFaults {
     int silentFromFrame = -1; // from this frame on, hear nothing: frames are lost unanswered
     int garbageAtFrame = -1;  // carry this frame out, but answer garbageByte instead of ACK
     std::uint8_t garbageByte = 0x55;
-    double eraseMs = 30;        // time a global erase takes before its ACK
+    double eraseMs = 30; // time a global erase takes before its ACK
+    // Time a Write Memory block takes to program before its ACK (beyond replyDelayMs), as the
+    // chip's flash takes a few milliseconds per block.
+    double writeMs = 0;
     double replyDelayMs = 0;    // time before any other answer
     bool extendedErase = false; // Get lists Extended Erase (0x44) instead of Erase (0x43)
     // Write Memory: the byte at this flash address is stored with its lowest bit flipped, and

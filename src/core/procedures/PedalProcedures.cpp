@@ -192,53 +192,36 @@ ProcedureOutcome PedalProcedures::connectPedal(const std::function<void()>& onOp
 
 ProcedureOutcome PedalProcedures::synchroniseBootloader()
 {
-    m_link.TxBuffer()[0] = BootloaderProtocol::Sync;
-    m_link.WriteToDevice(1);
-    const Connection::ReplyText reply = m_connection.ReadReplyText();
-    if (reply.outcome == WaitOutcome::Cancelled || reply.outcome == WaitOutcome::Disconnected) {
-        m_connection.reportWaitFailure(reply.outcome, PedalMessages::bootloaderSynchronisation());
-        return waitEnded(reply.outcome, PedalMessages::bootloaderSynchronisation());
-    }
-    // No byte at all when the driver could not say what was waiting.
-    if (reply.outcome == WaitOutcome::QueueFailed) {
-        const QString text = PedalMessages::bootloaderConnectionFailed();
-        m_prompts.showMessage(text);
-        return ProcedureOutcome::of(ProcedureOutcome::Kind::DriverFailed, text, true);
-    }
-    if (reply.outcome == WaitOutcome::Received) {
-        m_log.AppendDirect(QStringLiteral("received Byte: ") + QString::fromLatin1(reply.text));
-        if (reply.text == hexNumber(BootloaderProtocol::Ack, 2).toLatin1()) {
-            const QString text = PedalMessages::bootloaderConnected();
-            m_prompts.showMessage(text);
-            return ProcedureOutcome::of(ProcedureOutcome::Kind::Done, text, true);
-        }
-    }
-
-    // No acknowledgement: a bootloader synchronised before takes the byte as a command and waits
-    // for its complement, and one left inside a frame (an upgrade cut off) as part of that frame.
-    // Invalid commands bring it back in step, as the reference host does it; once it refuses one,
-    // it waits for the next command.
-    const QString first = reply.outcome == WaitOutcome::TimedOut
-                              ? PedalMessages::noAnswer(PedalMessages::bootloaderSynchronisation(),
-                                                        Connection::FirstByteTimeoutMs / 1000)
-                              : PedalMessages::bootloaderConnectionFailed();
-    m_log.PrintToConsole(first + QStringLiteral(" Bringing the bootloader back in step."));
-    BootloaderFailure failure;
-    if (FirmwareUpgrade::resynchroniseBootloader(m_link, m_connection, m_log, m_pacer, &failure)) {
+    // A quiet line, the synchronisation byte, and Get to confirm it; a bootloader out of step
+    // (synchronised before, or left inside a frame by an upgrade cut off) is brought back in step
+    // with invalid commands, as the reference host does it, and synchronised again.
+    BootloaderProtocol protocol(m_link, m_connection, m_log, m_pacer);
+    if (protocol.Synchronise()) {
         const QString text = PedalMessages::bootloaderConnected();
         m_prompts.showMessage(text);
         return ProcedureOutcome::of(ProcedureOutcome::Kind::Done, text, true);
     }
+    const BootloaderFailure& failure = protocol.lastFailure();
     if (failure.outcome == AckOutcome::Disconnected || failure.outcome == AckOutcome::Cancelled)
         return ProcedureOutcome::of(ProcedureOutcome::ofAck(failure.outcome),
                                     PedalMessages::pedalDisconnectedLine(m_frontEnd));
+    // The driver could not say what was waiting, or take the byte: the device link has said why.
+    if (failure.outcome == AckOutcome::QueueFailed || failure.outcome == AckOutcome::WriteFailed) {
+        const QString text = PedalMessages::bootloaderConnectionFailed();
+        m_prompts.showMessage(text);
+        return ProcedureOutcome::of(ProcedureOutcome::Kind::DriverFailed, text, true);
+    }
+    const bool silent = protocol.syncAnswer() == AckOutcome::TimedOut;
+    const QString first = silent
+                              ? PedalMessages::noAnswer(PedalMessages::bootloaderSynchronisation(),
+                                                        Connection::FirstByteTimeoutMs / 1000)
+                              : PedalMessages::bootloaderConnectionFailed();
+    m_log.PrintToConsole(failure.description());
     const QString text = PedalMessages::bootloaderNotReached(first, m_frontEnd);
     m_log.PrintToConsole(text);
     m_prompts.showMessage(text);
-    return ProcedureOutcome::of(reply.outcome == WaitOutcome::TimedOut
-                                    ? ProcedureOutcome::Kind::NoAnswer
-                                    : ProcedureOutcome::Kind::Refused,
-                                text, true);
+    return ProcedureOutcome::of(
+        silent ? ProcedureOutcome::Kind::NoAnswer : ProcedureOutcome::Kind::Refused, text, true);
 }
 
 ProcedureOutcome PedalProcedures::disconnectPedal()
