@@ -232,7 +232,10 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::run()
             return result == BootloaderProtocol::CheckResult::NotReadable ? checkNotMade() : stop();
     }
 
-    m_pacer.pause(RestartPauseMs);
+    // Paced, the designed pause before Go. Fast has none: the marker's acknowledgement says it
+    // is stored, and the check (when on) has read the flash back.
+    if (!fast)
+        m_pacer.pause(RestartPauseMs);
     // The upgrade is complete only once the pedal has taken Go.
     if (!step(BootloaderStep::Go, [&] { return p.SendGoCommand(); })) {
         // A byte out of turn before the Go command went: nothing of Go was sent.
