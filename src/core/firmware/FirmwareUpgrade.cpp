@@ -17,6 +17,29 @@ namespace {
 
 const QString ResourceFolder = QStringLiteral(":/data");
 
+// For the length of an upgrade the bridge's latency timer is at 1 ms: every frame waits for its
+// acknowledgement, and at the timer's usual 16 ms each of those would wait up to that long in the
+// bridge. The timer is put back as it was however the upgrade ends. A port that refuses (a
+// pseudo-terminal) goes on as it is, silently: the console keeps to the frames as designed.
+class LowLatencyDuringUpgrade {
+public:
+    explicit LowLatencyDuringUpgrade(DeviceLink& link) : m_link(link)
+    {
+        m_set = link.SetDeviceLowLatency(true) == FT_OK;
+    }
+    ~LowLatencyDuringUpgrade()
+    {
+        if (m_set)
+            m_link.SetDeviceLowLatency(false);
+    }
+    LowLatencyDuringUpgrade(const LowLatencyDuringUpgrade&) = delete;
+    LowLatencyDuringUpgrade& operator=(const LowLatencyDuringUpgrade&) = delete;
+
+private:
+    DeviceLink& m_link;
+    bool m_set = false;
+};
+
 } // namespace
 
 FirmwareUpgrade::FirmwareUpgrade(DeviceLink& link, Connection& connection, DebugLog& log,
@@ -206,6 +229,7 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::run()
         }
     } running{*this};
 
+    const LowLatencyDuringUpgrade lowLatency(m_link);
     BootloaderProtocol& p = m_protocol;
     p.fast = fast;
     p.SplitFirmwareImage();

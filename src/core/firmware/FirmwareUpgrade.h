@@ -24,6 +24,10 @@ class Prompts;
 // flash that differs gets no Go, and neither does one that could not be read back (the check could
 // not be made): the user is told how to go on without the check.
 //
+// For its whole length the bridge's latency timer is set to 1 ms (DeviceLink::SetDeviceLowLatency),
+// and put back as it was however it ends: each acknowledgement is passed on at once rather than
+// after up to 16 ms. A port without the timer (a pseudo-terminal) upgrades as it is.
+//
 // It runs on the user-interface thread; its waits let the user interface process events, so a
 // window stays responsive and follows the progress through the signals. A window or a
 // command-line front end calls FirmwareSelect and LoadFirmwareImage, checks the image if it must,
