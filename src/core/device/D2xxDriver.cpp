@@ -297,12 +297,13 @@ FtStatus D2xxDriver::setLowLatency(FtHandle handle, bool on)
 {
     if (m_lost.contains(handle))
         return FT_IO_ERROR;
+    Line& line = m_lines[handle];
+    // Nothing kept, nothing to put back.
+    if (!on && line.keptLatencyMs < 0)
+        return FT_OK;
     if (m_calls->setLatencyTimer == nullptr || m_calls->getLatencyTimer == nullptr)
         return FT_OTHER_ERROR;
-    Line& line = m_lines[handle];
     if (!on) {
-        if (line.keptLatencyMs < 0)
-            return FT_OK;
         const FtStatus status =
             checked(handle, m_calls->setLatencyTimer(toLib(handle), LibUchar(line.keptLatencyMs)),
                     "FT_SetLatencyTimer");

@@ -6,7 +6,8 @@
 // and closed devices, and reads that take only what is waiting.
 //
 // Built with FAKE_FTD2XX_WITHOUT_READ it leaves FT_Read out, to stand for a library too old or
-// foreign to drive the pedal.
+// foreign to drive the pedal; with FAKE_FTD2XX_WITHOUT_LATENCY it leaves out the latency timer's
+// two calls, which the pedal can do without.
 
 #include <algorithm>
 #include <cstdint>
@@ -276,6 +277,7 @@ FAKE_EXPORT FakeStatus FAKE_CALL FT_Read(FakeHandle handle, void* buffer, FakeDw
 }
 #endif
 
+#if !defined(FAKE_FTD2XX_WITHOUT_LATENCY)
 FAKE_EXPORT FakeStatus FAKE_CALL FT_SetLatencyTimer(FakeHandle handle, unsigned char timerMs)
 {
     FAKE_HANDLE_CALL("FT_SetLatencyTimer")
@@ -295,6 +297,7 @@ FAKE_EXPORT FakeStatus FAKE_CALL FT_GetLatencyTimer(FakeHandle handle, unsigned 
     *timerMs = device->latencyMs;
     return kOk;
 }
+#endif
 
 FAKE_EXPORT FakeStatus FAKE_CALL FT_Close(FakeHandle handle)
 {

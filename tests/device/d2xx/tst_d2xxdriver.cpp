@@ -109,6 +109,7 @@ private slots:
     void theWatchFindsAnIdleLossAndTheDeviceList();
     void lowLatencySetsAndPutsBackTheTimer_data();
     void lowLatencySetsAndPutsBackTheTimer();
+    void aLibraryWithoutTheTimerDrivesThePedal();
 
 private:
     // Pedal A's latency timer, and every value set on it so far.
@@ -634,4 +635,34 @@ void TestD2xxDriver::lowLatencySetsAndPutsBackTheTimer()
     QCOMPARE(m_driver->close(handle), FT_OK);
     QCOMPARE(latencyOfA(&sets), before);
     QCOMPARE(sets.size(), 3);
+}
+
+// A library without the latency timer's calls loads and drives the pedal; low latency is refused,
+// and putting back what was never set is no failure.
+void TestD2xxDriver::aLibraryWithoutTheTimerDrivesThePedal()
+{
+    QLibrary library(QStringLiteral(FAKE_FTD2XX_NOLATENCY_PATH));
+    QVERIFY2(library.load(), qPrintable(library.errorString()));
+    const auto addDevice =
+        reinterpret_cast<void (*)(const char*, const char*)>(library.resolve("fake_ft_add_device"));
+    const auto pushRx =
+        reinterpret_cast<void (*)(const void*, unsigned)>(library.resolve("fake_ft_push_rx"));
+    QVERIFY(addDevice && pushRx);
+    QVERIFY(!library.resolve("FT_SetLatencyTimer"));
+    QString whyNot;
+    const std::unique_ptr<D2xxDriver> driver =
+        D2xxDriver::load(QStringLiteral(FAKE_FTD2XX_NOLATENCY_PATH), &whyNot);
+    QVERIFY2(driver, qPrintable(whyNot));
+    addDevice(kSerialA, "Gravoc pedal");
+    FtHandle handle = 0;
+    QCOMPARE(driver->openEx(kSerialA, FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
+
+    QCOMPARE(driver->setLowLatency(handle, true), FT_OTHER_ERROR);
+    const char ack = 0x79;
+    pushRx(&ack, 1);
+    std::uint32_t waiting = 0;
+    QCOMPARE(driver->getQueueStatus(handle, &waiting), FT_OK);
+    QCOMPARE(waiting, 1u);
+    QCOMPARE(driver->setLowLatency(handle, false), FT_OK);
+    QCOMPARE(driver->close(handle), FT_OK);
 }
