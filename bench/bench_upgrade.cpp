@@ -1,10 +1,16 @@
 // What a firmware upgrade costs in time: the editor's upgrade of the held image (Firmware_2,
 // 52,496 bytes) on gravoc-pedal-sim throttled to 115200 baud (--wire-speed), through the serial
-// driver on a pseudo-terminal, from the start of the procedure to its completion message. Set
-// beside the floor that the protocol mandates (the pacing table's pauses, each byte's time on the
-// wire at 115200 8N1, and the 2 s pause before the completion message), and beside stm32flash
-// writing the same image to the same kind of pedal. The processor time the editor used meanwhile
-// is given as a share of the wall time.
+// driver on a pseudo-terminal. Set beside:
+//  - the floor that the protocol mandates for the paced upgrade (the pacing table's pauses, each
+//    byte's time on the wire at 115200 8N1, and the 2 s pause before Go), and for the editor's
+//    and gravoc's default upgrade (paced, with the check) that floor plus the read-back's own wire
+//    time;
+//  - stm32flash writing the same image to the same kind of pedal, without and with its read-back
+//    (-v), against the fast mode without and with the check. These are whole runs as the pedal
+//    sees them: from the erase command to the Go address, plus the wire time of Go's ACK;
+//  - the bridge's latency timer, modelled by the simulated driver in process (at the wire's
+//    speed): the fast upgrade with the timer left at 16 ms and set to 1 ms, as the upgrade does.
+// The processor time the editor used meanwhile is given as a share of the wall time.
 //
 //   ./bench/bench_upgrade [runs]      (BENCH_NO_STM32FLASH=1 leaves stm32flash out)
 
@@ -15,6 +21,7 @@
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"
 #include "device/SerialPortDriver.h"
+#include "device/SimulatedDriver.h"
 #include "firmware/BootloaderProtocol.h"
 #include "firmware/FirmwareUpgrade.h"
 
@@ -37,6 +44,46 @@ using namespace gravoc;
 namespace {
 
 constexpr double WireMsPerByte = 10.0 / 115.2; // start bit, 8 data bits, stop bit at 115200 baud
+
+// The time of the first "[ms] what" line of the pedal's log that `takes`, from `from` on; -1 for
+// none. Sets *at to the line's index.
+template <typename Test>
+double stampOf(const QStringList& lines, Test takes, qsizetype from = 0, qsizetype* at = nullptr)
+{
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        const qsizetype close = line.indexOf(QLatin1String("] "));
+        if (line.startsWith(QLatin1Char('[')) && close > 0 && takes(line.mid(close + 2))) {
+            if (at != nullptr)
+                *at = i;
+            return line.mid(1, close - 1).toDouble();
+        }
+    }
+    return -1;
+}
+
+// A whole run as the pedal saw it: from its erase command (global, by pages or extended) to its
+// Go address, plus the wire time of Go's ACK. -1 when the log has no erase or no Go.
+double eraseToGoAckMs(const QStringList& lines)
+{
+    qsizetype eraseAt = -1;
+    const double erase = stampOf(
+        lines,
+        [](const QString& what) {
+            return what == QLatin1String("boot 43BC") || what == QLatin1String("boot 44BB");
+        },
+        0, &eraseAt);
+    qsizetype goAt = -1;
+    if (erase < 0 ||
+        stampOf(
+            lines, [](const QString& what) { return what == QLatin1String("boot 21DE"); }, eraseAt,
+            &goAt) < 0)
+        return -1;
+    const double goAddress = stampOf(
+        lines, [](const QString& what) { return what.startsWith(QLatin1String("boot ")); },
+        goAt + 1);
+    return goAddress < 0 ? -1 : goAddress + WireMsPerByte - erase;
+}
 
 // Notes when the completion message is shown.
 class TimingPrompts : public bench::SilentPrompts {
@@ -78,6 +125,18 @@ double modelFloorMs(int imageSize)
     pauses += 7 * P::BytePauseMs + 2 * P::GoPauseMs;
     wireBytes += 2 + 5 + 2;
     return pauses + double(wireBytes) * WireMsPerByte;
+}
+
+// The read-back's own time on the wire, in milliseconds: for each block of the image and the
+// marker's, the read command, the address and the count with their three ACKs, and the data.
+double readBackWireMs(int imageSize)
+{
+    using P = BootloaderProtocol;
+    qint64 wireBytes = 0;
+    for (int at = 0; at < imageSize; at += P::ChunkSize)
+        wireBytes += 2 + 5 + 2 + 3 + std::min(P::ChunkSize, imageSize - at);
+    wireBytes += 2 + 5 + 2 + 3 + P::VersionMarkerBytes;
+    return double(wireBytes) * WireMsPerByte;
 }
 
 // What a pause of ms milliseconds takes on this machine, on average over count pauses.
@@ -125,7 +184,8 @@ struct EditorRun {
     double cpuMs = 0;
     double systemMs = 0; // of cpuMs, in the kernel
     double scheduledMs = 0;
-    double chunkMs = 0; // a full chunk, on average
+    double chunkMs = 0;        // a full chunk, on average
+    double eraseToGoAckMs = 0; // as the pedal saw it
     QByteArray image;
 };
 
@@ -134,7 +194,7 @@ struct EditorRun {
 EditorRun editorUpgrade(const QString& logPath, bool fast = false, bool verify = false)
 {
     test::PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH), logPath);
-    if (!pedal.start({QStringLiteral("--wire-speed")}))
+    if (!pedal.start({QStringLiteral("--wire-speed"), QStringLiteral("--timestamps")}))
         fail("gravoc-pedal-sim did not start");
     SerialPortDriver driver(QStringList{pedal.port()});
     TimingPrompts prompts;
@@ -185,7 +245,55 @@ EditorRun editorUpgrade(const QString& logPath, bool fast = false, bool verify =
                       double(chunkStartNs.size() - 1);
     link.CloseDevice();
     pedal.stop();
+    run.eraseToGoAckMs = eraseToGoAckMs(pedal.lines());
+    if (run.eraseToGoAckMs < 0)
+        fail("the pedal's log has no erase or no Go");
     return run;
+}
+
+// One fast upgrade in process, over the simulated driver with the bridge's latency timer modelled
+// and the pedal at the wire's speed: with the timer set to 1 ms for the upgrade, or, on a port that
+// refuses it, left at 16 ms. From the first byte of the erase to Go's ACK (the completion
+// message comes at once after it), in milliseconds.
+double modelledUpgradeMs(bool lowLatency, bool fast, bool verify)
+{
+    SimulatedDriver driver;
+    driver.setLatencyTimerModelled(true);
+    driver.setRefusesLowLatency(!lowLatency);
+    PedalSimulator& pedal =
+        driver.addDevice(SimulatedDriver::DefaultSerialNumber, SimulatedDriver::DefaultDescription);
+    pedal.faults().wireSpeed = true;
+    TimingPrompts prompts;
+    DebugLog log;
+    RealPacer pacer;
+    DeviceLink link(driver, prompts);
+    Connection connection(link, log, pacer, prompts);
+    FirmwareUpgrade upgrade(link, connection, log, pacer, prompts);
+    connection.SetUartDefaults();
+    connection.firmwareUpgradeMode = true;
+    if (link.Open_USB_Device_By_Serial_Number(
+            QString::fromLatin1(SimulatedDriver::DefaultSerialNumber)) != FT_OK)
+        fail("the simulated pedal did not open");
+    link.TxBuffer()[0] = BootloaderProtocol::Sync;
+    link.WriteToDevice(1);
+    if (connection.ReadReplyText().text != "79")
+        fail("the simulated bootloader did not answer the synchronisation");
+    upgrade.FirmwareSelect(QStringLiteral("Firmware_2"));
+    upgrade.LoadFirmwareImage();
+    upgrade.fast = fast;
+    upgrade.verify = verify;
+    qint64 firstWriteNs = -1;
+    driver.beforeCall = [&](SimulatedDriver::Call call) {
+        if (call == SimulatedDriver::Call::Write && firstWriteNs < 0)
+            firstWriteNs = prompts.clock.nsecsElapsed();
+    };
+    prompts.clock.start();
+    const FirmwareUpgrade::Outcome outcome = upgrade.run();
+    if (outcome.result != FirmwareUpgrade::Result::Completed || prompts.completedAtNs < 0 ||
+        firstWriteNs < 0)
+        fail("the modelled upgrade did not complete");
+    link.CloseDevice();
+    return double(prompts.completedAtNs - firstWriteNs) / 1e6;
 }
 
 } // namespace
@@ -227,7 +335,7 @@ int main(int argc, char** argv)
         file.close();
         test::PedalSimProcess hostPedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
                                         dir.filePath(QStringLiteral("host-pedal.log")));
-        if (!hostPedal.start(throttled))
+        if (!hostPedal.start(throttled + QStringList{QStringLiteral("--timestamps")}))
             fail("gravoc-pedal-sim did not start for stm32flash");
         QStringList arguments{QStringLiteral("-b"),  QStringLiteral("115200"), QStringLiteral("-m"),
                               QStringLiteral("8n1"), QStringLiteral("-w"),     file.fileName()};
@@ -236,13 +344,13 @@ int main(int argc, char** argv)
         arguments << QStringLiteral("-g") << QStringLiteral("0x08000000") << hostPedal.port();
         QProcess host;
         host.setProcessChannelMode(QProcess::MergedChannels);
-        QElapsedTimer hostClock;
-        hostClock.start();
         host.start(stm32flash, arguments);
         if (!host.waitForFinished(300'000) || host.exitCode() != 0)
             fail("stm32flash failed");
-        const double ms = double(hostClock.nsecsElapsed()) / 1e6;
         hostPedal.stop();
+        const double ms = eraseToGoAckMs(hostPedal.lines());
+        if (ms < 0)
+            fail("the pedal's log of stm32flash has no erase or no Go");
         return ms;
     };
     const double hostMs = hostUpgrade(false);
@@ -254,7 +362,15 @@ int main(int argc, char** argv)
     const EditorRun pacedChecked =
         editorUpgrade(dir.filePath(QStringLiteral("paced-checked.log")), false, true);
 
+    // The bridge's latency timer, modelled: 16 ms as the bridge comes, 1 ms as the upgrade sets it.
+    const double modelledFast16 = modelledUpgradeMs(false, true, false);
+    const double modelledFast1 = modelledUpgradeMs(true, true, false);
+    const double modelledChecked16 = modelledUpgradeMs(false, true, true);
+    const double modelledChecked1 = modelledUpgradeMs(true, true, true);
+
     const double floorMs = modelFloorMs(int(image.size()));
+    const double checkedFloorMs = floorMs + readBackWireMs(int(image.size()));
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("image:                      %lld bytes, %lld chunks\n", qint64(image.size()),
                 qint64((image.size() + 255) / 256));
     std::printf("paced, no check, start to completion message: %.0f ms (median of %d:", upgradeMs,
@@ -264,28 +380,36 @@ int main(int argc, char** argv)
     std::printf(")\n");
     std::printf("model floor:                %.0f ms (editor / floor = %.3f)\n", floorMs,
                 upgradeMs / floorMs);
+    std::printf(
+        "\nThe default upgrade of the editor and of gravoc (paced, with the check), start to "
+        "completion message:\n");
+    std::printf("  paced, checked:           %.0f ms; floor %.0f ms (the writes' %.0f + the "
+                "read-back's wire %.0f): %.3f x the floor (target 1.08)\n",
+                pacedChecked.upgradeMs, checkedFloorMs, floorMs, checkedFloorMs - floorMs,
+                ratio(pacedChecked.upgradeMs, checkedFloorMs));
+    std::printf("\nWhole runs as the pedal saw them, from the erase command to Go's ACK:\n");
     if (hostMs >= 0) {
-        std::printf("stm32flash -w -g:           %.0f ms\n", hostMs);
-        std::printf("stm32flash -w -v -g:        %.0f ms\n", hostVerifyMs);
+        std::printf("  fast, no check:           %.0f ms | stm32flash -w -g:    %.0f ms | %.3f x "
+                    "(target 1.1)\n",
+                    fast.eraseToGoAckMs, hostMs, ratio(fast.eraseToGoAckMs, hostMs));
+        std::printf("  fast, checked:            %.0f ms | stm32flash -w -v -g: %.0f ms | %.3f x "
+                    "(target 1.1)\n",
+                    fastChecked.eraseToGoAckMs, hostVerifyMs,
+                    ratio(fastChecked.eraseToGoAckMs, hostVerifyMs));
     } else {
-        std::printf("stm32flash:                 not installed\n");
+        std::printf("  fast, no check:           %.0f ms; fast, checked: %.0f ms (stm32flash not "
+                    "installed)\n",
+                    fast.eraseToGoAckMs, fastChecked.eraseToGoAckMs);
     }
-    std::printf("fast, no check:             %.0f ms (/ stm32flash = %.3f; of it %d ms the pause "
-                "before Go)\n",
-                fast.upgradeMs, hostMs > 0 ? fast.upgradeMs / hostMs : 0.0,
-                FirmwareUpgrade::RestartPauseMs);
-    std::printf("fast, checked:              %.0f ms (/ stm32flash -v = %.3f)\n",
-                fastChecked.upgradeMs,
-                hostVerifyMs > 0 ? fastChecked.upgradeMs / hostVerifyMs : 0.0);
-    // The 2 s pause before the completion message is the editor's own and stays in both modes;
-    // stm32flash has none. Without it the two write and check the same frames.
-    const double pauseMs = FirmwareUpgrade::RestartPauseMs;
-    std::printf("without the 2 s pause:      fast %.0f ms (/ stm32flash = %.3f, target 1.1), "
-                "fast checked %.0f ms (/ stm32flash -v = %.3f, target 1.1)\n",
-                fast.upgradeMs - pauseMs, hostMs > 0 ? (fast.upgradeMs - pauseMs) / hostMs : 0.0,
-                fastChecked.upgradeMs - pauseMs,
-                hostVerifyMs > 0 ? (fastChecked.upgradeMs - pauseMs) / hostVerifyMs : 0.0);
-    std::printf("paced, checked:             %.0f ms\n", pacedChecked.upgradeMs);
+    std::printf("  paced, checked:           %.0f ms; paced, no check: %.0f ms\n",
+                pacedChecked.eraseToGoAckMs, median.eraseToGoAckMs);
+    std::printf("\nThe bridge's latency timer, modelled (simulated driver in process, the wire's "
+                "speed), first erase byte to Go's ACK:\n");
+    std::printf("  fast, no check:           timer 16 ms: %.0f ms | timer 1 ms: %.0f ms | %.2f x\n",
+                modelledFast16, modelledFast1, ratio(modelledFast16, modelledFast1));
+    std::printf("  fast, checked:            timer 16 ms: %.0f ms | timer 1 ms: %.0f ms | %.2f x\n",
+                modelledChecked16, modelledChecked1, ratio(modelledChecked16, modelledChecked1));
+    std::printf("\n");
     {
         const double floorChunkMs =
             7 * BootloaderProtocol::BytePauseMs + 2 * BootloaderProtocol::FramePauseMs +

@@ -7,5 +7,8 @@ if command -v udevadm >/dev/null 2>&1 && [ -S /run/udev/control ]; then
   udevadm control --reload-rules >/dev/null 2>&1 || true
   udevadm trigger --subsystem-match=tty --attr-match=idVendor=0403 >/dev/null 2>&1 || true
   udevadm trigger --subsystem-match=usb --attr-match=idVendor=0403 >/dev/null 2>&1 || true
+  # The bridge's latency timer lives on its usb-serial device, which has no vendor of its own:
+  # the rule picks the pedal's among them.
+  udevadm trigger --subsystem-match=usb-serial >/dev/null 2>&1 || true
 fi
 exit 0

@@ -246,6 +246,98 @@ private slots:
         QCOMPARE(driver.close(handle), FT_OK);
         QCOMPARE(lost.count(), 1);
     }
+
+    // The bridge's latency timer: what the pedal sent waits in the bridge until the timer runs
+    // out (it starts at the open, and again with every packet), or goes at once as a full
+    // packet of 62 bytes.
+    void answersWaitForTheLatencyTimer_data()
+    {
+        QTest::addColumn<bool>("modelled");
+        QTest::addColumn<bool>("lowLatency");
+        QTest::addColumn<int>("answerBytes");
+        QTest::addColumn<QList<double>>("times");   // when the driver looks
+        QTest::addColumn<QList<int>>("readable");   // what it finds then
+        QTest::addColumn<double>("msUntilAtFirst"); // what the driver says at the first look
+        // The answer is sent at 5.5 ms.
+        QTest::newRow("16 ms: an ACK waits for the run-out at 16")
+            << true << false << 1 << QList<double>{5.5, 15.9, 16} << QList<int>{0, 0, 1} << 10.5;
+        QTest::newRow("low latency: an ACK waits for the run-out at 6")
+            << true << true << 1 << QList<double>{5.5, 5.9, 6} << QList<int>{0, 0, 1} << 0.5;
+        // At the wire's speed the 62nd byte comes at 5.5 + 62 / 11.52 = 10.88 ms, the 100th at
+        // 14.18 ms; the rest waits for the timer, which started again with the packet.
+        QTest::newRow("16 ms: a full packet goes at once, the rest at the run-out")
+            << true << false << 100 << QList<double>{5.5, 10.8, 10.9, 26.8, 26.9}
+            << QList<int>{0, 0, 62, 62, 100} << 5.38;
+        QTest::newRow("not modelled: every byte as it arrives")
+            << false << false << 1 << QList<double>{5.5} << QList<int>{1} << 0.0;
+    }
+    void answersWaitForTheLatencyTimer()
+    {
+        QFETCH(bool, modelled);
+        QFETCH(bool, lowLatency);
+        QFETCH(int, answerBytes);
+        QFETCH(QList<double>, times);
+        QFETCH(QList<int>, readable);
+        QFETCH(double, msUntilAtFirst);
+        double clock = 0;
+        SimulatedDriver driver([&clock] { return clock; });
+        driver.setLatencyTimerModelled(modelled);
+        PedalSimulator& pedal = driver.addDevice("SN1", "FT230X Basic UART");
+        pedal.faults().wireSpeed = answerBytes > 1;
+        FtHandle handle = 0;
+        QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
+        QCOMPARE(driver.setLowLatency(handle, lowLatency), FT_OK);
+        QCOMPARE(driver.latencyTimerMs(), lowLatency ? 1 : 16);
+        clock = 5.5;
+        pedal.send(QByteArray(answerBytes, char(0x79)));
+        for (int i = 0; i < times.size(); ++i) {
+            clock = times[i];
+            std::uint32_t waiting = 0;
+            QCOMPARE(driver.getQueueStatus(handle, &waiting), FT_OK);
+            QCOMPARE(int(waiting), readable[i]);
+            if (i == 0)
+                QVERIFY2(qAbs(driver.msUntilNextByte(handle) - msUntilAtFirst) < 0.01,
+                         qPrintable(QString::number(driver.msUntilNextByte(handle))));
+        }
+        // A read takes only what was passed on.
+        std::array<char, 128> buffer{};
+        std::uint32_t got = 0;
+        QCOMPARE(driver.read(handle, buffer.data(), 128, &got), FT_OK);
+        QCOMPARE(int(got), readable.last());
+    }
+
+    // The timer is 1 ms while low latency is on, and back to its setting after it, or after a
+    // close; a port that refuses (as a pseudo-terminal does) stays as it is.
+    void lowLatencyIsPutBack_data()
+    {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<bool>("refuses");
+        QTest::addColumn<bool>("byClose");
+        QTest::newRow("16 ms") << 16 << false << false;
+        QTest::newRow("5 ms, by the close") << 5 << false << true;
+        QTest::newRow("refused") << 16 << true << false;
+    }
+    void lowLatencyIsPutBack()
+    {
+        QFETCH(int, setting);
+        QFETCH(bool, refuses);
+        QFETCH(bool, byClose);
+        SimulatedDriver driver;
+        driver.addDevice("SN1", "FT230X Basic UART");
+        driver.setLatencyTimerSetting(setting);
+        driver.setRefusesLowLatency(refuses);
+        FtHandle handle = 0;
+        QCOMPARE(driver.setLowLatency(handle, true), FT_INVALID_HANDLE);
+        QCOMPARE(driver.openEx("SN1", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
+        QCOMPARE(driver.setLowLatency(handle, true), refuses ? FT_OTHER_ERROR : FT_OK);
+        QCOMPARE(driver.latencyTimerMs(), refuses ? setting : 1);
+        if (byClose)
+            QCOMPARE(driver.close(handle), FT_OK);
+        else
+            QCOMPARE(driver.setLowLatency(handle, false), refuses ? FT_OTHER_ERROR : FT_OK);
+        QCOMPARE(driver.latencyTimerMs(), setting);
+        QVERIFY(!driver.lowLatency());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSimulatedDriver)

@@ -55,9 +55,9 @@ private slots:
         const int reads = int(f.bootloader.frames().count(QByteArray("\x11\xEE", 2)));
         QCOMPARE(reads, verify ? 4 : 0);
         if (fast) {
-            // Only the pause before Go; every frame in one write (the data blocks: N, 256
-            // bytes, the checksum).
-            QCOMPARE(f.pacer.pauses, QList<int>{FirmwareUpgrade::RestartPauseMs});
+            // No pause at all, not even before Go; every frame in one write (the data blocks:
+            // N, 256 bytes, the checksum).
+            QVERIFY(f.pacer.pauses.isEmpty());
             QVERIFY(f.pacer.dueTimes.isEmpty());
             QVERIFY(f.driver.writeSizes.contains(258));
             QVERIFY(!f.driver.writeSizes.contains(1));

@@ -120,8 +120,14 @@ private slots:
         QVERIFY(outcome.checked);
         QVERIFY(!f.upgrade.isRunning());
         QVERIFY(!f.connection.isBusy());
-        QVERIFY(std::all_of(f.driver.writeSizes.cbegin(), f.driver.writeSizes.cend(),
-                            [](int n) { return n == 1; }));
+        // Every byte of the designed steps alone; only the check, the editor's own step, sends
+        // its frames whole: for each of its blocks (the chunks' and the marker's) the read
+        // command, the address and the count.
+        const QList<int>& sizes = f.driver.writeSizes;
+        const int blocks = HeldChunks + 1;
+        QCOMPARE(sizes.count(2), 2 * blocks);
+        QCOMPARE(sizes.count(5), blocks);
+        QCOMPARE(sizes.count(1) + 3 * blocks, sizes.size());
     }
 
     void everyLineOfAOneByteUpgrade()

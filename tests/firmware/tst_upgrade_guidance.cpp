@@ -198,6 +198,9 @@ private slots:
         QFETCH(bool, fast);
         QFETCH(QStringList, phases);
         EditorFixture e{{Pedal}};
+        // The line's own pace: the check is paced by the answers alone, and only the wire time
+        // of its frames and of the answers tells how long it takes.
+        e.pedal(Pedal.serialNumber).faults().wireSpeed = true;
         TformMain& m = e.main();
         TformFirmwareUpgrade& w = *e.windows->formFirmwareUpgrade;
         FirmwareUpgrade& upgrade = e.context.pedal().firmwareUpgrade();

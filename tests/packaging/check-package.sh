@@ -64,6 +64,14 @@ if grep -Eq '^SUBSYSTEM=="tty", ATTRS\{idVendor\}=="0403", ATTRS\{idProduct\}=="
 else
   fail "udev rule: $(cat "$rules")"
 fi
+# It sets the bridge's latency timer to 1 ms and keeps ModemManager off the pedal's port, with the
+# same match.
+if grep -Eq '^SUBSYSTEM=="usb-serial", DRIVER=="ftdi_sio", ATTRS\{idVendor\}=="0403", ATTRS\{idProduct\}=="6015", ATTR\{latency_timer\}="1"$' "$rules" \
+   && grep -Eq '^SUBSYSTEM=="tty", ATTRS\{idVendor\}=="0403", ATTRS\{idProduct\}=="6015", ENV\{ID_MM_DEVICE_IGNORE\}="1"$' "$rules"; then
+  pass "udev rule sets the latency timer and keeps ModemManager away"
+else
+  fail "udev rule lacks the latency timer or ModemManager's ignore: $(cat "$rules")"
+fi
 
 # 2. The manual pages: compressed as Debian wants them (gzip -9n: the same bytes again), rendered by
 # man with no warning (as lintian renders them), and naming what the programs' help names.

@@ -41,6 +41,8 @@ using GetStatusFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle, LibDword* rxC
 using ReadFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle, void* buffer, LibDword count,
                                             LibDword* bytesRead);
 using CloseFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle);
+using SetLatencyTimerFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle, LibUchar timerMs);
+using GetLatencyTimerFn = LibStatus(GRAVOC_D2XX_CALL*)(LibHandle handle, LibUchar* timerMs);
 
 // A drain before a transmit purge may take the wire time of the bytes written since the last one
 // (at 8N1 counted generously as 11 bits a byte) plus this margin for the bridge's USB round trips;
@@ -90,6 +92,10 @@ struct D2xxDriver::Calls {
     GetStatusFn getStatus = nullptr;
     ReadFn read = nullptr;
     CloseFn close = nullptr;
+    // The latency timer's two calls are not needed to drive the pedal: a library without them
+    // still does, at the timer's pace.
+    SetLatencyTimerFn setLatencyTimer = nullptr;
+    GetLatencyTimerFn getLatencyTimer = nullptr;
 };
 
 D2xxDriver::D2xxDriver() : m_calls(std::make_unique<Calls>()) {}
@@ -136,6 +142,9 @@ bool D2xxDriver::resolveCalls(QString* whyNot)
     resolveOne(m_library, "FT_GetStatus", m_calls->getStatus, missing);
     resolveOne(m_library, "FT_Read", m_calls->read, missing);
     resolveOne(m_library, "FT_Close", m_calls->close, missing);
+    QStringList optional;
+    resolveOne(m_library, "FT_SetLatencyTimer", m_calls->setLatencyTimer, optional);
+    resolveOne(m_library, "FT_GetLatencyTimer", m_calls->getLatencyTimer, optional);
     if (missing.isEmpty())
         return true;
     if (whyNot != nullptr)
@@ -261,9 +270,9 @@ FtStatus D2xxDriver::write(FtHandle handle, const void* buffer, std::uint32_t co
     if (m_lost.contains(handle))
         return FT_IO_ERROR;
     // As with FT_OpenEx, the buffer is only read.
-    const FtStatus status = checked(
-        handle, m_calls->write(toLib(handle), const_cast<void*>(buffer), count, written),
-        "FT_Write");
+    const FtStatus status =
+        checked(handle, m_calls->write(toLib(handle), const_cast<void*>(buffer), count, written),
+                "FT_Write");
     if (written != nullptr)
         m_lines[handle].undrainedBytes += *written;
     return status;
@@ -284,8 +293,42 @@ FtStatus D2xxDriver::read(FtHandle handle, void* buffer, std::uint32_t count,
     return checked(handle, m_calls->read(toLib(handle), buffer, count, bytesRead), "FT_Read");
 }
 
+FtStatus D2xxDriver::setLowLatency(FtHandle handle, bool on)
+{
+    if (m_lost.contains(handle))
+        return FT_IO_ERROR;
+    Line& line = m_lines[handle];
+    // Nothing kept, nothing to put back.
+    if (!on && line.keptLatencyMs < 0)
+        return FT_OK;
+    if (m_calls->setLatencyTimer == nullptr || m_calls->getLatencyTimer == nullptr)
+        return FT_OTHER_ERROR;
+    if (!on) {
+        const FtStatus status =
+            checked(handle, m_calls->setLatencyTimer(toLib(handle), LibUchar(line.keptLatencyMs)),
+                    "FT_SetLatencyTimer");
+        if (status == FT_OK)
+            line.keptLatencyMs = -1;
+        return status;
+    }
+    // Asked again while on: what was kept stays the value from before.
+    if (line.keptLatencyMs < 0) {
+        LibUchar was = 0;
+        const FtStatus status =
+            checked(handle, m_calls->getLatencyTimer(toLib(handle), &was), "FT_GetLatencyTimer");
+        if (status != FT_OK)
+            return status;
+        line.keptLatencyMs = was;
+    }
+    return checked(handle, m_calls->setLatencyTimer(toLib(handle), LowLatencyTimerMs),
+                   "FT_SetLatencyTimer");
+}
+
 FtStatus D2xxDriver::close(FtHandle handle)
 {
+    // The timer is put back before the handle goes.
+    if (!m_lost.contains(handle))
+        setLowLatency(handle, false);
     m_lines.remove(handle);
     // A lost device's library handle is closed already.
     if (m_lost.remove(handle))

@@ -24,7 +24,7 @@ class D2xxDriver : public FtdiDriver {
 public:
     // Loads the library from libraryPath, or when it is empty from the platform's usual names.
     // Returns nullptr, with the reason in *whyNot, when no library loads or the one that loads
-    // lacks any of the ten calls.
+    // lacks any of the ten calls that drive the pedal (the latency timer's two may be missing).
     static std::unique_ptr<D2xxDriver> load(const QString& libraryPath = {},
                                             QString* whyNot = nullptr);
     ~D2xxDriver() override;
@@ -45,6 +45,10 @@ public:
     FtStatus read(FtHandle handle, void* buffer, std::uint32_t count,
                   std::uint32_t* bytesRead) override;
     FtStatus close(FtHandle handle) override;
+    // FT_GetLatencyTimer, then FT_SetLatencyTimer to 1 ms; off, FT_SetLatencyTimer back to what
+    // FT_GetLatencyTimer gave. A library without the two calls answers FT_OTHER_ERROR.
+    FtStatus setLowLatency(FtHandle handle, bool on) override;
+    static constexpr unsigned char LowLatencyTimerMs = 1;
 
 private:
     struct Calls;
@@ -65,6 +69,8 @@ private:
     struct Line {
         std::uint32_t baudRate = 115200;
         std::int64_t undrainedBytes = 0;
+        // The latency timer before setLowLatency set it to 1 ms; -1 while nothing is kept.
+        int keptLatencyMs = -1;
     };
     QHash<FtHandle, Line> m_lines;
 };

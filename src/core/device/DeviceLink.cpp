@@ -313,6 +313,13 @@ FtStatus DeviceLink::CloseDevice()
     return status;
 }
 
+FtStatus DeviceLink::SetDeviceLowLatency(bool on)
+{
+    if (m_lost || !m_open)
+        return FT_IO_ERROR;
+    return m_driver.setLowLatency(m_ftHandle, on);
+}
+
 int DeviceLink::putHexText(QStringView hexText, int byteCount)
 {
     return hexTextToBuffer(hexText, m_txBuffer->data(), std::min(byteCount, BufferSize));

@@ -61,6 +61,10 @@ public:
     // not say; that is not shown, a failed purge is).
     FtStatus PurgeRx(std::uint32_t* dropped);
     FtStatus CloseDevice();
+    // Sets the bridge's latency timer to 1 ms (on), or puts back what it was (off); see
+    // FtdiDriver::setLowLatency. Unlike the other routines it shows nothing: a port that refuses
+    // goes on as it is, and the caller says so if it wants to.
+    FtStatus SetDeviceLowLatency(bool on);
 
     // Shows a driver failure: the label directly followed by the status text, and, where the
     // player can do something about it, one sentence that says what. Status 0 shows nothing.

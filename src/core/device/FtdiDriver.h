@@ -88,6 +88,19 @@ public:
                           std::uint32_t* bytesRead) = 0;
     virtual FtStatus close(FtHandle handle) = 0;
 
+    // The bridge holds what the pedal sends until its latency timer runs out (16 ms unless set
+    // otherwise) before passing it on, so each answer to a short frame may wait that long.
+    // on: the timer is set to 1 ms, and what it was is kept; off: what was kept is put back
+    // (nothing to do when nothing was kept). Closing the handle puts it back too. A port that has
+    // no such timer or refuses to set it (a pseudo-terminal) answers a failure and stays as it
+    // was. The base answers FT_OTHER_ERROR: no timer to set.
+    virtual FtStatus setLowLatency(FtHandle handle, bool on)
+    {
+        Q_UNUSED(handle);
+        Q_UNUSED(on);
+        return FT_OTHER_ERROR;
+    }
+
     // Why the last openEx failed, in plain words, where the backend knows more than its status
     // says (another program holds the port, say); empty otherwise.
     virtual QString openRefusal() const { return {}; }

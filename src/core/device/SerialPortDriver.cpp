@@ -1,6 +1,7 @@
 #include "device/SerialPortDriver.h"
 
 #include "device/PortLock.h"
+#include "device/SerialLowLatency.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -616,11 +617,38 @@ FtStatus SerialPortDriver::read(FtHandle handle, void* buffer, std::uint32_t cou
     return FT_OK;
 }
 
+FtStatus SerialPortDriver::setLowLatency(FtHandle handle, bool on)
+{
+    OpenPort* open = find(handle);
+    if (open == nullptr)
+        return FT_INVALID_HANDLE;
+    if (settle(handle))
+        return FT_IO_ERROR;
+    const int fd = int(open->port->handle());
+    if (!on) {
+        // Cleared only when it was this driver that set it.
+        if (!open->setLowLatency)
+            return FT_OK;
+        if (!setSerialLowLatency(fd, false))
+            return FT_IO_ERROR;
+        open->setLowLatency = false;
+        return FT_OK;
+    }
+    bool was = false;
+    if (!setSerialLowLatency(fd, true, &was))
+        return FT_OTHER_ERROR;
+    open->setLowLatency = open->setLowLatency || !was;
+    return FT_OK;
+}
+
 FtStatus SerialPortDriver::close(FtHandle handle)
 {
     const auto it = m_open.find(handle);
     if (it == m_open.end())
         return FT_INVALID_HANDLE;
+    // The latency timer is put back as it was before the port goes.
+    if (it->second.setLowLatency && it->second.state == LinkState::Open)
+        setSerialLowLatency(int(it->second.port->handle()), false);
     // Take the port out first: closing it may report errors, and those must find no entry.
     std::unique_ptr<QSerialPort> port = std::move(it->second.port);
     m_open.erase(it);

@@ -76,6 +76,10 @@ public:
     FtStatus read(FtHandle handle, void* buffer, std::uint32_t count,
                   std::uint32_t* bytesRead) override;
     FtStatus close(FtHandle handle) override;
+    // ASYNC_LOW_LATENCY (SerialLowLatency.h), which the kernel's FTDI driver turns into a 1 ms
+    // latency timer; off clears it again unless it was set before. A port without the flag (a
+    // pseudo-terminal, or any port elsewhere than Linux) answers FT_OTHER_ERROR.
+    FtStatus setLowLatency(FtHandle handle, bool on) override;
     // The port's notifier tells when bytes come.
     bool announcesArrivals() const override { return true; }
 
@@ -101,6 +105,8 @@ private:
         bool checkQueued = false;
         // Bytes written since the output was last drained: they bound the next drain.
         qint64 undrainedBytes = 0;
+        // This driver set the port's low-latency flag, which was clear before.
+        bool setLowLatency = false;
     };
 
     void refreshListing();

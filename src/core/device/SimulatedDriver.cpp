@@ -1,6 +1,7 @@
 #include "device/SimulatedDriver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace gravoc {
@@ -128,6 +129,7 @@ FtStatus SimulatedDriver::openEx(const char* arg, std::uint32_t flags, FtHandle*
         return FT_DEVICE_NOT_OPENED;
     *handle = m_nextHandle++;
     m_open.insert(*handle, it->entry.serialNumber);
+    m_bridges.insert(*handle, Bridge{it->pedal->clockMs(), 0});
     return FT_OK;
 }
 
@@ -166,8 +168,11 @@ FtStatus SimulatedDriver::purge(FtHandle handle, std::uint32_t mask)
         return status;
     if ((mask & ~(FT_PURGE_RX | FT_PURGE_TX)) != 0 || mask == 0)
         return FT_INVALID_PARAMETER;
-    if (mask & FT_PURGE_RX)
+    if (mask & FT_PURGE_RX) {
+        // What the bridge holds goes with what was passed on.
         p->discardOutput();
+        m_bridges[handle].passedOn = 0;
+    }
     // Writes reach the simulated pedal at once, so there is never anything left to purge on the
     // transmit side.
     return FT_OK;
@@ -202,7 +207,7 @@ FtStatus SimulatedDriver::getQueueStatus(FtHandle handle, std::uint32_t* rxCount
         return status;
     if (rxCount == nullptr)
         return FT_INVALID_PARAMETER;
-    *rxCount = static_cast<std::uint32_t>(p->available());
+    *rxCount = static_cast<std::uint32_t>(readable(handle, *p));
     return FT_OK;
 }
 
@@ -219,7 +224,9 @@ FtStatus SimulatedDriver::read(FtHandle handle, void* buffer, std::uint32_t coun
         return status;
     if ((buffer == nullptr && count > 0) || bytesRead == nullptr)
         return FT_INVALID_PARAMETER;
-    const QByteArray bytes = p->take(count);
+    const QByteArray bytes = p->take(std::min<qsizetype>(count, readable(handle, *p)));
+    if (m_latencyModelled)
+        m_bridges[handle].passedOn -= bytes.size();
     if (!bytes.isEmpty())
         std::memcpy(buffer, bytes.constData(), static_cast<size_t>(bytes.size()));
     *bytesRead = static_cast<std::uint32_t>(bytes.size());
@@ -231,10 +238,90 @@ double SimulatedDriver::msUntilNextByte(FtHandle handle) const
     const auto it = m_open.constFind(handle);
     if (it == m_open.cend())
         return -1;
-    for (const Device& d : m_devices)
-        if (d.entry.serialNumber == it.value())
-            return d.pedal->msUntilNextByte();
+    for (const Device& d : m_devices) {
+        if (d.entry.serialNumber != it.value())
+            continue;
+        const PedalSimulator& pedal = *d.pedal;
+        if (!m_latencyModelled)
+            return pedal.msUntilNextByte();
+        Bridge bridge = m_bridges.value(handle);
+        advance(bridge, pedal);
+        if (bridge.passedOn > 0)
+            return 0;
+        const double due = pedal.byteDueMs(0);
+        if (due < 0)
+            return -1;
+        // The next packet: the timer's first run-out at or after the byte arrives, or sooner
+        // when a whole packet's worth has come by then.
+        const double period = latencyTimerMs();
+        const double ticks = std::max(1.0, std::ceil((due - bridge.lastPacketMs) / period));
+        double at = bridge.lastPacketMs + ticks * period;
+        const double full = pedal.byteDueMs(PacketPayload - 1);
+        if (full >= 0)
+            at = std::min(at, full);
+        return std::max(0.0, at - pedal.clockMs());
+    }
     return -1;
+}
+
+void SimulatedDriver::advance(Bridge& bridge, const PedalSimulator& pedal) const
+{
+    const double now = pedal.clockMs();
+    const double period = latencyTimerMs();
+    for (;;) {
+        const double tick = bridge.lastPacketMs + period;
+        // A full packet goes at once, and the timer starts again.
+        const double full = pedal.byteDueMs(bridge.passedOn + PacketPayload - 1);
+        if (full >= 0 && full <= now && full <= tick) {
+            bridge.passedOn += PacketPayload;
+            bridge.lastPacketMs = full;
+            continue;
+        }
+        if (tick > now)
+            return;
+        qsizetype arrived = bridge.passedOn;
+        for (double due = pedal.byteDueMs(arrived); due >= 0 && due <= tick;
+             due = pedal.byteDueMs(arrived))
+            ++arrived;
+        if (arrived > bridge.passedOn) {
+            // The timer ran out with bytes held: they go.
+            bridge.passedOn = arrived;
+            bridge.lastPacketMs = tick;
+            continue;
+        }
+        // Nothing held: the timer runs out again and again (the bridge sends empty packets),
+        // up to its last run-out before the next byte comes, or up to now.
+        const double next = pedal.byteDueMs(arrived);
+        const double runOuts = next >= 0 && next <= now
+                                   ? std::ceil((next - bridge.lastPacketMs) / period) - 1
+                                   : std::floor((now - bridge.lastPacketMs) / period);
+        bridge.lastPacketMs += std::max(1.0, runOuts) * period;
+    }
+}
+
+qsizetype SimulatedDriver::readable(FtHandle handle, PedalSimulator& pedal)
+{
+    if (!m_latencyModelled)
+        return pedal.available();
+    Bridge& bridge = m_bridges[handle];
+    advance(bridge, pedal);
+    return std::min(bridge.passedOn, pedal.available());
+}
+
+FtStatus SimulatedDriver::setLowLatency(FtHandle handle, bool on)
+{
+    FtStatus status = FT_OK;
+    PedalSimulator* p = pedalFor(handle, &status);
+    if (!p)
+        return status;
+    if (m_refusesLowLatency)
+        return FT_OTHER_ERROR;
+    m_lowLatencyCalls.append(on);
+    // The bridge goes by the old timer up to now.
+    if (m_latencyModelled)
+        advance(m_bridges[handle], *p);
+    m_lowLatency = on;
+    return FT_OK;
 }
 
 FtStatus SimulatedDriver::close(FtHandle handle)
@@ -251,6 +338,9 @@ FtStatus SimulatedDriver::close(FtHandle handle)
     PedalSimulator* p = pedal(it.value());
     if (p && !m_keepsPower)
         p->powerCycle();
+    // The timer is put back as it was.
+    m_lowLatency = false;
+    m_bridges.remove(handle);
     m_open.erase(it);
     return FT_OK;
 }

@@ -16,6 +16,12 @@ namespace gravoc {
 // Each device has its own PedalSimulator; failures can be injected call by call. Each write reaches
 // its pedal as one run of bytes, and closing a device switches its pedal off and on (unless the
 // pedals keep their power).
+//
+// The bridge's latency timer can be modelled (setLatencyTimerModelled): the FT230X passes what the
+// pedal sent to the computer in USB packets of at most PacketPayload bytes, a packet as soon as it
+// is full, and otherwise whatever it holds each time its latency timer runs out, the timer starting
+// again with every packet. So an answer of a few bytes waits for the timer: up to
+// latencyTimerMs() (16 ms unless set otherwise; 1 ms while low latency is on).
 class SimulatedDriver : public FtdiDriver {
     Q_OBJECT
 public:
@@ -54,6 +60,21 @@ public:
     // come out to whoever opens the device next, at the line's pace (as a program that died
     // leaves the pedal). Off (the default), closing a device switches its pedal off and on.
     void setKeepsPower(bool keeps) { m_keepsPower = keeps; }
+    // The latency timer of the bridge (see the class comment). Off by default: answers are
+    // passed on as they arrive.
+    static constexpr int DefaultLatencyTimerMs = 16;
+    static constexpr int LowLatencyTimerMs = 1;
+    static constexpr int PacketPayload = 62; // a 64-byte packet less its two status bytes
+    void setLatencyTimerModelled(bool modelled) { m_latencyModelled = modelled; }
+    // The timer as the device was set up before the editor came (a udev rule may have set 1 ms).
+    void setLatencyTimerSetting(int ms) { m_latencySetting = ms; }
+    // The timer in force now: 1 ms while low latency is on, the setting otherwise.
+    int latencyTimerMs() const { return m_lowLatency ? LowLatencyTimerMs : m_latencySetting; }
+    bool lowLatency() const { return m_lowLatency; }
+    // Makes setLowLatency fail, as a port without the timer (a pseudo-terminal) does.
+    void setRefusesLowLatency(bool refuses) { m_refusesLowLatency = refuses; }
+    // Every setLowLatency call taken, in order (true: on), for tests.
+    const QList<bool>& lowLatencyCalls() const { return m_lowLatencyCalls; }
 
     // The next call of that kind fails with the status, once.
     void failNext(Call call, FtStatus status) { m_failures.insert(call, status); }
@@ -83,6 +104,7 @@ public:
     FtStatus read(FtHandle handle, void* buffer, std::uint32_t count,
                   std::uint32_t* bytesRead) override;
     FtStatus close(FtHandle handle) override;
+    FtStatus setLowLatency(FtHandle handle, bool on) override;
     // The simulated pedal knows when its next answer byte is due, so a wait sleeps until then.
     double msUntilNextByte(FtHandle handle) const override;
 
@@ -99,6 +121,17 @@ private:
     // The pedal behind an open handle, or the status that the call fails with.
     PedalSimulator* pedalFor(FtHandle handle, FtStatus* status);
 
+    // The bridge of an open handle, for the latency timer: when it last sent a packet (the timer
+    // starts again then), and how many of the pedal's bytes it has passed on and not been read.
+    struct Bridge {
+        double lastPacketMs = 0;
+        qsizetype passedOn = 0;
+    };
+    // Brings the bridge up to the pedal's clock: the packets that went since it was last looked at.
+    void advance(Bridge& bridge, const PedalSimulator& pedal) const;
+    // The bytes the driver can read now: all that arrived, or what the bridge passed on.
+    qsizetype readable(FtHandle handle, PedalSimulator& pedal);
+
     PedalSimulator::Clock m_clock;
     std::vector<Device> m_devices;
     std::vector<Device> m_unplugged;
@@ -113,6 +146,12 @@ private:
     std::uint8_t m_stopBits = 0;
     std::uint8_t m_parity = 0;
     bool m_keepsPower = false;
+    bool m_latencyModelled = false;
+    int m_latencySetting = DefaultLatencyTimerMs;
+    bool m_lowLatency = false;
+    bool m_refusesLowLatency = false;
+    QList<bool> m_lowLatencyCalls;
+    QHash<FtHandle, Bridge> m_bridges;
 };
 
 } // namespace gravoc

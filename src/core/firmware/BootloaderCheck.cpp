@@ -58,17 +58,19 @@ AckOutcome BootloaderProtocol::readAckAndData(int count, int boundMs, QByteArray
     return AckOutcome::Ack;
 }
 
+// The check is the editor's own step, not part of the paced protocol: in both modes each of its
+// frames goes out whole, as soon as the answer to the one before it came, with no pause.
 bool BootloaderProtocol::readBlock(std::uint32_t address, int count, QByteArray& block)
 {
     bootAddress = address;
     const QString command = QStringLiteral("the read command");
     if (!lineQuiet(command) ||
-        !sendPaced(QByteArray(reinterpret_cast<const char*>(ReadMemoryCommand), 2), command))
+        !sendWhole(QByteArray(reinterpret_cast<const char*>(ReadMemoryCommand), 2), command))
         return false;
     if (!expectAck(command))
         return false;
     const QString addressWhat = QStringLiteral("the read address");
-    if (!lineQuiet(addressWhat) || !sendPaced(addressFrame(address), addressWhat) ||
+    if (!lineQuiet(addressWhat) || !sendWhole(addressFrame(address), addressWhat) ||
         !expectAck(addressWhat))
         return false;
 
@@ -77,7 +79,7 @@ bool BootloaderProtocol::readBlock(std::uint32_t address, int count, QByteArray&
     const auto n = std::uint8_t(count - 1);
     QByteArray countFrame(1, char(n));
     countFrame.append(char(~n));
-    if (!lineQuiet(countWhat) || !sendPaced(countFrame, countWhat))
+    if (!lineQuiet(countWhat) || !sendWhole(countFrame, countWhat))
         return false;
     QString reply;
     const AckOutcome got = readAckAndData(count, AckTimeoutMs, block, &reply);

@@ -62,7 +62,8 @@ struct BootloaderFailure {
 // Paced (the default), every byte goes alone: it is put at the start of TxBuffer and written with
 // a count of 1, and the pauses go through the Pacer. Fast, each frame goes out whole in one write
 // as soon as the acknowledgement of the one before it came, with no pause: the bootloader
-// acknowledges every frame, and it is that acknowledgement that paces the line. Either way every
+// acknowledges every frame, and it is that acknowledgement that paces the line. The check of the
+// flash (CheckFlash) is the editor's own step and goes the fast way in both modes. Either way every
 // acknowledgement is checked: a NACK, any other byte, a byte out of turn, or a wait past its
 // bound ends the operation at once with false, and lastFailure() says where.
 class BootloaderProtocol : public QObject {
@@ -226,7 +227,9 @@ public:
     // glitch, and a check that gives up after it would let a flash that differs go unseen.
     static constexpr int CheckRereads = 2;
     // Reads the flash back with Read Memory, in blocks of ChunkSize, from FlashStart over the
-    // image (firmwareHex), then the version marker, and compares each block as it comes.
+    // image (firmwareHex), then the version marker, and compares each block as it comes. Paced or
+    // fast, its frames go whole at the acknowledgements' pace: the check is the editor's own step,
+    // not one of the designed ones.
     CheckResult CheckFlash(int version);
     // The blocks CheckFlash reads for the image held: its chunks and the marker.
     int checkBlockCount() const { return chunkCount + 1; }

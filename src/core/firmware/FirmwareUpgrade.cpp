@@ -17,6 +17,29 @@ namespace {
 
 const QString ResourceFolder = QStringLiteral(":/data");
 
+// For the length of an upgrade the bridge's latency timer is at 1 ms: every frame waits for its
+// acknowledgement, and at the timer's usual 16 ms each of those would wait up to that long in the
+// bridge. The timer is put back as it was however the upgrade ends. A port that refuses (a
+// pseudo-terminal) goes on as it is, silently: the console keeps to the frames as designed.
+class LowLatencyDuringUpgrade {
+public:
+    explicit LowLatencyDuringUpgrade(DeviceLink& link) : m_link(link)
+    {
+        m_set = link.SetDeviceLowLatency(true) == FT_OK;
+    }
+    ~LowLatencyDuringUpgrade()
+    {
+        if (m_set)
+            m_link.SetDeviceLowLatency(false);
+    }
+    LowLatencyDuringUpgrade(const LowLatencyDuringUpgrade&) = delete;
+    LowLatencyDuringUpgrade& operator=(const LowLatencyDuringUpgrade&) = delete;
+
+private:
+    DeviceLink& m_link;
+    bool m_set = false;
+};
+
 } // namespace
 
 FirmwareUpgrade::FirmwareUpgrade(DeviceLink& link, Connection& connection, DebugLog& log,
@@ -206,6 +229,7 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::run()
         }
     } running{*this};
 
+    const LowLatencyDuringUpgrade lowLatency(m_link);
     BootloaderProtocol& p = m_protocol;
     p.fast = fast;
     p.SplitFirmwareImage();
@@ -232,7 +256,10 @@ FirmwareUpgrade::Outcome FirmwareUpgrade::run()
             return result == BootloaderProtocol::CheckResult::NotReadable ? checkNotMade() : stop();
     }
 
-    m_pacer.pause(RestartPauseMs);
+    // Paced, the designed pause before Go. Fast has none: the marker's acknowledgement says it
+    // is stored, and the check (when on) has read the flash back.
+    if (!fast)
+        m_pacer.pause(RestartPauseMs);
     // The upgrade is complete only once the pedal has taken Go.
     if (!step(BootloaderStep::Go, [&] { return p.SendGoCommand(); })) {
         // A byte out of turn before the Go command went: nothing of Go was sent.

@@ -19,10 +19,14 @@ class Prompts;
 
 // The firmware upgrade as one procedure, with no window: choose an image by name, load it from the
 // editor's resources, then erase, write every chunk, write the version marker, read the flash back
-// and compare it with what was written (unless `verify` is off), pause, start the new firmware
-// with Go and, once Go is acknowledged, tell the user that the upgrade is complete. A flash that
-// differs gets no Go, and neither does one that could not be read back (the check could not be
-// made): the user is told how to go on without the check.
+// and compare it with what was written (unless `verify` is off), pause (paced only), start the
+// new firmware with Go and, once Go is acknowledged, tell the user that the upgrade is complete. A
+// flash that differs gets no Go, and neither does one that could not be read back (the check could
+// not be made): the user is told how to go on without the check.
+//
+// For its whole length the bridge's latency timer is set to 1 ms (DeviceLink::SetDeviceLowLatency),
+// and put back as it was however it ends: each acknowledgement is passed on at once rather than
+// after up to 16 ms. A port without the timer (a pseudo-terminal) upgrades as it is.
 //
 // It runs on the user-interface thread; its waits let the user interface process events, so a
 // window stays responsive and follows the progress through the signals. A window or a
@@ -77,7 +81,8 @@ public:
     // Read the flash back and compare it before Go (on by default).
     bool verify = true;
     // Frames go out whole with no fixed pauses, paced by the bootloader's acknowledgements
-    // (BootloaderProtocol::fast). Off by default: paced.
+    // (BootloaderProtocol::fast), and Go follows the marker (or the check) without the pause of
+    // RestartPauseMs. Off by default: paced.
     bool fast = false;
 
     // Records the choice of a list item ("Firmware_2") and logs it. An item whose last character

@@ -385,6 +385,13 @@ void PedalSimulator::discardOutput()
     take(available());
 }
 
+double PedalSimulator::byteDueMs(qsizetype index) const
+{
+    if (index < 0 || index >= qsizetype(m_outbox.size()))
+        return -1;
+    return m_outbox[std::size_t(index)].readyAt;
+}
+
 double PedalSimulator::msUntilNextByte() const
 {
     if (m_outbox.empty())

@@ -149,6 +149,9 @@ public:
     void send(const QByteArray& bytes) { enqueue(bytes, 0); }
     // Milliseconds until the next answer byte arrives, or -1 when none is on its way.
     double msUntilNextByte() const;
+    // When the answer byte `index` (0: the oldest not read yet) arrives or arrived, on the
+    // pedal's clock; -1 when there is no such byte. Later bytes never arrive before earlier ones.
+    double byteDueMs(qsizetype index) const;
     // Answers on their way and not read yet are kept up to this many bytes; a pedal asked faster
     // than its line can carry the answers (or whose answers nobody reads) loses the newest
     // beyond it, as its UART would. (Bytes queued with send() are not counted against it.)

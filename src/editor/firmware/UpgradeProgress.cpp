@@ -92,6 +92,7 @@ double UpgradeProgress::writingShare() const
 void UpgradeProgress::moved(int done)
 {
     m_done = done;
+    m_lastStepMs = m_pacer.nowMs();
     const double share = writingShare();
     double at = 0;
     if (m_phase == UpgradePhase::Writing) {
@@ -112,19 +113,50 @@ void UpgradeProgress::update(int value)
     emit changed();
 }
 
+double UpgradeProgress::checkBlocks(int from, int to) const
+{
+    constexpr double Full = BootloaderProtocol::ChunkSize + CheckFrameBytes;
+    const qsizetype imageSize = m_upgrade.image().size();
+    double blocks = 0;
+    for (int i = std::max(from, 0); i < to; ++i) {
+        const qsizetype data =
+            i == m_checks - 1
+                ? BootloaderProtocol::VersionMarkerBytes
+                : std::clamp<qsizetype>(imageSize - qsizetype(i) * BootloaderProtocol::ChunkSize, 0,
+                                        BootloaderProtocol::ChunkSize);
+        blocks += (double(data) + CheckFrameBytes) / Full;
+    }
+    return blocks;
+}
+
 std::optional<qint64> UpgradeProgress::msLeft() const
 {
     if (m_done <= 0 || (m_phase != UpgradePhase::Writing && m_phase != UpgradePhase::Checking))
         return std::nullopt;
-    const double perStep = std::max(0.0, m_pacer.nowMs() - m_phaseStartMs) / m_done;
+    // The pace of the steps done so far; the step under way has had part of its time already.
+    const double perStep = std::max(0.0, m_lastStepMs - m_phaseStartMs) / m_done;
+    const double underWay = std::max(0.0, m_pacer.nowMs() - m_lastStepMs);
     double left = 0;
+    // The time of a full block read back.
+    double blockMs = 0;
     if (m_phase == UpgradePhase::Writing) {
-        const int perChunk = m_upgrade.fast ? FastChecksPerChunk : PacedChecksPerChunk;
-        left = perStep * std::max(0, m_chunks - m_done) + perStep / perChunk * m_checks;
+        blockMs = perStep / (m_upgrade.fast ? FastChecksPerChunk : PacedChecksPerChunk);
+        left = perStep * std::max(0, m_chunks - m_done) + blockMs * m_checks;
     } else {
-        left = perStep * std::max(0, m_checks - m_done);
+        const double done = checkBlocks(0, m_done);
+        blockMs = done > 0 ? perStep * m_done / done : 0;
+        left = blockMs * checkBlocks(m_done, m_checks);
     }
-    return qint64(std::ceil(left)) + FirmwareUpgrade::RestartPauseMs;
+    // Then Go. Paced: the pause before it, and its two frames with their pauses. Fast: no pause,
+    // and its two frames on the wire (the command, the address and their answers).
+    if (m_upgrade.fast) {
+        constexpr double GoBytes = 2 + 5 + 2;
+        left += blockMs * GoBytes / (BootloaderProtocol::ChunkSize + CheckFrameBytes);
+    } else {
+        left += FirmwareUpgrade::RestartPauseMs + 2 * BootloaderProtocol::GoPauseMs +
+                7 * BootloaderProtocol::BytePauseMs;
+    }
+    return qint64(std::ceil(std::max(0.0, left - underWay)));
 }
 
 QString UpgradeProgress::barFormat() const

@@ -29,9 +29,13 @@ public:
     // The bar's range: fine enough that every chunk moves it.
     static constexpr int Range = 1000;
     // How many blocks read back take the time of one chunk written: paced, a chunk waits after
-    // each of its bytes; fast, both are frames on the wire of about the same length.
+    // each of its bytes; fast, both are frames on the wire of about the same length. (The read-back
+    // goes at the answers' pace in both modes.)
     static constexpr int PacedChecksPerChunk = 3;
     static constexpr int FastChecksPerChunk = 1;
+    // Besides its data a block read back takes about a dozen bytes on the wire: the read command,
+    // the address, the count and their answers.
+    static constexpr int CheckFrameBytes = 12;
 
     UpgradeProgress(FirmwareUpgrade& upgrade, const Pacer& pacer, QObject* parent = nullptr);
 
@@ -59,6 +63,9 @@ private:
     void update(int value);
     // The share of the bar the writing takes, with `checks` blocks to read back after it.
     double writingShare() const;
+    // The check's blocks from `from` to the end, counted in full blocks by their time on the wire:
+    // the last chunk's block and the marker's are short.
+    double checkBlocks(int from, int to) const;
 
     FirmwareUpgrade& m_upgrade;
     const Pacer& m_pacer;
@@ -68,6 +75,9 @@ private:
     int m_checks = 0;
     int m_done = 0;
     double m_phaseStartMs = 0;
+    // When the last step of the phase (a chunk, a block) was done: the pace is measured up to
+    // there, so a step under way does not count as a slow one.
+    double m_lastStepMs = 0;
     // The time one chunk took, once measured: the check still to come is told from it.
     std::optional<double> m_msPerChunk;
 };

@@ -1,4 +1,4 @@
-// A stand-in for the FTDI D2XX library: the ten calls the editor makes, answered from an
+// A stand-in for the FTDI D2XX library: the twelve calls the editor makes, answered from an
 // in-memory table of devices, plus fake_ft_* calls with which a test plays the devices' part.
 //
 // It answers like the real library where the editor depends on it: the FT_ListDevices flags and
@@ -6,7 +6,8 @@
 // and closed devices, and reads that take only what is waiting.
 //
 // Built with FAKE_FTD2XX_WITHOUT_READ it leaves FT_Read out, to stand for a library too old or
-// foreign to drive the pedal.
+// foreign to drive the pedal; with FAKE_FTD2XX_WITHOUT_LATENCY it leaves out the latency timer's
+// two calls, which the pedal can do without.
 
 #include <algorithm>
 #include <cstdint>
@@ -60,6 +61,10 @@ struct Device {
     // Written by the host but still in the driver's transmit queue (see fake_ft_hold_tx): a
     // transmit purge drops these, and FT_GetStatus counts them.
     std::deque<unsigned char> held;
+    // The bridge's latency timer in milliseconds; it outlasts a close, as in the chip.
+    unsigned char latencyMs = 16;
+    // Every value FT_SetLatencyTimer set, in order.
+    std::vector<unsigned char> latencySets;
 };
 
 struct State {
@@ -272,6 +277,28 @@ FAKE_EXPORT FakeStatus FAKE_CALL FT_Read(FakeHandle handle, void* buffer, FakeDw
 }
 #endif
 
+#if !defined(FAKE_FTD2XX_WITHOUT_LATENCY)
+FAKE_EXPORT FakeStatus FAKE_CALL FT_SetLatencyTimer(FakeHandle handle, unsigned char timerMs)
+{
+    FAKE_HANDLE_CALL("FT_SetLatencyTimer")
+    // The chip takes 1 to 255 ms (0 on the oldest parts only).
+    if (timerMs == 0)
+        return kInvalidParameter;
+    device->latencyMs = timerMs;
+    device->latencySets.push_back(timerMs);
+    return kOk;
+}
+
+FAKE_EXPORT FakeStatus FAKE_CALL FT_GetLatencyTimer(FakeHandle handle, unsigned char* timerMs)
+{
+    FAKE_HANDLE_CALL("FT_GetLatencyTimer")
+    if (timerMs == nullptr)
+        return kInvalidParameter;
+    *timerMs = device->latencyMs;
+    return kOk;
+}
+#endif
+
 FAKE_EXPORT FakeStatus FAKE_CALL FT_Close(FakeHandle handle)
 {
     FAKE_HANDLE_CALL("FT_Close")
@@ -375,4 +402,29 @@ FAKE_EXPORT unsigned fake_ft_open_count()
     State& s = state();
     std::lock_guard lock(s.mutex);
     return static_cast<unsigned>(s.handles.size());
+}
+
+// The latency timer of the device attached `index`-th, and how many values FT_SetLatencyTimer set
+// on it; *sets receives up to `cap` of them, oldest first.
+FAKE_EXPORT unsigned fake_ft_latency_timer(unsigned index, unsigned char* sets, unsigned cap,
+                                           unsigned* setCount)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (index >= s.devices.size())
+        return 0;
+    const Device& device = s.devices[index];
+    const std::size_t n = std::min<std::size_t>(cap, device.latencySets.size());
+    std::copy_n(device.latencySets.begin(), n, sets);
+    *setCount = static_cast<unsigned>(device.latencySets.size());
+    return device.latencyMs;
+}
+
+// Sets the latency timer of the device attached `index`-th, as a tool or a udev rule would have.
+FAKE_EXPORT void fake_ft_set_latency_timer(unsigned index, unsigned char timerMs)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (index < s.devices.size())
+        s.devices[index].latencyMs = timerMs;
 }

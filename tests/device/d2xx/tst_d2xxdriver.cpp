@@ -30,6 +30,9 @@ struct FakeControl {
     void (*failNext)(const char* callName, unsigned status) = nullptr;
     unsigned (*openCount)() = nullptr;
     void (*holdTx)(long perStatus) = nullptr;
+    unsigned (*latencyTimer)(unsigned index, unsigned char* sets, unsigned cap,
+                             unsigned* setCount) = nullptr;
+    void (*setLatencyTimer)(unsigned index, unsigned char timerMs) = nullptr;
 };
 
 constexpr char kSerialA[] = "GV000001";
@@ -104,8 +107,13 @@ private slots:
     void reportsLostDeviceOnce_data();
     void reportsLostDeviceOnce();
     void theWatchFindsAnIdleLossAndTheDeviceList();
+    void lowLatencySetsAndPutsBackTheTimer_data();
+    void lowLatencySetsAndPutsBackTheTimer();
+    void aLibraryWithoutTheTimerDrivesThePedal();
 
 private:
+    // Pedal A's latency timer, and every value set on it so far.
+    int latencyOfA(QList<int>* sets = nullptr);
     void attachPedals();
     FtHandle openPedalA();
 
@@ -130,6 +138,21 @@ void TestD2xxDriver::initTestCase()
     QVERIFY(resolve("fake_ft_fail_next", m_fake.failNext));
     QVERIFY(resolve("fake_ft_open_count", m_fake.openCount));
     QVERIFY(resolve("fake_ft_hold_tx", m_fake.holdTx));
+    QVERIFY(resolve("fake_ft_latency_timer", m_fake.latencyTimer));
+    QVERIFY(resolve("fake_ft_set_latency_timer", m_fake.setLatencyTimer));
+}
+
+int TestD2xxDriver::latencyOfA(QList<int>* sets)
+{
+    unsigned char values[16] = {};
+    unsigned count = 0;
+    const unsigned timer = m_fake.latencyTimer(0, values, sizeof values, &count);
+    if (sets != nullptr) {
+        sets->clear();
+        for (unsigned i = 0; i < std::min<unsigned>(count, sizeof values); ++i)
+            sets->append(values[i]);
+    }
+    return int(timer);
 }
 
 void TestD2xxDriver::init()
@@ -573,4 +596,73 @@ void TestD2xxDriver::theWatchFindsAnIdleLossAndTheDeviceList()
     QCOMPARE(devices.first().serialNumber, QByteArray(kSerialA));
     watch.look();
     QCOMPARE(changed.count(), 1);
+}
+
+void TestD2xxDriver::lowLatencySetsAndPutsBackTheTimer_data()
+{
+    QTest::addColumn<int>("before");     // the timer as the pedal came
+    QTest::addColumn<QString>("ending"); // how the low latency ends: "off" or "close"
+    QTest::newRow("the chip's 16 ms, put back") << 16 << "off";
+    QTest::newRow("40 ms set by another program, put back") << 40 << "off";
+    QTest::newRow("1 ms already, put back") << 1 << "off";
+    QTest::newRow("16 ms, put back by the close") << 16 << "close";
+}
+
+void TestD2xxDriver::lowLatencySetsAndPutsBackTheTimer()
+{
+    QFETCH(int, before);
+    QFETCH(QString, ending);
+    const FtHandle handle = openPedalA();
+    m_fake.setLatencyTimer(0, static_cast<unsigned char>(before));
+    QList<int> sets;
+
+    QCOMPARE(m_driver->setLowLatency(handle, true), FT_OK);
+    QCOMPARE(latencyOfA(&sets), 1);
+    // Asked again while on: the value from before is still the one kept.
+    QCOMPARE(m_driver->setLowLatency(handle, true), FT_OK);
+    QCOMPARE(latencyOfA(), 1);
+
+    if (ending == QLatin1String("close"))
+        QCOMPARE(m_driver->close(handle), FT_OK);
+    else
+        QCOMPARE(m_driver->setLowLatency(handle, false), FT_OK);
+    QCOMPARE(latencyOfA(&sets), before);
+    QCOMPARE(sets, (QList<int>{1, 1, before}));
+    if (ending == QLatin1String("close"))
+        return;
+    // Nothing kept any more: a second "off" and the close set nothing.
+    QCOMPARE(m_driver->setLowLatency(handle, false), FT_OK);
+    QCOMPARE(m_driver->close(handle), FT_OK);
+    QCOMPARE(latencyOfA(&sets), before);
+    QCOMPARE(sets.size(), 3);
+}
+
+// A library without the latency timer's calls loads and drives the pedal; low latency is refused,
+// and putting back what was never set is no failure.
+void TestD2xxDriver::aLibraryWithoutTheTimerDrivesThePedal()
+{
+    QLibrary library(QStringLiteral(FAKE_FTD2XX_NOLATENCY_PATH));
+    QVERIFY2(library.load(), qPrintable(library.errorString()));
+    const auto addDevice =
+        reinterpret_cast<void (*)(const char*, const char*)>(library.resolve("fake_ft_add_device"));
+    const auto pushRx =
+        reinterpret_cast<void (*)(const void*, unsigned)>(library.resolve("fake_ft_push_rx"));
+    QVERIFY(addDevice && pushRx);
+    QVERIFY(!library.resolve("FT_SetLatencyTimer"));
+    QString whyNot;
+    const std::unique_ptr<D2xxDriver> driver =
+        D2xxDriver::load(QStringLiteral(FAKE_FTD2XX_NOLATENCY_PATH), &whyNot);
+    QVERIFY2(driver, qPrintable(whyNot));
+    addDevice(kSerialA, "Gravoc pedal");
+    FtHandle handle = 0;
+    QCOMPARE(driver->openEx(kSerialA, FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
+
+    QCOMPARE(driver->setLowLatency(handle, true), FT_OTHER_ERROR);
+    const char ack = 0x79;
+    pushRx(&ack, 1);
+    std::uint32_t waiting = 0;
+    QCOMPARE(driver->getQueueStatus(handle, &waiting), FT_OK);
+    QCOMPARE(waiting, 1u);
+    QCOMPARE(driver->setLowLatency(handle, false), FT_OK);
+    QCOMPARE(driver->close(handle), FT_OK);
 }

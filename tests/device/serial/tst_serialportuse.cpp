@@ -34,6 +34,7 @@ private slots:
     void anyPortPathOpens_data();
     void anyPortPathOpens();
     void bytesSentUnaskedStayBounded();
+    void aPseudoTerminalRefusesLowLatencyAndGoesOn();
 
 private:
     std::unique_ptr<PseudoTerminal> m_pty;
@@ -163,6 +164,28 @@ void TestSerialPortUse::bytesSentUnaskedStayBounded()
     QCOMPARE(m_driver->read(handle, got.data(), std::uint32_t(got.size()), &n), FT_OK);
     got.truncate(n);
     QCOMPARE(got, answer);
+}
+
+// A pseudo-terminal has no latency timer: low latency is refused, the port stays as it was, and
+// it goes on carrying bytes both ways; putting back what was never set is no failure.
+void TestSerialPortUse::aPseudoTerminalRefusesLowLatencyAndGoesOn()
+{
+    FtHandle handle = 0;
+    QCOMPARE(m_driver->openEx(m_pty->slavePath().toUtf8().constData(), FT_OPEN_BY_SERIAL_NUMBER,
+                              &handle),
+             FT_OK);
+    QCOMPARE(m_driver->setLowLatency(handle, true), FT_OTHER_ERROR);
+    QCOMPARE(m_driver->setLowLatency(handle + 1000, true), FT_INVALID_HANDLE);
+
+    const QByteArray frame("\x31\xCE", 2);
+    std::uint32_t written = 0;
+    QCOMPARE(m_driver->write(handle, frame.constData(), 2, &written), FT_OK);
+    QCOMPARE(m_pty->readMaster(2, 300), frame);
+    QVERIFY(m_pty->writeMaster(QByteArray(1, char(0x79))));
+    QCOMPARE(waitForQueue(*m_driver, handle, 1), 1u);
+
+    QCOMPARE(m_driver->setLowLatency(handle, false), FT_OK);
+    QCOMPARE(m_driver->close(handle), FT_OK);
 }
 
 QTEST_GUILESS_MAIN(TestSerialPortUse)
