@@ -15,6 +15,7 @@
 #include "device/DeviceLink.h"
 #include "device/DriverFactory.h"
 #include "device/Pacer.h"
+#include "firmware/FirmwareUpgradeWindow.h"
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterModel.h"
 #include "widgets/ArcDial.h"
@@ -138,6 +139,77 @@ class TestPedalOverPty : public QObject {
     Q_OBJECT
 
 private slots:
+    // The settings kept before a firmware upgrade come back after it, as a player meets it: the
+    // pedal holds Input Level 700 and Range 5; the upgrade's erase takes both; the next read
+    // offers the kept settings, Yes sends the level, and the words say that Range, which no
+    // message sets, was not put back.
+    void keptSettingsComeBackAfterAnUpgrade()
+    {
+        PedalProcess pedal;
+        QVERIFY(pedal.start({QStringLiteral("--hold"), QStringLiteral("Input Level=700"),
+                             QStringLiteral("--hold"), QStringLiteral("Range=5")}));
+        Editor e(pedal.port);
+        TformMain& m = e.main();
+        m.ui().TimerCheckWebVersion->stop();
+        const auto shown = [&](int index) { return e.parameters.value(index); };
+        m.ui().menuConnect->trigger(); // Read on Connect
+        QCOMPARE(shown(11), 700u << 13);
+        QCOMPARE(shown(10), 5u);
+
+        if (!m.ui().menuFastUpgrade->isChecked())
+            m.ui().menuFastUpgrade->trigger(); // the test's time: the pedal sets no pace here
+        m.ui().menuFirmwareUpgradeMode->trigger(); // keeps the settings
+        QVERIFY2(m.ui().lblStatus->toolTip().contains(QStringLiteral("Settings backup kept")),
+                 qPrintable(m.ui().lblStatus->toolTip()));
+        m.ui().menuDisconnect->trigger();
+        m.ui().menuConnect->trigger(); // the bootloader
+        QCOMPARE(e.prompts.messages,
+                 QStringList{QStringLiteral(
+                     "Connection to bootloader succeeded, ready for firmware upgrade")});
+        e.prompts.messages.clear();
+        QVERIFY(m.ui().menuStartFirmwareUpgrade->isEnabled());
+        m.ui().menuStartFirmwareUpgrade->trigger();
+        TformFirmwareUpgrade& w = *e.windows->formFirmwareUpgrade;
+        QVERIFY(w.isVisible());
+        w.btnUpgradeFirmware->click(); // the carried firmware, chosen as the only one
+        QCOMPARE(e.prompts.messages,
+                 QStringList{QStringLiteral("Firmware Upgrade Complete, device will now restart")});
+        w.close();
+        e.prompts.messages.clear();
+
+        // Upgrade Mode went off with the upgrade; the port stays open.
+        QVERIFY(!e.connection->firmwareUpgradeMode);
+        m.ui().menuDisconnect->trigger();
+        pedal.messages(0);
+        pedal.received.clear();
+        e.prompts.answers.enqueue(true);
+        m.ui().menuConnect->trigger(); // reads the factory values, and offers the kept ones
+        QCOMPARE(e.prompts.questions.size(), 1);
+        const QString question = e.prompts.questions.first();
+        QVERIFY2(question.contains(QStringLiteral("Input Level 0 \u2192 700")),
+                 qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral(
+                     "Not restored:\nRange (the backup holds 5, the pedal 0): no message sets it")),
+                 qPrintable(question));
+        QCOMPARE(question.count(QStringLiteral("Range")), 1);
+        // The words: put back, except Range; the level went out, and the pedal reports it.
+        QVERIFY2(m.ui().lblStatus->text().contains(QStringLiteral("except Range")),
+                 qPrintable(m.ui().lblStatus->text()));
+        QVERIFY2(m.ui().lblStatus->text().contains(QStringLiteral("ut back")),
+                 qPrintable(m.ui().lblStatus->text()));
+        QVERIFY2(m.ui().lblStatus->toolTip().contains(QStringLiteral("no message sets it")),
+                 qPrintable(m.ui().lblStatus->toolTip()));
+        QVERIFY(pedal.messages(8).contains(QStringLiteral("rx 01000A00578000")));
+        QCOMPARE(shown(11), 700u << 13);
+        QCOMPARE(shown(10), 0u);
+        // The closing message names what the pedal now reports, and Range only as not restored.
+        QCOMPARE(e.prompts.messages.size(), 1);
+        const QString end = e.prompts.messages.first();
+        QVERIFY2(end.contains(QStringLiteral("The pedal now reports:\nInput Level 0 \u2192 700")),
+                 qPrintable(end));
+        QVERIFY2(!end.contains(QStringLiteral("Range 0")), qPrintable(end));
+    }
+
     void connectRequestMidiDisconnect()
     {
         PedalProcess pedal;

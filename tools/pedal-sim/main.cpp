@@ -3,6 +3,7 @@
 // one line for every message the pedal receives and every frame its bootloader receives.
 
 #include "PtyPedalServer.h"
+#include "parameters/PlayerValues.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -241,6 +242,12 @@ int main(int argc, char* argv[])
         QStringLiteral("keep-power"),
         QStringLiteral("The pedal has its own power: closing the port does not switch it off, and "
                        "its bootloader stays inside the frame it was reading."));
+    const QCommandLineOption hold(
+        QStringLiteral("hold"),
+        QStringLiteral("Start holding this value, as if set on the pedal, in the units the "
+                       "settings window shows (\"Input Level=700\", Range=5). May be given more "
+                       "than once."),
+        QStringLiteral("name=value"));
     const QCommandLineOption link(
         QStringLiteral("link"),
         QStringLiteral("Keep a symbolic link at this path to the port while the pedal is plugged "
@@ -255,7 +262,7 @@ int main(int argc, char* argv[])
                        ignoreAddress, uploadAnswer, firmwareVersion, exitOnStdinEof,
                        bootloader,    nackAtFrame,  silentFromFrame, garbageAtFrame,
                        eraseMs,       writeMs,      dumpFlashTo,     keepPower,
-                       link});
+                       link,          hold});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         fail(QStringLiteral("unexpected argument \"%1\"")
@@ -305,6 +312,23 @@ int main(int argc, char* argv[])
         bootFaults.writeMs = numberOption(parser, writeMs, MaxMs);
     if (parser.isSet(bootloader))
         server.pedal().setBootPinHeld(true);
+    for (const QString& held : parser.values(hold)) {
+        const qsizetype equals = held.indexOf(QLatin1Char('='));
+        const std::optional<int> index =
+            equals > 0 ? parameterIndexByName(held.left(equals)) : std::nullopt;
+        QString why;
+        const std::optional<std::uint32_t> value =
+            index ? deviceValueOfText(*index, held.mid(equals + 1), &why) : std::nullopt;
+        if (!index || !value)
+            fail(QStringLiteral("--hold takes NAME=VALUE with a parameter's name and a value it "
+                                "takes, not \"%1\" %2")
+                     .arg(held, why));
+        PedalState& state = server.pedal().state();
+        if (std::size_t(*index) == PedalState::RangeIndex)
+            state.range = *value;
+        else
+            state.valueByAddress[state.parameterAddresses[std::size_t(*index)]] = *value;
+    }
 
     const QString linkPath = parser.value(link);
     if (!server.open())
