@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTest>
 
 using namespace gravoc;
 using namespace gravoc::test;
@@ -94,6 +95,109 @@ private slots:
             QVERIFY2(label->toolTip().contains(reason), qPrintable(label->toolTip()));
         // The whole line, then one line a parameter not taken.
         QCOMPARE(label->toolTip().split(QLatin1Char('\n')).size(), 1 + reasons.size());
+    }
+
+    // The case seen: Paste Preset with Dry 600 and Low Pass 10, Enable All Parameters off. Both
+    // dials keep their own value and carry a mark whose tooltip gives the reason and what to do,
+    // until the dial's value is next set or sent.
+    void theDialsThatKeptTheirValueAreMarked_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QStringList>("marked"); // the dials still marked after it
+        const QStringList both{QStringLiteral("dialDry"), QStringLiteral("dialLowPass")};
+        QTest::newRow("nothing more") << "" << both;
+        QTest::newRow("a read") << "read" << QStringList();
+        QTest::newRow("Dry unlocked and turned") << "turn" << QStringList{"dialLowPass"};
+        QTest::newRow("Dry unlocked and typed") << "type" << QStringList{"dialLowPass"};
+        QTest::newRow("another dial turned") << "turn Input Level" << both;
+        QTest::newRow("the next paste") << "paste" << QStringList();
+        QTest::newRow("undo") << "undo" << QStringList();
+    }
+    void theDialsThatKeptTheirValueAreMarked()
+    {
+        QFETCH(QString, then);
+        QFETCH(QStringList, marked);
+        Session t;
+        PresetValues wanted = currentValues(t.e.parameters);
+        const PresetValues before = wanted;
+        wanted[0] = 600u << 13;  // Dry 600
+        wanted[5] = 10;          // Low Pass 10
+        wanted[11] = 700u << 13; // Input Level 700, taken, so that Undo has a step
+        QGuiApplication::clipboard()->setText(presetTextLine(wanted));
+        t.e.main().ui().menuPastePreset->trigger();
+        PresetValues taken = before;
+        taken[11] = wanted[11];
+        QCOMPARE(currentValues(t.e.parameters), taken);
+        QCOMPARE(t.sent(), QStringList{"01000A00578000"});
+
+        ArcDial* dry = dialNamed(t.s(), QStringLiteral("dialDry"));
+        ArcDial* lowPass = dialNamed(t.s(), QStringLiteral("dialLowPass"));
+        QVERIFY(dry->isNotTaken());
+        QVERIFY(lowPass->isNotTaken());
+        const QString dryTip = dry->toolTip();
+        QVERIFY2(dryTip.contains(QStringLiteral("Not taken (locked): the dial kept its value, not "
+                                                "the 600 asked. Tick Settings &gt; Enable All "
+                                                "Parameters")),
+                 qPrintable(dryTip));
+        QVERIFY2(lowPass->toolTip().contains(
+                     QStringLiteral("Not taken (the pedal's own setting, which the editor "
+                                    "does not send): the dial shows the pedal's value, not "
+                                    "the 10 asked. Set it on the pedal.")),
+                 qPrintable(lowPass->toolTip()));
+        QVERIFY(dry->accessibleDescription().contains(QStringLiteral("Not taken (locked)")));
+
+        ArcDial* input = dialNamed(t.s(), QStringLiteral("dialInputLevel"));
+        if (then == QLatin1String("read")) {
+            t.request();
+        } else if (then == QLatin1String("turn") || then == QLatin1String("type")) {
+            t.e.main().ui().menuEnableAllParameters->trigger();
+            QVERIFY(dry->isEnabled());
+            if (then == QLatin1String("turn"))
+                QTest::keyClick(dry, Qt::Key_Up);
+            else
+                QVERIFY(t.s().enterDialValue(dry, QStringLiteral("600")));
+            QVERIFY(!t.sent().isEmpty());
+        } else if (then == QLatin1String("turn Input Level")) {
+            QTest::keyClick(input, Qt::Key_Up);
+            QVERIFY(!t.sent().isEmpty());
+        } else if (then == QLatin1String("paste")) {
+            PresetValues next = before;
+            next[11] = 600u << 13;
+            QGuiApplication::clipboard()->setText(presetTextLine(next));
+            t.e.main().ui().menuPastePreset->trigger();
+        } else if (then == QLatin1String("undo")) {
+            t.e.main().ui().menuUndo->trigger();
+        }
+        QStringList still;
+        for (const ArcDial* dial : t.s().findChildren<ArcDial*>()) {
+            if (dial->isNotTaken())
+                still << dial->objectName();
+        }
+        still.sort();
+        QCOMPARE(still, marked);
+        if (!marked.contains(QStringLiteral("dialDry")))
+            QVERIFY(!dry->toolTip().contains(QStringLiteral("Not taken")));
+    }
+
+    // A paste with no pedal to send to: the dials it changed show its values, and each says that
+    // the pedal does not have them, and what comes next.
+    void aPasteNotSentIsMarked()
+    {
+        Session t;
+        t.request();
+        t.e.main().ui().menuDisconnect->trigger();
+        PresetValues wanted = currentValues(t.e.parameters);
+        wanted[11] = 600u << 13;
+        QGuiApplication::clipboard()->setText(presetTextLine(wanted));
+        t.e.main().ui().menuPastePreset->trigger();
+        QCOMPARE(currentValues(t.e.parameters), wanted);
+        const ArcDial* input = dialNamed(t.s(), QStringLiteral("dialInputLevel"));
+        QVERIFY(input->isNotTaken());
+        QVERIFY2(input->toolTip().contains(QStringLiteral(
+                     "Not sent (no pedal connected): the pedal does not have 600. The next "
+                     "Request offers to send it.")),
+                 qPrintable(input->toolTip()));
+        QVERIFY(!dialNamed(t.s(), QStringLiteral("dialDry"))->isNotTaken());
     }
 
     void aWrongLineChangesNothing_data()

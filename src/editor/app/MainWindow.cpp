@@ -5,6 +5,7 @@
 #include "app/BusyCommands.h"
 #include "app/ErrorHandler.h"
 #include "app/PrintConsole.h"
+#include "backup/BackupController.h"
 #include "base/Prompts.h"
 #include "connection/ConnectionController.h"
 #include "firmware/FirmwareController.h"
@@ -106,6 +107,10 @@ void TformMain::setSettingsWindow(TformFXsettings* settings)
     if (!settings)
         return;
     settings->setHistory(m_editHistory);
+    // What a restore did not put back is marked on the dials, as what a preset did not take.
+    if (m_backups)
+        connect(m_backups, &BackupController::dialsNotRestored, settings,
+                &TformFXsettings::markNotTaken);
     // The settings window shows the compare and switches it as the menu item does.
     connect(m_presets, &PresetController::compareChanged, settings, &TformFXsettings::showCompare);
     connect(settings->btnCompare, &QPushButton::clicked, this, [this, settings] {

@@ -74,7 +74,7 @@ void TformMain::addMenusAndKeys()
     // Redo close the Settings menu, whose values they take back.
     m_editHistory = new EditHistory(this);
     m_editHistory->setApply(
-        [this](const PresetValues& values) { m_presets->ApplyPresetValues(values); });
+        [this](const PresetValues& values) { m_presets->applyAndMark(values); });
     m_presets->setHistory(m_editHistory);
     m_ui.menuSettings->addSeparator();
     m_ui.menuUndo = newItem(m_ui.menuSettings, "menuUndo", QStringLiteral("&Undo"),

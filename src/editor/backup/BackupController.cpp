@@ -20,6 +20,7 @@
 #include "device/DeviceInformation.h"
 #include "device/HexText.h"
 #include "parameters/ParameterModel.h"
+#include "parameters/PlayerValues.h"
 #include "presets/PresetFiles.h"
 #include "procedures/PedalProcedures.h"
 #include "widgets/StatusLine.h"
@@ -264,12 +265,14 @@ bool BackupController::restore(const DeviceBackup& backup, const QString& source
             if (!plan.notRestored.isEmpty())
                 m_status.show(QStringLiteral("Kept settings: nothing to put back") + except,
                               lines(plan.notRestored));
+            markNotRestored(plan, {}, backup, held);
             return true;
         }
         m_context.prompts.showMessage(
             QStringLiteral("Nothing was sent: the pedal holds %1 already.").arg(source) +
             notRestoredText(plan));
         m_status.show(QStringLiteral("Restore: nothing to send"));
+        markNotRestored(plan, {}, backup, held);
         return true;
     }
     const QStringList changes = restoreChanges(backup, held, parameters.get());
@@ -292,6 +295,7 @@ bool BackupController::restore(const DeviceBackup& backup, const QString& source
     if (!m_connection.btnRequestClick() || !m_connection.information())
         return false;
     const DeviceBackup now = m_connection.information()->fields;
+    markNotRestored(plan, report.notTaken, backup, now);
     if (!outcome.done()) {
         m_status.show(words.notAllTaken(), report.notTaken.join(QLatin1Char('\n')));
         return false;
@@ -302,6 +306,22 @@ bool BackupController::restore(const DeviceBackup& backup, const QString& source
         notRestoredText(plan));
     m_status.show(words.done() + except, lines(plan.notRestored));
     return true;
+}
+
+void BackupController::markNotRestored(const RestorePlan& plan, const QStringList& notTaken,
+                                       const DeviceBackup& backup, const DeviceBackup& now)
+{
+    NotTakenMarks marks;
+    for (const QString& name : plan.notRestoredNames) {
+        if (const std::optional<int> n = parameterIndexByName(name))
+            marks.insert(*n, notTakenText(NotTakenWhy::NoMessage, *n, backup.values[*n]));
+    }
+    for (const QString& name : notTaken) {
+        if (const std::optional<int> n = parameterIndexByName(name))
+            marks.insert(*n, notTakenText(NotTakenWhy::PedalKept, *n, backup.values[*n],
+                                          playerValueText(*n, now.values[*n])));
+    }
+    emit dialsNotRestored(marks);
 }
 
 void BackupController::keepInHistory(const DeviceInformation& information)

@@ -95,6 +95,8 @@ template <typename Parameter> void TformFXsettings::dialTurned(ArcDial* dial, Pa
     if (m_showingRecord)
         return;
     const PresetValues before = currentValues(m_context.parameters);
+    // A turn sets the value: the mark of a value not taken goes.
+    dial->clearNotTaken();
     turnFromShownValue(dial, from, parameter.value);
     parameter.value = SendDialValue(dial, parameter.address);
     refreshReadouts();
@@ -228,6 +230,8 @@ void TformFXsettings::showDeviceInformation(const DeviceInformation& information
             replaced[n] = shown;
     }
     m_lastReadDifferences = valueDifferences(replaced, reportedValues);
+    // The pedal's own values now stand on every dial: no mark of a value not taken is left.
+    markNotTaken({});
     m_known.reported(reportedValues);
     for (int n = 0; n < ParameterCount; ++n)
         p.setValue(n, reportedValues[n]);

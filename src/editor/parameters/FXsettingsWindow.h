@@ -3,6 +3,7 @@
 #include "app/EditorContext.h"
 #include "device/DeviceInformation.h"
 #include "parameters/KnownPedalValues.h"
+#include "parameters/NotTaken.h"
 #include "parameters/ParameterMessages.h"
 #include "parameters/ParameterModel.h"
 #include "procedures/PedalProcedures.h"
@@ -108,6 +109,10 @@ public:
     KnownPedalValues& knownPedalValues() { return m_known; }
     QString dialMark(const ArcDial* dial) const;
     void refreshMarks();
+    // The dials that kept their own value where the last preset, paste, undo, compare or restore
+    // asked for another: each carries a mark whose tooltip says why and what to do; every other
+    // dial's mark goes. A turn or a typed value takes its dial's mark away, a record all of them.
+    void markNotTaken(const NotTakenMarks& marks);
     // The values the window showed that the last record replaced, where the pedal was known to
     // hold them otherwise or they had been changed here unsent: "Dry 700 → 0".
     const QStringList& lastReadDifferences() const { return m_lastReadDifferences; }

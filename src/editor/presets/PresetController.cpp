@@ -171,7 +171,7 @@ void PresetController::applyPresetValues(const PresetValues& values, const QStri
     if (m_compareEdits)
         endCompare();
     const PresetValues before = currentValues(m_context.parameters);
-    const int sent = ApplyPresetValues(values);
+    const int sent = applyAndMark(values);
     const PresetValues after = currentValues(m_context.parameters);
     // What the pedal now holds, as far as the editor sent it, is what a compare goes back to.
     if (m_formFXsettings)
@@ -302,7 +302,7 @@ void PresetController::compareClick()
     if (m_compareEdits) {
         const PresetValues edits = *m_compareEdits;
         m_compareEdits.reset();
-        const int sent = ApplyPresetValues(edits);
+        const int sent = applyAndMark(edits);
         if (m_history)
             m_history->changed(-1, QStringLiteral("End Compare"), shown,
                                currentValues(m_context.parameters));
@@ -320,7 +320,7 @@ void PresetController::compareClick()
         showCompareState({});
         return;
     }
-    const int sent = ApplyPresetValues(*reference);
+    const int sent = applyAndMark(*reference);
     m_compareEdits = shown;
     if (m_history) {
         m_history->changed(-1, QStringLiteral("Compare"), shown,
@@ -332,6 +332,31 @@ void PresetController::compareClick()
     m_status.show(sent < 0 ? QStringLiteral("Comparing, not sent") : QStringLiteral("Comparing"),
                   detail);
     showCompareState(detail);
+}
+
+int PresetController::applyAndMark(const PresetValues& values)
+{
+    const PresetValues before = currentValues(m_context.parameters);
+    const int sent = ApplyPresetValues(values);
+    if (!m_formFXsettings)
+        return sent;
+    NotTakenMarks marks;
+    const auto mark = [&](const QStringList& names, NotTakenWhy why) {
+        for (const QString& name : names) {
+            if (const std::optional<int> n = parameterIndexByName(name))
+                marks.insert(*n, notTakenText(why, *n, values[*n]));
+        }
+    };
+    mark(m_lastLocked, NotTakenWhy::Locked);
+    mark(m_lastPedalsOwn, NotTakenWhy::PedalsOwn);
+    // Taken on the screen but not sent: the pedal does not have them either.
+    const PresetValues after = currentValues(m_context.parameters);
+    for (int n = 0; sent < 0 && n < ParameterCount; ++n) {
+        if (after[n] != before[n])
+            marks.insert(n, notTakenText(NotTakenWhy::NotSent, n, values[n], m_lastNotSentWhy));
+    }
+    m_formFXsettings->markNotTaken(marks);
+    return sent;
 }
 
 int PresetController::ApplyPresetValues(const PresetValues& values)

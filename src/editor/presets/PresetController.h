@@ -86,6 +86,10 @@ public:
     // only while "Enable All Parameters" is ticked; the others keep what they show, and the debug
     // console names them.
     int ApplyPresetValues(const std::array<std::uint32_t, 15>& values);
+    // ApplyPresetValues, then each dial that kept its own value, where `values` asked for another,
+    // carries a mark saying why and what to do (TformFXsettings::markNotTaken). Every path that
+    // sets the values (a preset, a paste, an undo, a compare) goes through it.
+    int applyAndMark(const PresetValues& values);
 
     // Settings > Compare: switches the pedal between the edits and the reference (the state
     // the pedal was last known to hold: the last Request, a store or a loaded preset), sending
