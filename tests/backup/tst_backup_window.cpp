@@ -246,7 +246,9 @@ private slots:
         QCOMPARE(onPedal(t, 0), level(700));
         // The end never calls restored what was not.
         QCOMPARE(t.e.main().ui().lblStatus->text(),
-                 QStringLiteral("Status: Settings restored, except Range"));
+                 QStringLiteral("Status: Restored, except Range"));
+        QVERIFY(t.e.main().ui().lblStatus->toolTip().startsWith(
+            QStringLiteral("Status: Settings restored, except Range\n")));
         // The Range dial kept the pedal's value, and says why; Dry, restored, has no mark.
         const ArcDial* range = dialNamed(t.s(), QStringLiteral("dialRange"));
         QVERIFY(range->isNotTaken());

@@ -4,6 +4,7 @@
 #include "SettingsSession.h"
 #include "presets/EditHistory.h"
 #include "presets/PresetText.h"
+#include "widgets/StatusLine.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -59,29 +60,30 @@ private slots:
     void whatAPasteDidNotTakeIsNamed_data()
     {
         QTest::addColumn<QList<int>>("changed"); // parameters given other values
-        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("status");     // what the line says, whole in its width
+        QTest::addColumn<QString>("whole");      // the first line of its tooltip
         QTest::addColumn<QStringList>("reasons");
         const QString locked =
             QStringLiteral("Dry (locked: tick Settings > Enable All Parameters)");
         const QString own =
             QStringLiteral("Low Pass (the pedal's own setting, which the editor does not send)");
-        QTest::newRow("Dry locked") << QList<int>{0}
-                                    << "Status: Preset text: 0 sent; Dry not "
-                                       "taken (locked)"
-                                    << QStringList{locked};
+        QTest::newRow("Dry locked")
+            << QList<int>{0} << "Status: Preset: 0 sent, 1 not taken"
+            << "Status: Preset text: 0 sent; Dry not taken (locked)" << QStringList{locked};
         QTest::newRow("Dry and Low Pass")
-            << QList<int>{0, 5} << "Status: Preset text: 0 sent; 2 not taken"
-            << QStringList{locked, own};
+            << QList<int>{0, 5} << "Status: Preset: 0 sent, 2 not taken"
+            << "Status: Preset text: 0 sent; 2 not taken" << QStringList{locked, own};
         QTest::newRow("Input Level and Dry")
-            << QList<int>{11, 0} << "Status: Preset text: 1 sent; Dry not taken (locked)"
-            << QStringList{locked};
-        QTest::newRow("all taken")
-            << QList<int>{11} << "Status: Preset text: 1 sent" << QStringList();
+            << QList<int>{11, 0} << "Status: Preset: 1 sent, 1 not taken"
+            << "Status: Preset text: 1 sent; Dry not taken (locked)" << QStringList{locked};
+        QTest::newRow("all taken") << QList<int>{11} << "Status: Preset text: 1 sent"
+                                   << "Status: Preset text: 1 sent" << QStringList();
     }
     void whatAPasteDidNotTakeIsNamed()
     {
         QFETCH(QList<int>, changed);
         QFETCH(QString, status);
+        QFETCH(QString, whole);
         QFETCH(QStringList, reasons);
         Session t;
         PresetValues wanted = currentValues(t.e.parameters);
@@ -89,12 +91,15 @@ private slots:
             wanted[n] = n == 5 ? 10 : 600u << 13; // Low Pass 10, a level of 600
         QGuiApplication::clipboard()->setText(presetTextLine(wanted));
         t.e.main().ui().menuPastePreset->trigger();
-        const QLabel* label = t.e.main().ui().lblStatus;
+        const StatusLabel* label = t.e.main().ui().lblStatus;
         QCOMPARE(label->text(), status);
+        QCOMPARE(label->shownText(), status);
         for (const QString& reason : reasons)
             QVERIFY2(label->toolTip().contains(reason), qPrintable(label->toolTip()));
-        // The whole line, then one line a parameter not taken.
-        QCOMPARE(label->toolTip().split(QLatin1Char('\n')).size(), 1 + reasons.size());
+        // The whole news, then one line a parameter not taken.
+        const QStringList tip = label->toolTip().split(QLatin1Char('\n'));
+        QCOMPARE(tip.first(), whole);
+        QCOMPARE(tip.size(), 1 + reasons.size());
     }
 
     // The case seen: Paste Preset with Dry 600 and Low Pass 10, Enable All Parameters off. Both

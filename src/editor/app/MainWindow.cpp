@@ -107,6 +107,19 @@ void TformMain::setSettingsWindow(TformFXsettings* settings)
     if (!settings)
         return;
     settings->setHistory(m_editHistory);
+    // A turn, a typed value or a pitch row is named on the status line once it is done.
+    connect(settings, &TformFXsettings::valueSent, this,
+            [this](const ProcedureOutcome& outcome, const QString& sent) {
+                if (m_presets->takeCompareEndedByTurn()) {
+                    // The compare it ended is the news; what went to the pedal joins the tooltip.
+                    m_statusLine->show(
+                        QString::fromLatin1(PresetController::CompareEndedByTurn),
+                        QString::fromLatin1(PresetController::CompareEndedByTurnDetail) +
+                            QLatin1Char('\n') + sent);
+                    return;
+                }
+                m_statusLine->showOutcome(outcome, sent);
+            });
     // What a restore did not put back is marked on the dials, as what a preset did not take.
     if (m_backups)
         connect(m_backups, &BackupController::dialsNotRestored, settings,

@@ -130,7 +130,10 @@ void BackupController::menuBackUpSettingsClick()
     if (!taken.unusual.isEmpty())
         told += QStringLiteral("\n\nKept as the pedal holds it:\n") + lines(taken.unusual);
     m_context.prompts.showMessage(told);
-    m_status.show(QStringLiteral("Backed up: %1").arg(QFileInfo(fileName).fileName()));
+    // Where the player looks: the line, and the whole path in its tooltip.
+    m_status.showFitting({QStringLiteral("Backed up: %1").arg(QFileInfo(fileName).fileName()),
+                          QStringLiteral("Settings backed up")},
+                         QStringLiteral("Settings backed up to ") + shown);
 }
 
 void BackupController::menuRestoreSettingsClick()
@@ -192,6 +195,11 @@ struct BackupController::RestoreWords {
     {
         return kept ? QStringLiteral("Kept settings put back")
                     : QStringLiteral("Settings restored");
+    }
+    // The same, short enough to leave room for what was not restored.
+    QString doneShort() const
+    {
+        return kept ? QStringLiteral("Put back") : QStringLiteral("Restored");
     }
     QString declined() const
     {
@@ -263,8 +271,9 @@ bool BackupController::restore(const DeviceBackup& backup, const QString& source
         if (words.kept) {
             // Nothing a message sets differs: nothing to ask.
             if (!plan.notRestored.isEmpty())
-                m_status.show(QStringLiteral("Kept settings: nothing to put back") + except,
-                              lines(plan.notRestored));
+                m_status.showFitting({QStringLiteral("Kept settings: nothing to put back") + except,
+                                      QStringLiteral("Nothing put back") + except},
+                                     lines(plan.notRestored));
             markNotRestored(plan, {}, backup, held);
             return true;
         }
@@ -304,7 +313,8 @@ bool BackupController::restore(const DeviceBackup& backup, const QString& source
     m_context.prompts.showMessage(
         QStringLiteral("Restored %1.\n\nThe pedal now reports:\n%2").arg(source, lines(reported)) +
         notRestoredText(plan));
-    m_status.show(words.done() + except, lines(plan.notRestored));
+    m_status.showFitting({words.done() + except, words.doneShort() + except},
+                         lines(plan.notRestored));
     return true;
 }
 

@@ -198,8 +198,10 @@ bool TformFXsettings::enterDialValue(ArcDial* dial, const QString& text, QString
     dial->clearNotTaken();
     m_context.parameters.setValue(index, *value);
     sendLive(m_context.parameters.address(index), *value);
+    m_turnsUnderWay.remove(dial);
     refreshReadouts();
     noteChange(index, before);
+    emit valueSent(m_lastLive, sentText(index));
     return true;
 }
 
