@@ -125,15 +125,16 @@ void BackupController::menuBackUpSettingsClick()
     }
     const QString shown = QDir::toNativeSeparators(fileName);
     m_context.log.PrintToConsole(QStringLiteral("Settings backed up to ") + shown);
+    // Where the player looks, already while the box says it: the line, and the whole path in its
+    // tooltip.
+    m_status.showFitting({QStringLiteral("Backed up: %1").arg(QFileInfo(fileName).fileName()),
+                          QStringLiteral("Settings backed up")},
+                         QStringLiteral("Settings backed up to ") + shown);
     QString told = QStringLiteral("Settings backed up to %1").arg(shown);
     // What the pedal holds is kept as it is, even a value none of its parameter's.
     if (!taken.unusual.isEmpty())
         told += QStringLiteral("\n\nKept as the pedal holds it:\n") + lines(taken.unusual);
     m_context.prompts.showMessage(told);
-    // Where the player looks: the line, and the whole path in its tooltip.
-    m_status.showFitting({QStringLiteral("Backed up: %1").arg(QFileInfo(fileName).fileName()),
-                          QStringLiteral("Settings backed up")},
-                         QStringLiteral("Settings backed up to ") + shown);
 }
 
 void BackupController::menuRestoreSettingsClick()
