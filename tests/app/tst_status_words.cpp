@@ -218,7 +218,7 @@ private slots:
             PresetValues values = currentValues(t.e.parameters);
             values[InputLevel] = 700u << 13;
             values[12] = 300u << 13;
-            // The three seen cut, in the forms they now take.
+            // Three texts once cut at the designed width, in the forms they now take.
             step("preset Fat Octave.txt", [&] {
                 m.presets().loadPresetFile(
                     writePreset(m, QStringLiteral("Fat Octave.txt"), values));
@@ -287,7 +287,7 @@ private slots:
             for (const auto& [what, text] : texts)
                 QTest::addRow("look %d, %s", look, qPrintable(what)) << look << text;
         }
-        // The three texts seen cut before, in their current forms.
+        // The three texts once cut at the designed width, in their current forms.
         QVERIFY(seen.contains(QStringLiteral("Status: Preset Fat Octave: 2 sent")));
         QVERIFY(seen.contains(QStringLiteral("Status: Disconnect, then Connect")));
         QVERIFY(seen.contains(QStringLiteral("Status: Bootloader connected")));

@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(tip.size(), 1 + reasons.size());
     }
 
-    // The case seen: Paste Preset with Dry 600 and Low Pass 10, Enable All Parameters off. Both
+    // Paste Preset with Dry 600 and Low Pass 10, Enable All Parameters off. Both
     // dials keep their own value and carry a mark whose tooltip gives the reason and what to do,
     // until the dial's value is next set or sent.
     void theDialsThatKeptTheirValueAreMarked_data()
