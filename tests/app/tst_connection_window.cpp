@@ -525,9 +525,9 @@ private slots:
             << false << true << "Status: Values read from the pedal" << false;
         // No message sets Range: it is never offered as a change, and never called put back.
         QTest::newRow("put back, Range lost")
-            << true << true << "Status: Kept settings put back, except Range" << true;
+            << true << true << "Status: Put back, except Range" << true;
         QTest::newRow("only Range lost: nothing asked")
-            << false << true << "Status: Kept settings: nothing to put back, except Range" << true;
+            << false << true << "Status: Nothing put back, except Range" << true;
     }
     void offersTheKeptSettingsAfterAnUpgrade()
     {

@@ -42,13 +42,15 @@ QString writePreset(TformMain& m, const QString& name, PresetValues values)
 }
 
 // The line as the player meets it: its text, the tooltip that holds all of it, and what of it
-// the label draws in its designed width.
-void checkLine(const TformMain& m, const QString& text)
+// the label draws in its designed width. `whole` is the news whole, where the line says a
+// shorter form of it.
+void checkLine(const TformMain& m, const QString& text, const QString& whole = QString())
 {
     const StatusLabel* label = m.ui().lblStatus;
     QCOMPARE(label->text(), text);
-    // The tooltip is the whole line, and under it what the line has in detail.
-    QVERIFY2(label->toolTip() == text || label->toolTip().startsWith(text + QLatin1Char('\n')),
+    // The tooltip is the whole news, and under it what the line has in detail.
+    const QString first = whole.isEmpty() ? text : whole;
+    QVERIFY2(label->toolTip() == first || label->toolTip().startsWith(first + QLatin1Char('\n')),
              qPrintable(label->toolTip()));
     QCOMPARE(label->geometry(), QRect(9, 113, 174, 17));
     const QString shown = label->shownText();
@@ -159,9 +161,8 @@ private slots:
                                           << "Status: Upgrade Mode off";
         QTest::newRow("disconnect, then scan") << "scan"
                                                << "Status: Scan: pedal found";
-        QTest::newRow("midi channel refused by the driver")
-            << "midi fails"
-            << "Status: MIDI channel 3 not sent: General IO error";
+        QTest::newRow("midi channel refused by the driver") << "midi fails"
+                                                            << "Status: MIDI channel 3 not sent";
         QTest::newRow("upload") << "upload"
                                 << "Upload successful";
         QTest::newRow("firmware upgraded") << "upgrade"
@@ -231,8 +232,7 @@ private slots:
             m.ui().menuDisconnect->trigger();
             m.ui().menuFirmwareUpgradeMode->trigger();
             t.connect();
-            QCOMPARE(m.ui().lblStatus->text(),
-                     QStringLiteral("Status: Connected to the bootloader"));
+            QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Bootloader connected"));
             TformFirmwareUpgrade& firmware = *t.e.windows->formFirmwareUpgrade;
             firmware.cmbFirmwareChoose->setCurrentIndex(0);
             if (event.endsWith(QLatin1String("fails")))
@@ -243,7 +243,11 @@ private slots:
             m.ui().btnUpload->click();
         }
         QTRY_COMPARE(m.ui().lblStatus->text(), status);
-        checkLine(m, status);
+        // The driver's reason does not fit the designed width: it is in the tooltip.
+        checkLine(m, status,
+                  event == QLatin1String("midi fails")
+                      ? QStringLiteral("Status: MIDI channel 3 not sent: General IO error")
+                      : QString());
     }
 
     // What does not fit is drawn cut with an ellipsis; the whole text is the tooltip.
@@ -272,7 +276,9 @@ private slots:
         QCOMPARE(e.prompts.messages.size(), 1); // the box, as before
         // The box says which driver call failed; the line says it in a few words.
         QVERIFY(e.prompts.messages.first().contains(QStringLiteral("Invalid handle")));
-        checkLine(e.main(), QStringLiteral("Status: MIDI channel 3 not sent: not connected"));
+        // The reason does not fit the designed width: it is in the tooltip.
+        checkLine(e.main(), QStringLiteral("Status: MIDI channel 3 not sent"),
+                  QStringLiteral("Status: MIDI channel 3 not sent: not connected"));
         // Nothing was sent, so nothing is ticked.
         for (QAction* a : e.main().ui().menuMIDIchannel->actions())
             QVERIFY(!a->isChecked());

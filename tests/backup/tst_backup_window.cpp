@@ -247,7 +247,46 @@ private slots:
         QCOMPARE(onPedal(t, 0), level(700));
         // The end never calls restored what was not.
         QCOMPARE(t.e.main().ui().lblStatus->text(),
-                 QStringLiteral("Status: Settings restored, except Range"));
+                 QStringLiteral("Status: Restored, except Range"));
+        QVERIFY(t.e.main().ui().lblStatus->toolTip().startsWith(
+            QStringLiteral("Status: Settings restored, except Range\n")));
+        // The Range dial kept the pedal's value, and says why; Dry, restored, has no mark.
+        const ArcDial* range = dialNamed(t.s(), QStringLiteral("dialRange"));
+        QVERIFY(range->isNotTaken());
+        QVERIFY2(range->toolTip().contains(
+                     QStringLiteral("Not restored (no message of the editor sets Range): the "
+                                    "backup holds %1. Set it on the pedal.")
+                         .arg(backup.values[10])),
+                 qPrintable(range->toolTip()));
+        QVERIFY(!dialNamed(t.s(), QStringLiteral("dialDry"))->isNotTaken());
+        // The next read takes the mark away.
+        t.e.prompts.messages.clear();
+        t.request();
+        QVERIFY(!range->isNotTaken());
+    }
+
+    // A value the restore sent and the pedal did not take is marked on its dial.
+    void whatThePedalDidNotTakeIsMarked()
+    {
+        Session t;
+        setOnPedal(t, 11, level(512));
+        DeviceBackup backup = pedalRecord(t);
+        backup.values[11] = level(700); // Input Level, which the pedal ignores
+        backup.values[12] = level(300); // Wave Clip, which it takes
+        t.pedal().faults().ignoredAddress = t.pedal().state().parameterAddresses[11];
+        const QString path = QDir(t.e.documents.path()).filePath(QStringLiteral("b.json"));
+        QVERIFY(writeFile(path, deviceBackupJson(backup)));
+        t.e.prompts.fileNames.enqueue(path);
+        t.e.prompts.answers.enqueue(true);
+        t.e.main().ui().menuRestoreSettings->trigger();
+        QCOMPARE(onPedal(t, 12), level(300));
+        QCOMPARE(onPedal(t, 11), level(512));
+        const ArcDial* input = dialNamed(t.s(), QStringLiteral("dialInputLevel"));
+        QVERIFY(input->isNotTaken());
+        QVERIFY2(input->toolTip().contains(QStringLiteral("Not taken: the restore sent 700, and "
+                                                          "the pedal reports 512.")),
+                 qPrintable(input->toolTip()));
+        QVERIFY(!dialNamed(t.s(), QStringLiteral("dialClipWave"))->isNotTaken());
     }
 
     void aFileThatIsNoBackupSendsNothing()

@@ -63,12 +63,13 @@ private:
     }
 
     // The screen in the status label's place is what a label with the text draws there, and the
-    // label holds the whole text in its tooltip.
-    void checkScreen(TformMain& m, const QString& text, const QString& shot)
+    // label holds the whole news in its tooltip (`whole`, when the line says a shorter form).
+    void checkScreen(TformMain& m, const QString& text, const QString& shot,
+                     const QString& whole = QString())
     {
         StatusLabel* label = m.ui().lblStatus;
         QTRY_COMPARE(label->text(), text);
-        QCOMPARE(label->toolTip(), text);
+        QCOMPARE(label->toolTip(), whole.isEmpty() ? text : whole);
         // A label of the same window, geometry, font and look, with the expected text only,
         // draws what the status label draws.
         StatusLabel expected(text, &m);
@@ -111,11 +112,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&m));
         checkScreen(m, QStringLiteral("Status: "), QStringLiteral("0-start"));
 
-        // A MIDI channel sent with no pedal connected: the line says so, cut to its width.
+        // A MIDI channel sent with no pedal connected: the line says so, whole in its width, and
+        // the tooltip says why.
         t.e.midiItem(QStringLiteral("3"))->trigger();
-        checkScreen(m, QStringLiteral("Status: MIDI channel 3 not sent: not connected"),
-                    QStringLiteral("1-midi-failed"));
-        QVERIFY(m.ui().lblStatus->shownText().endsWith(QChar(0x2026)));
+        checkScreen(m, QStringLiteral("Status: MIDI channel 3 not sent"),
+                    QStringLiteral("1-midi-failed"),
+                    QStringLiteral("Status: MIDI channel 3 not sent: not connected"));
+        QCOMPARE(m.ui().lblStatus->shownText(), m.ui().lblStatus->text());
 
         // Alt+C, then C: Connect, with the keys on the X server as the player presses them.
         const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));

@@ -358,7 +358,7 @@ private slots:
         TformMain& m = s.e.main();
         m.ui().menuStartFirmwareUpgrade->trigger();
         s.choose();
-        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Connected to the bootloader"));
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Bootloader connected"));
         QStringList said;
         // Looked at at every wait of the upgrade (the erase's included) and at every move of the
         // bar.

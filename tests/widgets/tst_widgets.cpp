@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -292,88 +293,67 @@ private slots:
         QCOMPARE(a.grab().toImage(), b.grab().toImage());
     }
 
-    // The mark of a value the pedal does not hold follows the calls: the state, the tooltip and
-    // the accessible description carry the detail while it is set, and the drawing changes.
-    void offPedalMarkFollowsTheCalls()
+    // A turn by the user ends once: when a turning key is let go (not at each repeat of a key
+    // held down), when the mouse lets go after a drag, when a burst of wheel steps pauses. A
+    // press without a drag, or another key, turns nothing and ends nothing.
+    void aTurnEndsOnce_data()
     {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("ends");
+        QTest::newRow("a key clicked") << "click" << 1;
+        QTest::newRow("a key held down") << "held" << 1;
+        QTest::newRow("a drag") << "drag" << 1;
+        QTest::newRow("a press, no drag") << "press" << 0;
+        QTest::newRow("a wheel burst") << "wheel" << 1;
+        QTest::newRow("another key") << "other" << 0;
+    }
+    void aTurnEndsOnce()
+    {
+        QFETCH(QString, input);
+        QFETCH(int, ends);
         ArcDial dial;
-        dial.resize(40, 40);
-        dial.setAccessibleName(QStringLiteral("Input Level"));
-        dial.setReadout(QStringLiteral("700"));
-        dial.setHint(QStringLiteral("Turns the input."));
+        showAt100(dial);
         dial.setAngle(90);
-        const QImage plain = dial.grab().toImage();
-        const QString plainTip = dial.toolTip();
-        QVERIFY(!dial.isOffPedal());
-
-        const QString detail = QStringLiteral("here 700, the pedal has 0");
-        dial.setOffPedal(detail);
-        QVERIFY(dial.isOffPedal());
-        QCOMPARE(dial.offPedalDetail(), detail);
-        QVERIFY2(dial.toolTip().contains(detail), qPrintable(dial.toolTip()));
-        QVERIFY(dial.toolTip().contains(QStringLiteral("Input Level: 700")));
-        QVERIFY(dial.toolTip().contains(QStringLiteral("Turns the input.")));
-        QVERIFY(dial.accessibleDescription().startsWith(QStringLiteral("700")));
-        QVERIFY(dial.accessibleDescription().contains(detail));
-        QVERIFY(dial.grab().toImage() != plain);
-
-        // Another detail replaces the first; a new readout keeps the mark.
-        const QString other = QStringLiteral("here 701, the pedal has 0");
-        dial.setOffPedal(other);
-        dial.setReadout(QStringLiteral("701"));
-        QVERIFY(dial.toolTip().contains(other));
-        QVERIFY(!dial.toolTip().contains(detail));
-        QVERIFY(dial.accessibleDescription().contains(other));
-
-        dial.setReadout(QStringLiteral("700"));
-        dial.clearOffPedal();
-        QVERIFY(!dial.isOffPedal());
-        QCOMPARE(dial.toolTip(), plainTip);
-        QCOMPARE(dial.accessibleDescription(), QStringLiteral("700"));
-        QCOMPARE(dial.grab().toImage(), plain);
-        dial.clearOffPedal(); // twice is harmless
-        QVERIFY(!dial.isOffPedal());
-    }
-
-    // In every look, the mark closes the gap at the bottom of the dial, which is otherwise left
-    // empty, so that it shows even on a dial at its minimum.
-    void offPedalMarkShowsInEveryLook_data()
-    {
-        QTest::addColumn<int>("look");
-        for (int look = 0; look < LookMenuItemCount; ++look)
-            QTest::addRow("look %d", look) << look;
-    }
-    void offPedalMarkShowsInEveryLook()
-    {
-        QFETCH(int, look);
-        const std::optional<QString> sheet = lookStyleSheet(lookResourceName(look));
-        QVERIFY(sheet.has_value());
-        QWidget window;
-        window.setStyleSheet(*sheet);
-        auto* dial = new ArcDial(&window);
-        dial->setGeometry(10, 10, 40, 40);
-        dial->setReadout(QStringLiteral("0"));
-        dial->setAngle(ArcDial::MinimumStop);
-        window.resize(60, 60);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        // The gap at the bottom of the dial, between the stops.
-        const QRect gap(10 + 16, 10 + 36, 8, 4);
-        const auto gapPixelsUnlike = [&](const QImage& image, QRgb background) {
-            int n = 0;
-            for (int y = gap.top(); y <= gap.bottom(); ++y) {
-                for (int x = gap.left(); x <= gap.right(); ++x)
-                    n += image.pixel(x, y) != background ? 1 : 0;
+        QSignalSpy ended(&dial, &ArcDial::turnEnded);
+        QSignalSpy turned(&dial, &ArcDial::angleChanged);
+        if (input == QLatin1String("click")) {
+            QTest::keyClick(&dial, Qt::Key_Up);
+        } else if (input == QLatin1String("held")) {
+            for (int n = 0; n < 4; ++n) {
+                const bool repeat = n > 0;
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), repeat);
+                QCoreApplication::sendEvent(&dial, &press);
+                if (n < 3) {
+                    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier, QString(),
+                                      true);
+                    QCoreApplication::sendEvent(&dial, &release);
+                }
             }
-            return n;
-        };
-        const QImage plain = window.grab().toImage();
-        const QRgb background = plain.pixel(2, 2);
-        QCOMPARE(gapPixelsUnlike(plain, background), 0);
-        dial->setOffPedal(QStringLiteral("here 0, the pedal has 700"));
-        const QImage marked = window.grab().toImage();
-        QVERIFY2(gapPixelsUnlike(marked, background) >= 6,
-                 qPrintable(QString::number(gapPixelsUnlike(marked, background))));
+            QCOMPARE(ended.size(), 0);
+            QTest::keyRelease(&dial, Qt::Key_Up);
+            QCOMPARE(turned.size(), 4);
+        } else if (input == QLatin1String("drag") || input == QLatin1String("press")) {
+            QTest::mousePress(&dial, Qt::LeftButton, {}, QPoint(50, 50));
+            if (input == QLatin1String("drag")) {
+                const QPoint origin(50 + QApplication::startDragDistance(), 50);
+                QTest::mouseMove(&dial, origin);
+                for (int x = 2; x <= 10; x += 2)
+                    QTest::mouseMove(&dial, origin + QPoint(x, 0));
+                QCOMPARE(ended.size(), 0);
+                QVERIFY(turned.size() > 0);
+            }
+            QTest::mouseRelease(&dial, Qt::LeftButton, {}, QPoint(60, 50));
+        } else if (input == QLatin1String("wheel")) {
+            for (int n = 0; n < 3; ++n)
+                turnWheel(dial, 120);
+            QCOMPARE(ended.size(), 0);
+            QCOMPARE(turned.size(), 3);
+            QVERIFY(ended.wait(ArcDial::WheelPauseMs * 5));
+        } else {
+            QTest::keyClick(&dial, Qt::Key_A);
+        }
+        QTest::qWait(ArcDial::WheelPauseMs + 50);
+        QCOMPARE(ended.size(), ends);
     }
 
     // The filled arc grows clockwise from the minimum stop: the top of the track is covered only

@@ -5,6 +5,7 @@
 #include "app/BusyCommands.h"
 #include "app/ErrorHandler.h"
 #include "app/PrintConsole.h"
+#include "backup/BackupController.h"
 #include "base/Prompts.h"
 #include "connection/ConnectionController.h"
 #include "firmware/FirmwareController.h"
@@ -106,6 +107,23 @@ void TformMain::setSettingsWindow(TformFXsettings* settings)
     if (!settings)
         return;
     settings->setHistory(m_editHistory);
+    // A turn, a typed value or a pitch row is named on the status line once it is done.
+    connect(settings, &TformFXsettings::valueSent, this,
+            [this](const ProcedureOutcome& outcome, const QString& sent) {
+                if (m_presets->takeCompareEndedByTurn()) {
+                    // The compare it ended is the news; what went to the pedal joins the tooltip.
+                    m_statusLine->show(
+                        QString::fromLatin1(PresetController::CompareEndedByTurn),
+                        QString::fromLatin1(PresetController::CompareEndedByTurnDetail) +
+                            QLatin1Char('\n') + sent);
+                    return;
+                }
+                m_statusLine->showOutcome(outcome, sent);
+            });
+    // What a restore did not put back is marked on the dials, as what a preset did not take.
+    if (m_backups)
+        connect(m_backups, &BackupController::dialsNotRestored, settings,
+                &TformFXsettings::markNotTaken);
     // The settings window shows the compare and switches it as the menu item does.
     connect(m_presets, &PresetController::compareChanged, settings, &TformFXsettings::showCompare);
     connect(settings->btnCompare, &QPushButton::clicked, this, [this, settings] {

@@ -12,6 +12,7 @@
 #include "widgets/StatusLine.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -36,10 +37,20 @@ QAction* newItem(QMenu* menu, const char* name, const QString& text, const QKeyS
 
 void TformMain::showReplayed(const QString& step)
 {
-    if (m_presets->isComparing())
+    if (m_presets->isComparing()) {
         m_statusLine->show(QStringLiteral("Comparing again"), step);
-    else
-        m_statusLine->show(step);
+        return;
+    }
+    // "Undone: Load Preset Fat Octave.txt": where the preset's name does not fit, without its
+    // extension, then without it.
+    QStringList forms{step};
+    static const QString load = QStringLiteral(": Load Preset ");
+    if (const qsizetype at = step.indexOf(load); at >= 0) {
+        const QString name = step.mid(at + load.size());
+        forms << step.left(at + load.size()) + QFileInfo(name).completeBaseName()
+              << step.left(at + load.size() - 1);
+    }
+    m_statusLine->showFitting(forms);
 }
 
 void TformMain::addMenusAndKeys()
@@ -74,7 +85,7 @@ void TformMain::addMenusAndKeys()
     // Redo close the Settings menu, whose values they take back.
     m_editHistory = new EditHistory(this);
     m_editHistory->setApply(
-        [this](const PresetValues& values) { m_presets->ApplyPresetValues(values); });
+        [this](const PresetValues& values) { m_presets->applyAndMark(values); });
     m_presets->setHistory(m_editHistory);
     m_ui.menuSettings->addSeparator();
     m_ui.menuUndo = newItem(m_ui.menuSettings, "menuUndo", QStringLiteral("&Undo"),

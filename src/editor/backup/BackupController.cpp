@@ -20,6 +20,7 @@
 #include "device/DeviceInformation.h"
 #include "device/HexText.h"
 #include "parameters/ParameterModel.h"
+#include "parameters/PlayerValues.h"
 #include "presets/PresetFiles.h"
 #include "procedures/PedalProcedures.h"
 #include "widgets/StatusLine.h"
@@ -127,12 +128,16 @@ void BackupController::menuBackUpSettingsClick()
     }
     const QString shown = QDir::toNativeSeparators(fileName);
     m_context.log.PrintToConsole(QStringLiteral("Settings backed up to ") + shown);
+    // Where the player looks, already while the box says it: the line, and the whole path in its
+    // tooltip.
+    m_status.showFitting({QStringLiteral("Backed up: %1").arg(QFileInfo(fileName).fileName()),
+                          QStringLiteral("Settings backed up")},
+                         QStringLiteral("Settings backed up to ") + shown);
     QString told = QStringLiteral("Settings backed up to %1").arg(shown);
     // What the pedal holds is kept as it is, even a value none of its parameter's.
     if (!taken.unusual.isEmpty())
         told += QStringLiteral("\n\nKept as the pedal holds it:\n") + lines(taken.unusual);
     m_context.prompts.showMessage(told);
-    m_status.show(QStringLiteral("Backed up: %1").arg(QFileInfo(fileName).fileName()));
 }
 
 void BackupController::menuRestoreSettingsClick()
@@ -194,6 +199,11 @@ struct BackupController::RestoreWords {
     {
         return kept ? QStringLiteral("Kept settings put back")
                     : QStringLiteral("Settings restored");
+    }
+    // The same, short enough to leave room for what was not restored.
+    QString doneShort() const
+    {
+        return kept ? QStringLiteral("Put back") : QStringLiteral("Restored");
     }
     QString declined() const
     {
@@ -266,8 +276,10 @@ bool BackupController::restore(const DeviceBackup& backup, const QString& source
         if (words.kept) {
             // Nothing a message sets differs: nothing to ask.
             if (!plan.notRestored.isEmpty())
-                m_status.show(QStringLiteral("Kept settings: nothing to put back") + except,
-                              lines(plan.notRestoredLines()));
+                m_status.showFitting({QStringLiteral("Kept settings: nothing to put back") + except,
+                                      QStringLiteral("Nothing put back") + except},
+                                     lines(plan.notRestoredLines()));
+            markNotRestored(plan, {}, backup, held);
             return true;
         }
         if (plan.notRestored.isEmpty()) {
@@ -281,8 +293,10 @@ bool BackupController::restore(const DeviceBackup& backup, const QString& source
                            "already.")
                 .arg(source) +
             notRestoredText(plan));
-        m_status.show(QStringLiteral("Restore: nothing to send") + except,
-                      lines(plan.notRestoredLines()));
+        m_status.showFitting({QStringLiteral("Restore: nothing to send") + except,
+                              QStringLiteral("Nothing sent") + except},
+                             lines(plan.notRestoredLines()));
+        markNotRestored(plan, {}, backup, held);
         return true;
     }
     const QStringList changes = restoreChanges(plan, backup, held, parameters.get());
@@ -306,6 +320,7 @@ bool BackupController::restore(const DeviceBackup& backup, const QString& source
     if (!m_connection.btnRequestClick() || !m_connection.information())
         return false;
     const DeviceBackup now = m_connection.information()->fields;
+    markNotRestored(plan, report.notTaken, backup, now);
     if (!outcome.done()) {
         m_status.show(words.notAllTaken(), report.notTaken.join(QLatin1Char('\n')));
         return false;
@@ -314,8 +329,30 @@ bool BackupController::restore(const DeviceBackup& backup, const QString& source
     m_context.prompts.showMessage(
         QStringLiteral("Restored %1.\n\nThe pedal now reports:\n%2").arg(source, lines(reported)) +
         notRestoredText(plan));
-    m_status.show(words.done() + except, lines(plan.notRestoredLines()));
+    m_status.showFitting({words.done() + except, words.doneShort() + except},
+                         lines(plan.notRestoredLines()));
     return true;
+}
+
+void BackupController::markNotRestored(const RestorePlan& plan, const QStringList& notTaken,
+                                       const DeviceBackup& backup, const DeviceBackup& now)
+{
+    NotTakenMarks marks;
+    for (const RestorePlan::Left& left : plan.notRestored) {
+        const std::optional<int> n = parameterIndexByName(left.name);
+        if (!n)
+            continue; // Control III: no dial
+        const NotTakenWhy why = left.why == MessageRule::Locked      ? NotTakenWhy::Locked
+                                : left.why == MessageRule::PedalsOwn ? NotTakenWhy::PedalsOwn
+                                                                     : NotTakenWhy::NoMessage;
+        marks.insert(*n, notTakenText(why, *n, backup.values[*n]));
+    }
+    for (const QString& name : notTaken) {
+        if (const std::optional<int> n = parameterIndexByName(name))
+            marks.insert(*n, notTakenText(NotTakenWhy::PedalKept, *n, backup.values[*n],
+                                          playerValueText(*n, now.values[*n])));
+    }
+    emit dialsNotRestored(marks);
 }
 
 void BackupController::keepInHistory(const DeviceInformation& information)

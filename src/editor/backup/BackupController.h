@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/DeviceBackup.h"
+#include "parameters/NotTaken.h"
 
 #include <QObject>
 #include <QString>
@@ -17,6 +18,7 @@ struct EditorContext;
 class ConnectionController;
 class ParameterSet;
 class PedalHistoryWindow;
+struct RestorePlan;
 class StatusLine;
 
 // The pedal's settings as files: File > "Back Up Pedal Settings…" (the JSON of `gravoc backup`),
@@ -72,12 +74,21 @@ public:
 
     PedalHistoryWindow* historyWindow() const { return m_historyWindow; }
 
+signals:
+    // At the end of a restore, after the pedal was read again: the dials whose value it did not
+    // restore (no message sets it, or the pedal reports another), each with the words of its mark.
+    void dialsNotRestored(const NotTakenMarks& marks);
+
 private:
     // How a restore is asked and told: a backup the player chose, or the settings kept before an
     // upgrade, offered after it on what the pedal was just read to hold.
     struct RestoreWords;
     bool restore(const DeviceBackup& backup, const QString& source, const RestoreWords& words,
                  const DeviceBackup* held);
+    // Marks the dials of what the plan did not restore and of what the pedal did not take
+    // (`notTaken`, by name), the pedal reporting `now`.
+    void markNotRestored(const RestorePlan& plan, const QStringList& notTaken,
+                         const DeviceBackup& backup, const DeviceBackup& now);
 
     // The parameter addresses of the backup's effect, from its algorithm header; nothing (after
     // telling why) when the editor does not carry it or its header cannot be read.

@@ -125,13 +125,19 @@ void ConnectionController::ConnectOnClick()
         CommandState bootloader = m_state;
         bootloader.link = PedalLink::Bootloader;
         changeState(bootloader);
-        m_status.show(QStringLiteral("Connected to the bootloader"));
+        m_status.showFitting({QStringLiteral("Connected to the bootloader"),
+                              QStringLiteral("Bootloader connected")});
         emit bootloaderConnected();
         return;
     }
     if (pedal.isConnected()) {
-        m_status.show(pedal.upgradeMode() ? QStringLiteral("Connected; bootloader silent")
-                                          : QStringLiteral("Connected"));
+        if (pedal.upgradeMode())
+            m_status.showFitting({QStringLiteral("Connected; bootloader silent"),
+                                  QStringLiteral("Bootloader silent")},
+                                 QStringLiteral("The pedal is open in upgrade mode, but its "
+                                                "bootloader did not answer."));
+        else
+            m_status.show(QStringLiteral("Connected"));
         // In normal mode the settings window shows the pedal at once, as after a Request.
         if (!pedal.upgradeMode() && outcome.done() && m_readOnConnect)
             btnRequestClick();

@@ -4,10 +4,10 @@
 
 #include "algorithms/EffectHints.h"
 #include "algorithms/EffectLibrary.h"
-#include "presets/EditHistory.h"
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterModel.h"
 #include "parameters/PlayerValues.h"
+#include "presets/EditHistory.h"
 #include "presets/PresetFiles.h"
 #include "widgets/ArcDial.h"
 #include "widgets/Switch.h"
@@ -174,6 +174,12 @@ void TformFXsettings::refreshMarks()
     }
 }
 
+void TformFXsettings::markNotTaken(const NotTakenMarks& marks)
+{
+    for (ArcDial* dial : findChildren<ArcDial*>())
+        dial->setNotTaken(marks.value(dialParameter(dial)));
+}
+
 bool TformFXsettings::enterDialValue(ArcDial* dial, const QString& text, QString* why)
 {
     const int index = dialParameter(dial);
@@ -189,10 +195,13 @@ bool TformFXsettings::enterDialValue(ArcDial* dial, const QString& text, QString
         dial->setAngle(ValueToDialAngle(*value, 1024, false));
     }
     const PresetValues before = currentValues(m_context.parameters);
+    dial->clearNotTaken();
     m_context.parameters.setValue(index, *value);
     sendLive(m_context.parameters.address(index), *value);
+    m_turnsUnderWay.remove(dial);
     refreshReadouts();
     noteChange(index, before);
+    emit valueSent(m_lastLive, sentText(index));
     return true;
 }
 

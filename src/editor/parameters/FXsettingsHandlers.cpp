@@ -36,7 +36,27 @@ std::uint32_t TformFXsettings::SendDialValue(ArcDial* dial, std::uint16_t addres
 
 void TformFXsettings::sendLive(std::uint16_t address, std::uint32_t value)
 {
-    m_context.pedal().sendLiveParameter(address, value, m_context.parameters);
+    m_lastLive = m_context.pedal().sendLiveParameter(address, value, m_context.parameters);
+}
+
+QString TformFXsettings::sentText(int index) const
+{
+    return QStringLiteral("%1 %2 sent")
+        .arg(QString(ParameterSet::info(index).windowName),
+             playerValueText(index, m_context.parameters.value(index)));
+}
+
+void TformFXsettings::tellTurnEnded(const ArcDial* dial)
+{
+    // Named once at the end, with the value the pedal was last sent, not at every degree.
+    const auto turn = m_turnsUnderWay.constFind(dial);
+    if (turn == m_turnsUnderWay.constEnd())
+        return;
+    const ProcedureOutcome outcome = *turn;
+    m_turnsUnderWay.erase(turn);
+    const int index = dialParameter(dial);
+    if (index >= 0)
+        emit valueSent(outcome, sentText(index));
 }
 
 namespace {
@@ -95,8 +115,11 @@ template <typename Parameter> void TformFXsettings::dialTurned(ArcDial* dial, Pa
     if (m_showingRecord)
         return;
     const PresetValues before = currentValues(m_context.parameters);
+    // A turn sets the value: the mark of a value not taken goes.
+    dial->clearNotTaken();
     turnFromShownValue(dial, from, parameter.value);
     parameter.value = SendDialValue(dial, parameter.address);
+    m_turnsUnderWay.insert(dial, m_lastLive);
     refreshReadouts();
     noteChange(dialParameter(dial), before);
 }
@@ -148,7 +171,10 @@ void TformFXsettings::VariWavePitchOnChange()
     const PresetValues before = currentValues(m_context.parameters);
     sendLive(pitch.address, value);
     pitch.value = value;
-    noteChange(parameterIndexByName(QStringLiteral("Wave II Pitch")).value_or(-1), before);
+    const int index = parameterIndexByName(QStringLiteral("Wave II Pitch")).value_or(-1);
+    noteChange(index, before);
+    if (index >= 0)
+        emit valueSent(m_lastLive, sentText(index));
 }
 
 QStandardItem* TformFXsettings::selectedEntry(const QComboBox* list)
@@ -228,6 +254,8 @@ void TformFXsettings::showDeviceInformation(const DeviceInformation& information
             replaced[n] = shown;
     }
     m_lastReadDifferences = valueDifferences(replaced, reportedValues);
+    // The pedal's own values now stand on every dial: no mark of a value not taken is left.
+    markNotTaken({});
     m_known.reported(reportedValues);
     for (int n = 0; n < ParameterCount; ++n)
         p.setValue(n, reportedValues[n]);

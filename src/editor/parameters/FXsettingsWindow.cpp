@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -273,6 +274,7 @@ void TformFXsettings::connectHandlers()
     const auto onTurn = [this, &prompts](ArcDial* dial, void (TformFXsettings::*handler)()) {
         connectGuarded(dial, &ArcDial::angleChanged, this, prompts,
                        [this, handler] { (this->*handler)(); });
+        connect(dial, &ArcDial::turnEnded, this, [this, dial] { tellTurnEnded(dial); });
     };
     onTurn(dialInputLevel, &TformFXsettings::OnChange_dialInputLevel);
     onTurn(dialClipWave, &TformFXsettings::dialClipWaveChange);
@@ -316,8 +318,17 @@ void TformFXsettings::FormShow()
 void TformFXsettings::SetSettingsControlsEnabled(bool enabled)
 {
     m_controlsEnabled = enabled;
-    for (QWidget* control : findChildren<QWidget*>())
-        control->setEnabled(enabled);
+    // Guarded: disabling a dial closes the tip beside it (a window of its own among the
+    // children), which goes at once.
+    QList<QPointer<QWidget>> controls;
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (!control->isWindow())
+            controls.append(control);
+    }
+    for (const QPointer<QWidget>& control : controls) {
+        if (control)
+            control->setEnabled(enabled);
+    }
     for (QWidget* locked : std::initializer_list<QWidget*>{
              dialDry, dialMinus1Oct, dialSubMix, dialMinus2Oct, dialLowPass, dialHighPass,
              dialRange, dialAttack, swtBalance, swtWave, swtSplit})

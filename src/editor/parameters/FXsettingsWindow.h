@@ -3,6 +3,7 @@
 #include "app/EditorContext.h"
 #include "device/DeviceInformation.h"
 #include "parameters/KnownPedalValues.h"
+#include "parameters/NotTaken.h"
 #include "parameters/ParameterMessages.h"
 #include "parameters/ParameterModel.h"
 #include "procedures/PedalProcedures.h"
@@ -108,6 +109,10 @@ public:
     KnownPedalValues& knownPedalValues() { return m_known; }
     QString dialMark(const ArcDial* dial) const;
     void refreshMarks();
+    // The dials that kept their own value where the last preset, paste, undo, compare or restore
+    // asked for another: each carries a mark whose tooltip says why and what to do; every other
+    // dial's mark goes. A turn or a typed value takes its dial's mark away, a record all of them.
+    void markNotTaken(const NotTakenMarks& marks);
     // The values the window showed that the last record replaced, where the pedal was known to
     // hold them otherwise or they had been changed here unsent: "Dry 700 → 0".
     const QStringList& lastReadDifferences() const { return m_lastReadDifferences; }
@@ -169,6 +174,12 @@ public:
     std::array<std::uint32_t, ParameterCount> reportedValues{};
     bool allParametersEnabled = false;
 
+signals:
+    // A value the player set went to the pedal, or did not: named once, when a turn of a dial
+    // ends, a typed value is taken or a pitch row is chosen, as "Input Level 700 sent" (the
+    // value the pedal was sent), with how its last live message went.
+    void valueSent(const gravoc::ProcedureOutcome& outcome, const QString& sent);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -206,6 +217,11 @@ private:
     // to the place the turn reaches counted from the value, when that is not where it points.
     void turnFromShownValue(ArcDial* dial, int from, std::uint32_t shown);
 
+    // A turn of the dial ended: what it sent is named (valueSent), when it sent anything.
+    void tellTurnEnded(const ArcDial* dial);
+    // "Input Level 700 sent": the parameter's name and its value as the player reads it.
+    QString sentText(int index) const;
+
     // A change the user made to parameter `index`, already sent, becomes a step of the history.
     void noteChange(int index, const std::array<std::uint32_t, ParameterCount>& before);
 
@@ -215,6 +231,10 @@ private:
     // Each level dial's angle as its handler last saw it, for the direction of the next turn.
     QHash<const ArcDial*, int> m_dialAngles;
     QStringList m_lastReadDifferences;
+    // How the last live message went, and the dials turned since their turn began, with how the
+    // last live message of each went.
+    ProcedureOutcome m_lastLive;
+    QHash<const ArcDial*, ProcedureOutcome> m_turnsUnderWay;
     // The window's controls are enabled, as designed, until SetSettingsControlsEnabled says
     // otherwise.
     bool m_controlsEnabled = true;

@@ -73,6 +73,14 @@ QString PresetController::presetFolder() const
     return EditorFolders(m_context.documentsFolder).preset();
 }
 
+void PresetController::showPresetNews(const QString& fileName, const QString& what)
+{
+    m_status.showFitting(
+        {QStringLiteral("Preset %1 %2").arg(fileName, what),
+         QStringLiteral("Preset %1 %2").arg(QFileInfo(fileName).completeBaseName(), what),
+         QStringLiteral("Preset %1").arg(what)});
+}
+
 void PresetController::menuSavePresetClick()
 {
     SavePresetText(presetText(m_context.parameters));
@@ -91,11 +99,11 @@ void PresetController::SavePresetText(const QString& text)
     QString reason;
     const QString name = QFileInfo(fileName).fileName();
     if (!writeWholeFile(fileName, presetFileBytes(text), &reason)) {
-        m_status.show(QStringLiteral("Preset %1 not saved").arg(name));
+        showPresetNews(name, QStringLiteral("not saved"));
         m_context.prompts.showMessage(QStringLiteral("Error saving file: ") + reason);
         return;
     }
-    m_status.show(QStringLiteral("Preset %1 saved").arg(name));
+    showPresetNews(name, QStringLiteral("saved"));
     m_context.prompts.showMessage(QStringLiteral("File saved successfully: ") +
                                   QDir::toNativeSeparators(fileName));
     rememberRecentPreset(fileName);
@@ -120,7 +128,7 @@ QString PresetController::LoadPresetFileText(const QString& chosen)
     const QString name = QFileInfo(fileName).fileName();
     const PresetFileRead read = readPresetFile(fileName);
     if (!read.refusal.isEmpty()) {
-        m_status.show(QStringLiteral("Preset %1 not loaded").arg(name));
+        showPresetNews(name, QStringLiteral("not loaded"));
         m_context.prompts.showMessage(QStringLiteral("Error loading file: ") + read.refusal);
         return {};
     }
@@ -129,7 +137,7 @@ QString PresetController::LoadPresetFileText(const QString& chosen)
     // logged or applied.
     const PresetParse parse = parsePresetLines(lines);
     if (!parse.values) {
-        m_status.show(QStringLiteral("Preset %1 not loaded").arg(name));
+        showPresetNews(name, QStringLiteral("not loaded"));
         m_context.prompts.showMessage(QStringLiteral("Error loading file: ") +
                                       QDir::toNativeSeparators(fileName) +
                                       QStringLiteral(" is not a preset. ") + parse.refusal);
@@ -172,15 +180,15 @@ void PresetController::applyPresetValues(const PresetValues& values, const QStri
     if (m_compareEdits)
         endCompare();
     const PresetValues before = currentValues(m_context.parameters);
-    const int sent = ApplyPresetValues(values);
+    const int sent = applyAndMark(values);
     const PresetValues after = currentValues(m_context.parameters);
     // What the pedal now holds, as far as the editor sent it, is what a compare goes back to.
     if (m_formFXsettings)
         m_formFXsettings->knownPedalValues().setReference(after);
-    // Short enough for the status label: what was not taken is named there, the first by name
-    // and reason when it is the only one, and the whole list with the reasons in its tooltip.
-    QString text = sent < 0 ? QStringLiteral("Preset %1: values not sent").arg(name)
-                            : QStringLiteral("Preset %1: %2 sent").arg(name).arg(sent);
+    // What was not taken is named on the line, the first by name and reason when it is the only
+    // one, and the whole list with the reasons in its tooltip. Where that does not fit the
+    // status label, shorter forms say how many: with the preset's name without its extension,
+    // then without its name (the dials that kept their value carry their own marks).
     static const QString locked = QStringLiteral("locked");
     static const QString unlock = QStringLiteral(": tick Settings > Enable All Parameters");
     static const QString pedalsOwn =
@@ -193,13 +201,21 @@ void PresetController::applyPresetValues(const PresetValues& values, const QStri
     for (const QString& n : m_lastPedalsOwn)
         detail << QStringLiteral("%1 (%2)").arg(n, pedalsOwn);
     const qsizetype notTaken = m_lastLocked.size() + m_lastPedalsOwn.size();
+    const QString done =
+        sent < 0 ? QStringLiteral("values not sent") : QStringLiteral("%1 sent").arg(sent);
+    QString whole = QStringLiteral("Preset %1: %2").arg(name, done);
     if (notTaken == 1)
-        text += m_lastLocked.isEmpty()
-                    ? QStringLiteral("; %1 not taken (%2)").arg(m_lastPedalsOwn.first(), pedalsOwn)
-                    : QStringLiteral("; %1 not taken (%2)").arg(m_lastLocked.first(), locked);
+        whole += m_lastLocked.isEmpty()
+                     ? QStringLiteral("; %1 not taken (%2)").arg(m_lastPedalsOwn.first(), pedalsOwn)
+                     : QStringLiteral("; %1 not taken (%2)").arg(m_lastLocked.first(), locked);
     else if (notTaken > 1)
-        text += QStringLiteral("; %1 not taken").arg(notTaken);
-    m_status.show(text, detail.join(QLatin1Char('\n')));
+        whole += QStringLiteral("; %1 not taken").arg(notTaken);
+    const QString shortDone =
+        done + (notTaken > 0 ? QStringLiteral(", %1 not taken").arg(notTaken) : QString());
+    const QString base = QFileInfo(name).completeBaseName();
+    m_status.showFitting({whole, QStringLiteral("Preset %1: %2").arg(base, shortDone),
+                          QStringLiteral("Preset: %1").arg(shortDone)},
+                         detail.join(QLatin1Char('\n')));
     if (m_history)
         m_history->changed(-1, QStringLiteral("Load Preset %1").arg(name), before, after);
 }
@@ -251,6 +267,7 @@ void PresetController::setHistory(EditHistory* history)
         if (m_comparing || !m_compareEdits)
             return;
         endCompare();
+        m_compareEndedByTurn = true;
         m_status.show(QString::fromLatin1(CompareEndedByTurn),
                       QString::fromLatin1(CompareEndedByTurnDetail));
     });
@@ -298,12 +315,13 @@ void PresetController::showCompareState(const QString& differences)
 
 void PresetController::compareClick()
 {
+    m_compareEndedByTurn = false;
     const QScopedValueRollback<bool> comparing(m_comparing, true);
     const PresetValues shown = currentValues(m_context.parameters);
     if (m_compareEdits) {
         const PresetValues edits = *m_compareEdits;
         m_compareEdits.reset();
-        const int sent = ApplyPresetValues(edits);
+        const int sent = applyAndMark(edits);
         if (m_history)
             m_history->changed(-1, QStringLiteral("End Compare"), shown,
                                currentValues(m_context.parameters));
@@ -321,7 +339,7 @@ void PresetController::compareClick()
         showCompareState({});
         return;
     }
-    const int sent = ApplyPresetValues(*reference);
+    const int sent = applyAndMark(*reference);
     m_compareEdits = shown;
     if (m_history) {
         m_history->changed(-1, QStringLiteral("Compare"), shown,
@@ -333,6 +351,31 @@ void PresetController::compareClick()
     m_status.show(sent < 0 ? QStringLiteral("Comparing, not sent") : QStringLiteral("Comparing"),
                   detail);
     showCompareState(detail);
+}
+
+int PresetController::applyAndMark(const PresetValues& values)
+{
+    const PresetValues before = currentValues(m_context.parameters);
+    const int sent = ApplyPresetValues(values);
+    if (!m_formFXsettings)
+        return sent;
+    NotTakenMarks marks;
+    const auto mark = [&](const QStringList& names, NotTakenWhy why) {
+        for (const QString& name : names) {
+            if (const std::optional<int> n = parameterIndexByName(name))
+                marks.insert(*n, notTakenText(why, *n, values[*n]));
+        }
+    };
+    mark(m_lastLocked, NotTakenWhy::Locked);
+    mark(m_lastPedalsOwn, NotTakenWhy::PedalsOwn);
+    // Taken on the screen but not sent: the pedal does not have them either.
+    const PresetValues after = currentValues(m_context.parameters);
+    for (int n = 0; sent < 0 && n < ParameterCount; ++n) {
+        if (after[n] != before[n])
+            marks.insert(n, notTakenText(NotTakenWhy::NotSent, n, values[n], m_lastNotSentWhy));
+    }
+    m_formFXsettings->markNotTaken(marks);
+    return sent;
 }
 
 int PresetController::ApplyPresetValues(const PresetValues& values)

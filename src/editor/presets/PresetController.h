@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 class QAction;
 class QFileSystemWatcher;
@@ -86,6 +87,10 @@ public:
     // only while "Enable All Parameters" is ticked; the others keep what they show, and the debug
     // console names them.
     int ApplyPresetValues(const std::array<std::uint32_t, 15>& values);
+    // ApplyPresetValues, then each dial that kept its own value, where `values` asked for another,
+    // carries a mark saying why and what to do (TformFXsettings::markNotTaken). Every path that
+    // sets the values (a preset, a paste, an undo, a compare) goes through it.
+    int applyAndMark(const PresetValues& values);
 
     // Settings > Compare: switches the pedal between the edits and the reference (the state
     // the pedal was last known to hold: the last Request, a store or a loaded preset), sending
@@ -107,6 +112,10 @@ public:
         "Compare ended: your turn edited the reference you were hearing. Undo brings your edits "
         "back.";
 
+    // True once after a turn ended the compare: the news of that turn's end keeps the compare's
+    // words on the line, and adds what it sent to the tooltip.
+    bool takeCompareEndedByTurn() { return std::exchange(m_compareEndedByTurn, false); }
+
 signals:
     // The compare began or ended; `differences` are the values that differ from the edits to
     // the reference, one a line, while it is on. The menu item follows it already.
@@ -121,6 +130,9 @@ private:
     void endCompare();
     // The menu item's tick and tooltip, and compareChanged, from m_compareEdits.
     void showCompareState(const QString& differences);
+    // "Preset <file> saved" (or "not saved", "not loaded") on the status line; where the file's
+    // name does not fit, without its extension, then without it (the tooltip has it whole).
+    void showPresetNews(const QString& fileName, const QString& what);
     // Logs the loaded preset's text and applies its values as one step of the undo history.
     void applyLoadedPreset(const QString& text);
 
@@ -135,6 +147,7 @@ private:
     // changing the values.
     std::optional<PresetValues> m_compareEdits;
     bool m_comparing = false;
+    bool m_compareEndedByTurn = false;
     QAction* m_compareItem = nullptr;
     // The file name of the preset last loaded, for the history's step.
     QString m_lastPresetName;

@@ -146,7 +146,7 @@ void PresetController::openRecentPreset(const QString& fileName)
     if (!QFileInfo(fileName).isFile()) {
         forgetRecentPreset(fileName);
         const QString name = QFileInfo(fileName).fileName();
-        m_status.show(QStringLiteral("Preset %1 not loaded").arg(name));
+        showPresetNews(name, QStringLiteral("not loaded"));
         m_context.prompts.showMessage(
             QStringLiteral("Error loading file: %1 is no longer there (deleted, moved or renamed), "
                            "so it was taken off Open Recent.")

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -62,6 +63,10 @@ ArcDial::ArcDial(QWidget* parent) : QWidget(parent)
     installWidgetAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_wheelPause = new QTimer(this);
+    m_wheelPause->setSingleShot(true);
+    m_wheelPause->setInterval(WheelPauseMs);
+    connect(m_wheelPause, &QTimer::timeout, this, &ArcDial::turnEnded);
 }
 
 void ArcDial::setAngle(int angle)
@@ -95,59 +100,6 @@ void ArcDial::setReadout(const QString& text)
     }
     if (m_turning)
         showReadoutTip();
-}
-
-void ArcDial::setOffPedal(const QString& detail)
-{
-    if (m_offPedal && detail == m_offPedalDetail)
-        return;
-    m_offPedal = true;
-    m_offPedalDetail = detail;
-    updateDescription();
-    setToolTip(toolTipText());
-    update();
-}
-
-void ArcDial::clearOffPedal()
-{
-    if (!m_offPedal)
-        return;
-    m_offPedal = false;
-    m_offPedalDetail.clear();
-    updateDescription();
-    setToolTip(toolTipText());
-    update();
-}
-
-void ArcDial::updateDescription()
-{
-    QString description = m_readout;
-    if (m_offPedal) {
-        const QString mark = QStringLiteral("not on the pedal") +
-                             (m_offPedalDetail.isEmpty() ? QString() : QStringLiteral(": ")) +
-                             m_offPedalDetail;
-        description += (description.isEmpty() ? QString() : QStringLiteral(", ")) + mark;
-    }
-    setAccessibleDescription(description);
-}
-
-QString ArcDial::toolTipText() const
-{
-    // Rich text, which a tooltip wraps onto several lines instead of one long line.
-    QString head = accessibleName().toHtmlEscaped();
-    if (!m_readout.isEmpty())
-        head += (head.isEmpty() ? QString() : QStringLiteral(": ")) + m_readout.toHtmlEscaped();
-    QString text = head.isEmpty() ? QString() : QStringLiteral("<b>%1</b>").arg(head);
-    if (m_offPedal) {
-        QString mark = QStringLiteral("Not on the pedal");
-        if (!m_offPedalDetail.isEmpty())
-            mark += QStringLiteral(": ") + m_offPedalDetail;
-        text += (text.isEmpty() ? QString() : QStringLiteral("<br>")) +
-                QStringLiteral("<i>%1</i>").arg(mark.toHtmlEscaped());
-    }
-    if (!m_hint.isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral("<br>")) + m_hint.toHtmlEscaped();
-    return text.isEmpty() ? text : QStringLiteral("<qt>%1</qt>").arg(text);
 }
 
 void ArcDial::setHint(const QString& text)
@@ -247,8 +199,11 @@ void ArcDial::mouseReleaseEvent(QMouseEvent* event)
         QWidget::mouseReleaseEvent(event);
         return;
     }
+    const bool dragged = m_gesture == Gesture::Dragging;
     m_gesture = Gesture::None;
     event->accept();
+    if (dragged)
+        emit turnEnded();
 }
 
 void ArcDial::keyPressEvent(QKeyEvent* event)
@@ -289,14 +244,37 @@ void ArcDial::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
+void ArcDial::keyReleaseEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // A key held down repeats its press and release; the turn ends when it is let go.
+        if (!event->isAutoRepeat())
+            emit turnEnded();
+        event->accept();
+        return;
+    default:
+        QWidget::keyReleaseEvent(event);
+    }
+}
+
 void ArcDial::wheelEvent(QWheelEvent* event)
 {
     m_wheelRemainder += event->angleDelta().y();
     const int steps = m_wheelRemainder / 120;
     m_wheelRemainder -= steps * 120;
     // Turning the wheel up (away from the user) moves the pointer clockwise, towards the maximum.
-    if (steps != 0)
+    if (steps != 0) {
         stepClockwise(steps);
+        m_wheelPause->start();
+    }
     event->accept();
 }
 
@@ -325,26 +303,8 @@ void ArcDial::paintEvent(QPaintEvent* /*event*/)
         pen.setColor(colours.color(isEnabled() ? QPalette::Highlight : QPalette::Dark));
         painter.setPen(pen);
         painter.drawArc(ring, MinimumStop * QtArcUnits, -covered * QtArcUnits);
-        if (m_offPedal) {
-            // Striped across in the text colour: this value is the editor's, not the pedal's.
-            QPen stripes(text, thickness, Qt::CustomDashLine, Qt::FlatCap);
-            stripes.setDashPattern({0.5, 0.5});
-            painter.setPen(stripes);
-            painter.drawArc(ring, MinimumStop * QtArcUnits, -covered * QtArcUnits);
-        }
     }
-
-    if (m_offPedal) {
-        // A dashed ring around the whole dial, the dead zone included, in the text colour, which
-        // every look sets apart from its background.
-        const qreal width = qMax(1.0, thickness / 2.5);
-        QPen around(text, width, Qt::CustomDashLine, Qt::FlatCap);
-        around.setDashPattern({2.0, 1.5});
-        painter.setPen(around);
-        painter.setBrush(Qt::NoBrush);
-        const qreal inset = width / 2.0;
-        painter.drawEllipse(bounds.adjusted(inset, inset, -inset, -inset));
-    }
+    paintMarks(painter, bounds, ring, thickness, covered);
 
     // The pointer: a notch across the ring, in the text colour, which leaves the middle to the
     // readout.

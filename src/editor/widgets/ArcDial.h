@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QTimer;
+
 namespace gravoc {
 
 // A rotary dial that reports the direction its pointer faces, in whole degrees. 0 points right,
@@ -37,6 +39,8 @@ public:
     static constexpr int MinimumStop = -135;
     static constexpr int MaximumStop = -45;
     static constexpr int DragDegreesPerPixel = 2;
+    // The pause after a wheel step that ends a burst of them.
+    static constexpr int WheelPauseMs = 400;
 
     explicit ArcDial(QWidget* parent = nullptr);
 
@@ -65,6 +69,16 @@ public:
     void clearOffPedal();
     bool isOffPedal() const { return m_offPedal; }
     QString offPedalDetail() const { return m_offPedalDetail; }
+    // Marks the dial as having kept its own value where a preset, a paste or a restore asked for
+    // another: a flag in its top right corner, in an amber that shows on the look's background
+    // at 3:1 or more. `why` says why and what to do; it joins the tooltip and the accessible
+    // description. The owner takes it away when the value is next set or sent.
+    void setNotTaken(const QString& why);
+    void clearNotTaken();
+    bool isNotTaken() const { return !m_notTaken.isEmpty(); }
+    QString notTakenDetail() const { return m_notTaken; }
+    // The flag's colour as it is drawn on the look's background.
+    QColor notTakenColour() const;
     // A dial that only shows the pedal's value: drawn with a dotted travel and a hollow ring,
     // so that it reads apart from the dials that can be turned in every look.
     void setDisplayOnly(bool displayOnly);
@@ -84,6 +98,9 @@ signals:
     void angleChanged(int angle);
     // The user asked to type the value (double-click, or Enter while the dial has the focus).
     void valueEntryRequested();
+    // A turn by the user is over: the mouse let go after a drag, a turning key let go, a burst
+    // of wheel steps followed by a pause (WheelPauseMs), or a value set by assistive technology.
+    void turnEnded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -91,6 +108,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -101,6 +119,10 @@ private:
     void stepClockwise(int degrees);
     // The description for assistive technology: the readout, and what the pedal holds instead.
     void updateDescription();
+    // Draws the marks: the dashed ring and stripes of a value not on the pedal, and the corner
+    // flag of a value not taken.
+    void paintMarks(QPainter& painter, const QRectF& bounds, const QRectF& ring, qreal thickness,
+                    int covered);
     // Draws the readout in the middle of the ring, inside the pointer's reach.
     void paintReadout(QPainter& painter, const QPointF& centre, qreal room);
     // The readout's colour for that text, font and place: the look's text colour of the dial's
@@ -128,6 +150,9 @@ private:
     double m_dragTravel = 0.0;
     bool m_offPedal = false;
     QString m_offPedalDetail;
+    QString m_notTaken;
+    // Ends a burst of wheel steps once the wheel pauses.
+    QTimer* m_wheelPause = nullptr;
     // The readout's colour and what it was chosen for, so that a repaint of the same readout in
     // the same look does not choose again.
     struct ReadoutColour {

@@ -98,4 +98,22 @@ QColor readableTextColour(const QString& text, const QFont& font, QPointF origin
     return extreme;
 }
 
+QColor contrastingColour(const QColor& wanted, const QColor& background, double leastContrast)
+{
+    if (contrastRatio(wanted, background) >= leastContrast)
+        return wanted;
+    const QColor extreme =
+        contrastRatio(Qt::black, background) >= contrastRatio(Qt::white, background)
+            ? QColor(Qt::black)
+            : QColor(Qt::white);
+    double low = 0.0;
+    double high = 1.0;
+    for (int halving = 0; halving < 8; ++halving) {
+        const double middle = (low + high) / 2.0;
+        (contrastRatio(mixed(wanted, extreme, middle), background) >= leastContrast ? high : low) =
+            middle;
+    }
+    return mixed(wanted, extreme, high);
+}
+
 } // namespace gravoc

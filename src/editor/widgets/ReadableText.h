@@ -24,4 +24,8 @@ QColor readableTextColour(const QString& text, const QFont& font, QPointF origin
                           const QColor& wanted, const QColor& towards, const QColor& background,
                           double leastContrast);
 
+// A colour for a mark (not text) that shows at least at leastContrast on background: wanted when
+// it does, else the first on the way from wanted to black or white, whichever stands out more.
+QColor contrastingColour(const QColor& wanted, const QColor& background, double leastContrast);
+
 } // namespace gravoc

@@ -4,6 +4,7 @@
 #include "procedures/ProcedureOutcome.h"
 
 #include <QPainter>
+#include <QStringList>
 #include <QStyle>
 
 namespace gravoc {
@@ -17,6 +18,11 @@ QRect StatusLabel::textRect() const
 QString StatusLabel::shownText() const
 {
     return fontMetrics().elidedText(text(), Qt::ElideRight, textRect().width());
+}
+
+bool StatusLabel::fitsWhole(const QString& text) const
+{
+    return fontMetrics().horizontalAdvance(text) <= textRect().width();
 }
 
 void StatusLabel::paintEvent(QPaintEvent* event)
@@ -41,6 +47,27 @@ void StatusLine::show(const QString& text, const QString& detail)
     showAsIs(QLatin1String(DesignText) + text);
     if (!detail.isEmpty())
         m_label->setToolTip(m_label->text() + QLatin1Char('\n') + detail);
+}
+
+void StatusLine::showFitting(const QStringList& forms, const QString& detail)
+{
+    if (forms.isEmpty())
+        return;
+    const auto* label = qobject_cast<const StatusLabel*>(m_label);
+    QString chosen = forms.last();
+    for (const QString& form : forms) {
+        const QString line = QLatin1String(DesignText) + form;
+        if (!label || label->fitsWhole(line)) {
+            chosen = form;
+            break;
+        }
+    }
+    show(chosen);
+    // The tooltip says it all: the whole news, then the detail.
+    QString tip = QLatin1String(DesignText) + forms.first();
+    if (!detail.isEmpty())
+        tip += QLatin1Char('\n') + detail;
+    m_label->setToolTip(tip);
 }
 
 void StatusLine::clear()
@@ -101,15 +128,17 @@ void StatusLine::showOutcome(const ProcedureOutcome& outcome, const QString& sen
         what.chop(5);
     const QString why = !m_pedal.isConnected() ? QStringLiteral("not connected")
                                                : shortReason(outcome, m_pedal.lastDriverFailure());
-    show(QStringLiteral("%1 not sent: %2").arg(what, why));
+    showFitting({QStringLiteral("%1 not sent: %2").arg(what, why),
+                 QStringLiteral("%1 not sent").arg(what)});
 }
 
 void StatusLine::showFailure(const ProcedureOutcome& outcome, const QString& what)
 {
     if (outcome.done() || outcome.kind == ProcedureOutcome::Kind::Busy)
         return;
-    show(QStringLiteral("%1 failed: %2")
-             .arg(what, shortReason(outcome, m_pedal.lastDriverFailure())));
+    showFitting({QStringLiteral("%1 failed: %2")
+                     .arg(what, shortReason(outcome, m_pedal.lastDriverFailure())),
+                 QStringLiteral("%1 failed").arg(what)});
 }
 
 } // namespace gravoc

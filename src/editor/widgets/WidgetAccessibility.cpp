@@ -37,8 +37,10 @@ public:
     {
         bool ok = false;
         const double degrees = value.toDouble(&ok);
-        if (ok && dial()->isEnabled())
+        if (ok && dial()->isEnabled()) {
             dial()->turnTo(qRound(degrees));
+            emit dial()->turnEnded();
+        }
     }
     QVariant maximumValue() const override { return ArcDial::MaximumStop; }
     QVariant minimumValue() const override { return ArcDial::MinimumStop; }
