@@ -189,6 +189,36 @@ struct EditorRun {
     QByteArray image;
 };
 
+// The editor's side of an upgrade on a driver: the port opened in upgrade mode, the bootloader
+// synchronised, Firmware_2 loaded, and the mode chosen.
+struct UpgradeHost {
+    UpgradeHost(FtdiDriver& driver, const QString& port, bool fast, bool verify)
+        : link(driver, prompts)
+    {
+        connection.SetUartDefaults();
+        connection.firmwareUpgradeMode = true;
+        if (link.Open_USB_Device_By_Serial_Number(port) != FT_OK)
+            fail("the pedal's port did not open");
+        link.SetDeviceBaudRate();
+        link.SetDeviceDataCharacteristics();
+        link.TxBuffer()[0] = BootloaderProtocol::Sync;
+        link.WriteToDevice(1);
+        if (connection.ReadReplyText().text != "79")
+            fail("the pedal's bootloader did not answer the synchronisation");
+        upgrade.FirmwareSelect(QStringLiteral("Firmware_2"));
+        upgrade.LoadFirmwareImage();
+        upgrade.fast = fast;
+        upgrade.verify = verify;
+    }
+
+    TimingPrompts prompts;
+    DebugLog log;
+    RealPacer pacer;
+    DeviceLink link;
+    Connection connection{link, log, pacer, prompts};
+    FirmwareUpgrade upgrade{link, connection, log, pacer, prompts};
+};
+
 // One upgrade by the editor, on a pedal of its own: paced (the default) or fast, with or without
 // the read-back before Go.
 EditorRun editorUpgrade(const QString& logPath, bool fast = false, bool verify = false)
@@ -197,26 +227,10 @@ EditorRun editorUpgrade(const QString& logPath, bool fast = false, bool verify =
     if (!pedal.start({QStringLiteral("--wire-speed"), QStringLiteral("--timestamps")}))
         fail("gravoc-pedal-sim did not start");
     SerialPortDriver driver(QStringList{pedal.port()});
-    TimingPrompts prompts;
-    DebugLog log;
-    RealPacer pacer;
-    DeviceLink link(driver, prompts);
-    Connection connection(link, log, pacer, prompts);
-    FirmwareUpgrade upgrade(link, connection, log, pacer, prompts);
-    connection.SetUartDefaults();
-    connection.firmwareUpgradeMode = true;
-    if (link.Open_USB_Device_By_Serial_Number(pedal.port()) != FT_OK)
-        fail("the pedal's port did not open");
-    link.SetDeviceBaudRate();
-    link.SetDeviceDataCharacteristics();
-    link.TxBuffer()[0] = 0x7F;
-    link.WriteToDevice(1);
-    if (connection.ReadReplyText().text != "79")
-        fail("the pedal's bootloader did not answer the synchronisation");
-    upgrade.FirmwareSelect(QStringLiteral("Firmware_2"));
-    upgrade.LoadFirmwareImage();
-    upgrade.fast = fast;
-    upgrade.verify = verify;
+    UpgradeHost host(driver, pedal.port(), fast, verify);
+    TimingPrompts& prompts = host.prompts;
+    Connection& connection = host.connection;
+    FirmwareUpgrade& upgrade = host.upgrade;
 
     EditorRun run;
     run.image = upgrade.image();
@@ -243,7 +257,7 @@ EditorRun editorUpgrade(const QString& logPath, bool fast = false, bool verify =
     if (chunkStartNs.size() > 2)
         run.chunkMs = double(chunkStartNs.last() - chunkStartNs.first()) / 1e6 /
                       double(chunkStartNs.size() - 1);
-    link.CloseDevice();
+    host.link.CloseDevice();
     pedal.stop();
     run.eraseToGoAckMs = eraseToGoAckMs(pedal.lines());
     if (run.eraseToGoAckMs < 0)
@@ -263,25 +277,11 @@ double modelledUpgradeMs(bool lowLatency, bool fast, bool verify)
     PedalSimulator& pedal =
         driver.addDevice(SimulatedDriver::DefaultSerialNumber, SimulatedDriver::DefaultDescription);
     pedal.faults().wireSpeed = true;
-    TimingPrompts prompts;
-    DebugLog log;
-    RealPacer pacer;
-    DeviceLink link(driver, prompts);
-    Connection connection(link, log, pacer, prompts);
-    FirmwareUpgrade upgrade(link, connection, log, pacer, prompts);
-    connection.SetUartDefaults();
-    connection.firmwareUpgradeMode = true;
-    if (link.Open_USB_Device_By_Serial_Number(
-            QString::fromLatin1(SimulatedDriver::DefaultSerialNumber)) != FT_OK)
-        fail("the simulated pedal did not open");
-    link.TxBuffer()[0] = BootloaderProtocol::Sync;
-    link.WriteToDevice(1);
-    if (connection.ReadReplyText().text != "79")
-        fail("the simulated bootloader did not answer the synchronisation");
-    upgrade.FirmwareSelect(QStringLiteral("Firmware_2"));
-    upgrade.LoadFirmwareImage();
-    upgrade.fast = fast;
-    upgrade.verify = verify;
+    UpgradeHost host(driver, QString::fromLatin1(SimulatedDriver::DefaultSerialNumber), fast,
+                     verify);
+    TimingPrompts& prompts = host.prompts;
+    Connection& connection = host.connection;
+    FirmwareUpgrade& upgrade = host.upgrade;
     qint64 firstWriteNs = -1;
     driver.beforeCall = [&](SimulatedDriver::Call call) {
         if (call == SimulatedDriver::Call::Write && firstWriteNs < 0)
@@ -292,7 +292,7 @@ double modelledUpgradeMs(bool lowLatency, bool fast, bool verify)
     if (outcome.result != FirmwareUpgrade::Result::Completed || prompts.completedAtNs < 0 ||
         firstWriteNs < 0)
         fail("the modelled upgrade did not complete");
-    link.CloseDevice();
+    host.link.CloseDevice();
     return double(prompts.completedAtNs - firstWriteNs) / 1e6;
 }
 

@@ -106,8 +106,11 @@ private:
     QStringList& m_trace;
 };
 
-// The editor's side wired to a simulated bootloader that has been synchronised (frame 0).
+// The editor's side wired to a simulated bootloader, the port open in upgrade mode. Unless told
+// otherwise the bootloader has been synchronised (frame 0) and the trace starts after it.
 struct BootloaderFixture {
+    enum class Start { Synchronised, WaitingForSync };
+
     QStringList trace;
     TracingPacer pacer{trace};
     BootloaderSimulator bootloader{[this] { return pacer.nowMs(); }};
@@ -117,11 +120,13 @@ struct BootloaderFixture {
     DeviceLink link{driver, prompts};
     Connection connection{link, log, pacer, prompts};
 
-    BootloaderFixture()
+    explicit BootloaderFixture(Start start = Start::Synchronised)
     {
         connection.SetUartDefaults();
         connection.firmwareUpgradeMode = true;
         link.Open_USB_Device_By_Serial_Number(QStringLiteral("BOOT1"));
+        if (start == Start::WaitingForSync)
+            return;
         bootloader.receive(QByteArray(1, char(0x7F)));
         bootloader.discardOutput();
         trace.clear();

@@ -4,8 +4,20 @@
 #include "firmware/FirmwareUpgrade.h"
 
 #include <QPair>
+#include <QTest>
 
 namespace gravoc::test {
+
+// The four ways an upgrade runs, as the rows of a data table: "fast" and "verify".
+inline void upgradeModeRows()
+{
+    QTest::addColumn<bool>("fast");
+    QTest::addColumn<bool>("verify");
+    QTest::newRow("paced, checked") << false << true;
+    QTest::newRow("paced, unchecked") << false << false;
+    QTest::newRow("fast, checked") << true << true;
+    QTest::newRow("fast, unchecked") << true << false;
+}
 
 constexpr int HeldImageSize = 52496;
 constexpr int HeldChunks = 206;

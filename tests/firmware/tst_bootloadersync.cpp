@@ -30,23 +30,10 @@ QByteArray hex(const char* text)
 }
 
 // The host's side on a bootloader that waits for its synchronisation byte.
-struct SyncFixture {
-    QStringList trace;
-    TracingPacer pacer{trace};
-    BootloaderSimulator bootloader{[this] { return pacer.nowMs(); }};
-    BootloaderDriver driver{bootloader, trace};
-    RecordingPrompts prompts;
-    DebugLog log;
-    DeviceLink link{driver, prompts};
-    Connection connection{link, log, pacer, prompts};
+struct SyncFixture : BootloaderFixture {
+    SyncFixture() : BootloaderFixture(Start::WaitingForSync) {}
     BootloaderProtocol protocol{link, connection, log, pacer};
 
-    SyncFixture()
-    {
-        connection.SetUartDefaults();
-        connection.firmwareUpgradeMode = true;
-        link.Open_USB_Device_By_Serial_Number(QStringLiteral("BOOT1"));
-    }
     // What the host wrote, in order.
     QByteArray written() const
     {

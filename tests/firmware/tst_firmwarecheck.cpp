@@ -17,15 +17,7 @@ class TestFirmwareCheck : public QObject {
     Q_OBJECT
 
 private slots:
-    void bothModesWriteTheImageAndTheMarker_data()
-    {
-        QTest::addColumn<bool>("fast");
-        QTest::addColumn<bool>("verify");
-        QTest::newRow("paced, checked") << false << true;
-        QTest::newRow("paced, unchecked") << false << false;
-        QTest::newRow("fast, checked") << true << true;
-        QTest::newRow("fast, unchecked") << true << false;
-    }
+    void bothModesWriteTheImageAndTheMarker_data() { upgradeModeRows(); }
     void bothModesWriteTheImageAndTheMarker()
     {
         QFETCH(bool, fast);

@@ -94,15 +94,7 @@ class TestUpgradePace : public QObject {
     Q_OBJECT
 
 private slots:
-    void everyByteAndPause_data()
-    {
-        QTest::addColumn<bool>("fast");
-        QTest::addColumn<bool>("verify");
-        QTest::newRow("paced, checked") << false << true;
-        QTest::newRow("paced, unchecked") << false << false;
-        QTest::newRow("fast, checked") << true << true;
-        QTest::newRow("fast, unchecked") << true << false;
-    }
+    void everyByteAndPause_data() { upgradeModeRows(); }
     void everyByteAndPause()
     {
         QFETCH(bool, fast);

@@ -10,6 +10,31 @@
 
 using namespace gravoc;
 
+namespace {
+
+// One row a look.
+void lookRows()
+{
+    QTest::addColumn<int>("look");
+    for (int look = 0; look < LookMenuItemCount; ++look)
+        QTest::addRow("look %d", look) << look;
+}
+
+// A window of 60 px in a look, holding one dial of 40 px at (10, 10).
+struct DialInLook {
+    QWidget window;
+    ArcDial* dial = new ArcDial(&window);
+
+    explicit DialInLook(int look)
+    {
+        window.setStyleSheet(lookStyleSheet(lookResourceName(look)).value_or(QString()));
+        dial->setGeometry(10, 10, 40, 40);
+        window.resize(60, 60);
+    }
+};
+
+} // namespace
+
 class TestDialMarks : public QObject {
     Q_OBJECT
 
@@ -59,24 +84,16 @@ private slots:
 
     // In every look, the mark closes the gap at the bottom of the dial, which is otherwise left
     // empty, so that it shows even on a dial at its minimum.
-    void offPedalMarkShowsInEveryLook_data()
-    {
-        QTest::addColumn<int>("look");
-        for (int look = 0; look < LookMenuItemCount; ++look)
-            QTest::addRow("look %d", look) << look;
-    }
+    void offPedalMarkShowsInEveryLook_data() { lookRows(); }
     void offPedalMarkShowsInEveryLook()
     {
         QFETCH(int, look);
-        const std::optional<QString> sheet = lookStyleSheet(lookResourceName(look));
-        QVERIFY(sheet.has_value());
-        QWidget window;
-        window.setStyleSheet(*sheet);
-        auto* dial = new ArcDial(&window);
-        dial->setGeometry(10, 10, 40, 40);
+        DialInLook in(look);
+        QVERIFY(!in.window.styleSheet().isEmpty());
+        QWidget& window = in.window;
+        ArcDial* dial = in.dial;
         dial->setReadout(QStringLiteral("0"));
         dial->setAngle(ArcDial::MinimumStop);
-        window.resize(60, 60);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // The gap at the bottom of the dial, between the stops.
@@ -143,25 +160,17 @@ private slots:
 
     // In every look the flag shows: its colour stands at 3:1 or more against the window, as a
     // mark that is not text must, over a corner the dial otherwise leaves empty.
-    void notTakenMarkShowsInEveryLook_data()
-    {
-        QTest::addColumn<int>("look");
-        for (int look = 0; look < LookMenuItemCount; ++look)
-            QTest::addRow("look %d", look) << look;
-    }
+    void notTakenMarkShowsInEveryLook_data() { lookRows(); }
     void notTakenMarkShowsInEveryLook()
     {
         QFETCH(int, look);
-        const std::optional<QString> sheet = lookStyleSheet(lookResourceName(look));
-        QVERIFY(sheet.has_value());
-        QWidget window;
-        window.setStyleSheet(*sheet);
-        auto* dial = new ArcDial(&window);
-        dial->setGeometry(10, 10, 40, 40);
+        DialInLook in(look);
+        QVERIFY(!in.window.styleSheet().isEmpty());
+        QWidget& window = in.window;
+        ArcDial* dial = in.dial;
         dial->setReadout(QStringLiteral("512"));
         dial->setAngle(-45);     // the covered arc reaches past the corner
         dial->setEnabled(false); // locked, as Dry is
-        window.resize(60, 60);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // The corner's tip, outside the ring and its covered arc.

@@ -24,18 +24,8 @@ AckOutcome BootloaderProtocol::readAckAndData(int count, int boundMs, QByteArray
     while (have < wanted) {
         const WaitOutcome waited =
             m_connection.waitForBytes(std::max(0.0, deadline - m_pacer.nowMs()));
-        switch (waited) {
-        case WaitOutcome::Received:
-            break;
-        case WaitOutcome::TimedOut:
-            return AckOutcome::TimedOut;
-        case WaitOutcome::Cancelled:
-            return AckOutcome::Cancelled;
-        case WaitOutcome::Disconnected:
-            return AckOutcome::Disconnected;
-        default:
-            return AckOutcome::QueueFailed;
-        }
+        if (waited != WaitOutcome::Received)
+            return ackOutcomeOfWait(waited);
         const std::uint32_t n = m_link.ReadFromDevice(m_link.rxQueueCount(), have);
         if (m_connection.readFoundPedalGone())
             return AckOutcome::Disconnected;

@@ -31,6 +31,11 @@ enum class AckOutcome {
     Differs,      // the flash read back differs from what was written (the check of the flash)
 };
 
+enum class WaitOutcome;
+// A wait for the bootloader's bytes as an acknowledgement's outcome: Received is Ack, the others
+// say why nothing came.
+AckOutcome ackOutcomeOfWait(WaitOutcome waited);
+
 // The steps of an upgrade, in their order. Resync comes first, and only before a retry. Verify
 // reads the flash back (the progress's "Checking" phase) and comes before Go.
 enum class BootloaderStep { None, Resync, Erase, Chunk, VersionMarker, Verify, Go };

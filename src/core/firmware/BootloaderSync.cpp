@@ -22,7 +22,9 @@ static_assert(BootloaderProtocol::SyncAnswerMs == Connection::FirstByteTimeoutMs
 // How many of the dropped bytes the log shows.
 constexpr qint64 ShownBytes = 16;
 
-AckOutcome outcomeOfWait(WaitOutcome waited)
+} // namespace
+
+AckOutcome ackOutcomeOfWait(WaitOutcome waited)
 {
     switch (waited) {
     case WaitOutcome::Received:
@@ -37,8 +39,6 @@ AckOutcome outcomeOfWait(WaitOutcome waited)
         return AckOutcome::QueueFailed;
     }
 }
-
-} // namespace
 
 void BootloaderProtocol::frameBegins()
 {
@@ -73,7 +73,7 @@ bool BootloaderProtocol::dropUntilQuiet()
             continue;
         }
         if (waited != WaitOutcome::Received) {
-            fail(frame, outcomeOfWait(waited));
+            fail(frame, ackOutcomeOfWait(waited));
             return false;
         }
         const std::uint32_t n = m_link.ReadFromDevice(m_link.rxQueueCount());
@@ -166,7 +166,7 @@ AckOutcome BootloaderProtocol::confirmWithGet()
         if (waited != WaitOutcome::Received) {
             if (have > 0)
                 m_log.AppendDirect(QStringLiteral("received: ") + spacedHex(rx, have));
-            return outcomeOfWait(waited);
+            return ackOutcomeOfWait(waited);
         }
         const std::uint32_t n = m_link.ReadFromDevice(
             std::min<std::uint32_t>(m_link.rxQueueCount(), DeviceLink::BufferSize - have), have);
