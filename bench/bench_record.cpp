@@ -10,7 +10,7 @@
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"
-#include "device/SimulatedDriver.h"
+#include "pedal/SimulatedDriver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

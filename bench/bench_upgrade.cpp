@@ -21,9 +21,9 @@
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"
 #include "device/SerialPortDriver.h"
-#include "device/SimulatedDriver.h"
 #include "firmware/BootloaderProtocol.h"
 #include "firmware/FirmwareUpgrade.h"
+#include "pedal/SimulatedDriver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -13,11 +13,11 @@
 #include "PedalSimProcess.h"
 #include "SilentPrompts.h"
 #include "algorithms/EffectLibrary.h"
-#include "app/EditorContext.h"
 #include "app/EditorWindows.h"
-#include "app/ErrorHandler.h"
 #include "app/MainWindow.h"
 #include "base/DebugLog.h"
+#include "context/EditorContext.h"
+#include "context/ErrorHandler.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/Pacer.h"
@@ -107,8 +107,8 @@ double editorRun(const QString& logPath)
     EffectLibrary effects(prompts);
     ParameterSet parameters;
     QTemporaryDir documents;
-    EditorContext context{log,        prompts, link,      pacer, connection, effects,
-                          parameters, true,    QString(), documents.path()};
+    EditorContext context{log,     prompts,    link, pacer,     connection,
+                          effects, parameters, true, QString(), documents.path()};
     EditorWindows windows(context, EditorWindows::Creation::AllAtOnce);
     windows.showMainWindow();
     TformMain& main = *windows.formMain;

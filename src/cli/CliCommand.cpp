@@ -6,6 +6,7 @@
 #include "cli/CliShared.h"
 #include "cli/CliTable.h"
 #include "device/DriverFactory.h"
+#include "pedal/SimulatedDriver.h"
 
 #include <QIODevice>
 #include <QJsonObject>
@@ -319,7 +320,7 @@ int runParsed(const QStringList& arguments, Options& o, Streams s, FtdiDriver* d
 
     DriverChoice choice;
     if (!driver) {
-        choice = createDriver(o.driver);
+        choice = createDriver(o.driver, makeSimulatedDriver);
         if (!o.driver.d2xxLibrary.isEmpty() &&
             choice.driver->backendName() != QLatin1String("d2xx"))
             s.err << "gravoc: " << choice.d2xxUnavailable << Qt::endl;

@@ -1,17 +1,17 @@
 #include "EditorFixture.h"
 #include "RecordingPrompts.h"
 #include "app/EditorWindows.h"
-#include "app/ErrorHandler.h"
 #include "app/MainWindow.h"
 #include "app/PrintConsole.h"
 #include "app/WidgetPrompts.h"
 #include "base/DebugLog.h"
 #include "base/EditorError.h"
+#include "context/ErrorHandler.h"
 #include "device/DeviceLink.h"
-#include "device/SimulatedDriver.h"
 #include "firmware/FirmwareUpgradeWindow.h"
 #include "notecut/NoteTrackingFilterWindow.h"
 #include "parameters/FXsettingsWindow.h"
+#include "pedal/SimulatedDriver.h"
 #include "preferences/FXInfoWindow.h"
 #include "widgets/WrapButton.h"
 
@@ -73,8 +73,9 @@ private slots:
         Editor e;
         e.driver.addDevice("GV<b>1</b>", "<h1>Pedal</h1>");
         e.main().ui().menuScan->trigger();
-        for (QLabel* label : {e.main().ui().lblDeviceName, static_cast<QLabel*>(e.main().ui().lblStatus),
-                              e.main().ui().lblFirmwareVersion})
+        for (QLabel* label :
+             {e.main().ui().lblDeviceName, static_cast<QLabel*>(e.main().ui().lblStatus),
+              e.main().ui().lblFirmwareVersion})
             QCOMPARE(label->textFormat(), Qt::PlainText);
         QCOMPARE(e.main().ui().lblDeviceName->text(), QStringLiteral("<h1>Pedal</h1>"));
 
@@ -105,9 +106,9 @@ private slots:
         QCOMPARE(m.windowTitle(), QStringLiteral("Gravoc Editor"));
         QCOMPARE(m.size(), QSize(354, 244));
         QCOMPARE(m.ui().lblDeviceName->text(), QStringLiteral("No device found"));
-        for (QWidget* w : std::initializer_list<QWidget*>{m.ui().btnUpload, m.ui().btnRequest, m.ui().btnAssign,
-                                                          m.ui().btnSaveParameters, m.ui().btnOpenEffect,
-                                                          m.ui().btnSetFootswitchMode, m.ui().btnGetFXInfo})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 m.ui().btnUpload, m.ui().btnRequest, m.ui().btnAssign, m.ui().btnSaveParameters,
+                 m.ui().btnOpenEffect, m.ui().btnSetFootswitchMode, m.ui().btnGetFXInfo})
             QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
         QVERIFY(m.ui().chkFirmwareUpgradeMode->isEnabled());
         QVERIFY(m.ui().menuScan->isEnabled());

@@ -4,7 +4,7 @@
 
 #include "ManualPacer.h"
 #include "cli/CliCommand.h"
-#include "device/SimulatedDriver.h"
+#include "pedal/SimulatedDriver.h"
 
 #include <QByteArray>
 #include <QString>

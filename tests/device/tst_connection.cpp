@@ -5,7 +5,7 @@
 #include "device/DeviceInformation.h"
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
-#include "device/SimulatedDriver.h"
+#include "pedal/SimulatedDriver.h"
 
 #include <QTest>
 #include <QTimer>

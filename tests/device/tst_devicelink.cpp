@@ -1,7 +1,7 @@
 #include "RecordingPrompts.h"
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
-#include "device/SimulatedDriver.h"
+#include "pedal/SimulatedDriver.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "device/DriverFactory.h"
-#include "device/SimulatedDriver.h"
+#include "pedal/SimulatedDriver.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -196,7 +196,7 @@ private slots:
         // --simulate: a pedal that takes live messages for hours must not grow without end.
         DriverOptions options;
         options.simulate = true;
-        DriverChoice choice = createDriver(options);
+        DriverChoice choice = createDriver(options, makeSimulatedDriver);
         auto* driver = qobject_cast<SimulatedDriver*>(choice.driver.get());
         QVERIFY(driver);
         PedalSimulator* pedal = driver->pedal(SimulatedDriver::DefaultSerialNumber);

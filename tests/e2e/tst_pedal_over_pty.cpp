@@ -7,10 +7,10 @@
 #include "SettingsWindowReset.h"
 #include "algorithms/AlgorithmController.h"
 #include "algorithms/EffectLibrary.h"
-#include "app/EditorContext.h"
 #include "app/EditorWindows.h"
 #include "app/MainWindow.h"
 #include "base/DebugLog.h"
+#include "context/EditorContext.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/DriverFactory.h"
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(shown(10), 5u);
 
         if (!m.ui().menuFastUpgrade->isChecked())
-            m.ui().menuFastUpgrade->trigger(); // the test's time: the pedal sets no pace here
+            m.ui().menuFastUpgrade->trigger();     // the test's time: the pedal sets no pace here
         m.ui().menuFirmwareUpgradeMode->trigger(); // keeps the settings
         QVERIFY2(m.ui().lblStatus->toolTip().contains(QStringLiteral("Settings backup kept")),
                  qPrintable(m.ui().lblStatus->toolTip()));

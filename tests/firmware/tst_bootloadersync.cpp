@@ -10,9 +10,9 @@
 #include "base/DebugLog.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
-#include "device/SimulatedDriver.h"
 #include "firmware/BootloaderProtocol.h"
 #include "firmware/FirmwareUpgrade.h"
+#include "pedal/SimulatedDriver.h"
 #include "procedures/PedalProcedures.h"
 
 #include <QTest>

@@ -9,9 +9,9 @@
 #include "base/DebugLog.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
-#include "device/SimulatedDriver.h"
 #include "firmware/FirmwareUpgrade.h"
 #include "pedal/PedalSimulator.h"
+#include "pedal/SimulatedDriver.h"
 
 #include <QTest>
 

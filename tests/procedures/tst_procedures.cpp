@@ -4,9 +4,9 @@
 #include "base/PedalMessages.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
-#include "device/SimulatedDriver.h"
 #include "parameters/ParameterModel.h"
 #include "pedal/PedalSimulator.h"
+#include "pedal/SimulatedDriver.h"
 #include "procedures/PedalProcedures.h"
 
 #include <QTest>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/RecordSettings.h"
 #include "parameters/ParameterModel.h"
 
 #include <QByteArray>
@@ -13,22 +14,6 @@
 namespace gravoc {
 
 struct DeviceInformation;
-
-// Everything the pedal's device information holds, kept so that its settings can be written back
-// later (before a firmware upgrade, say): the versions and the effect say what it was taken of;
-// the footswitch mode, the assignments and the values are what a restore sends.
-struct DeviceBackup {
-    std::uint8_t firmwareVersion = 0;
-    std::uint16_t algorithmVersion = 0;
-    std::uint8_t effectNumber = 0;
-    std::uint8_t footswitchMode = 0; // 2 x the short-press byte + the long-press byte, 0 to 3
-    // Control I, Control II, Control III and the remote footswitch: the address a control is
-    // assigned to, or nothing when it is not assigned.
-    std::array<std::optional<std::uint16_t>, 4> assignments{};
-    std::array<std::uint32_t, ParameterCount> values{};
-
-    bool operator==(const DeviceBackup&) const = default;
-};
 
 // What a backup file says it is, and the version of its layout.
 inline constexpr const char* DeviceBackupFormat = "Gravoc MK3 settings backup";

@@ -8,7 +8,6 @@
 #include "device/HexText.h"
 #include "device/Pacer.h"
 #include "device/PedalProtocol.h"
-#include "firmware/BootloaderProtocol.h"
 
 #include <algorithm>
 #include <utility>
@@ -277,7 +276,7 @@ Connection::RecordCheck Connection::decodeRecord(std::uint32_t length, QByteArra
     // A pedal in its bootloader (after an upgrade that did not end, or one started with its boot
     // pin held) takes the request for a command it does not know and answers NACK.
     check.bootloader = length > 0 && std::all_of(bytes, bytes + length, [](std::uint8_t b) {
-                           return b == BootloaderProtocol::Nack;
+                           return b == PedalProtocol::BootloaderRefusal;
                        });
     if (check.bootloader) {
         check.refusal = PedalMessages::answersAsBootloader(frontEnd);

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "backup/DeviceBackup.h"
-#include "parameters/ParameterMessages.h"
+#include "device/RecordSettings.h"
 
 #include <QByteArray>
 #include <QString>

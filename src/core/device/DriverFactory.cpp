@@ -2,18 +2,14 @@
 
 #include "device/D2xxDriver.h"
 #include "device/SerialPortDriver.h"
-#include "device/SimulatedDriver.h"
 
 namespace gravoc {
 
-DriverChoice createDriver(const DriverOptions& options)
+DriverChoice createDriver(const DriverOptions& options, const SimulatedDriverMaker& simulated)
 {
     DriverChoice choice;
-    if (options.simulate) {
-        auto simulated = std::make_unique<SimulatedDriver>();
-        simulated->addDevice(SimulatedDriver::DefaultSerialNumber,
-                             SimulatedDriver::DefaultDescription);
-        choice.driver = std::move(simulated);
+    if (options.simulate && simulated) {
+        choice.driver = simulated();
         return choice;
     }
     if (options.extraPorts.isEmpty() || !options.d2xxLibrary.isEmpty()) {

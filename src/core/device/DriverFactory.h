@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace gravoc {
@@ -23,8 +24,14 @@ struct DriverChoice {
     QString d2xxUnavailable;
 };
 
-// Picks the backend: the simulated pedal with --simulate; the operating system's serial driver
-// when ports are named; otherwise FTDI's D2XX library when it loads, else the serial driver.
-DriverChoice createDriver(const DriverOptions& options);
+// Makes the driver of the simulated pedal. It lives beside the simulated pedal, above this
+// folder: the front ends hand it in (makeSimulatedDriver).
+using SimulatedDriverMaker = std::function<std::unique_ptr<FtdiDriver>()>;
+
+// Picks the backend: the simulated pedal with --simulate (made by `simulated`); the operating
+// system's serial driver when ports are named; otherwise FTDI's D2XX library when it loads, else
+// the serial driver.
+DriverChoice createDriver(const DriverOptions& options,
+                          const SimulatedDriverMaker& simulated = nullptr);
 
 } // namespace gravoc

@@ -4,6 +4,10 @@
 
 namespace gravoc {
 
+// The pedal's settings hold fifteen parameter values: its record reports them in this order, and
+// the editor's parameter model follows it.
+inline constexpr int ParameterCount = 15;
+
 // The messages the pedal's firmware reads in normal mode. Each starts with a type byte; the
 // numbers after it are most significant first. The pedal answers only the device-information
 // request (with its record) and an algorithm image (with a line of text).
@@ -32,6 +36,10 @@ inline constexpr int FootswitchBytes = 3;
 // 09 and the two bytes of the notes to cut.
 inline constexpr std::uint8_t NoteCut = 0x09;
 inline constexpr int NoteCutBytes = 3;
+
+// What a pedal in its bootloader answers to a command it does not know: the bootloader's
+// refusal (NACK). A normal-mode request answered with nothing but these bytes met the bootloader.
+inline constexpr std::uint8_t BootloaderRefusal = 0x1F;
 
 } // namespace PedalProtocol
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/PedalProtocol.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -79,7 +81,7 @@ public:
     // for its complement.
     static constexpr std::uint8_t Sync = 0x7F;
     static constexpr std::uint8_t Ack = 0x79;
-    static constexpr std::uint8_t Nack = 0x1F;
+    static constexpr std::uint8_t Nack = PedalProtocol::BootloaderRefusal; // 0x1F
     // Command codes; a command goes as its code and the code's complement.
     static constexpr std::uint8_t GetCode = 0x00;
     static constexpr std::uint8_t GetVersionCode = 0x01;

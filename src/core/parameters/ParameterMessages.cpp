@@ -60,13 +60,6 @@ QString midiChannelMessage(int channel)
     return typeByte(PedalProtocol::MidiChannel) + hexNumber(std::uint32_t(channel), 2);
 }
 
-std::optional<FootswitchPresses> footswitchPressesOfMode(std::uint32_t mode)
-{
-    if (mode > 3)
-        return std::nullopt;
-    return FootswitchPresses{(mode & 2) != 0, (mode & 1) != 0};
-}
-
 QString footswitchPressText(bool changesPreset)
 {
     return changesPreset ? QStringLiteral("preset") : QStringLiteral("bypass");

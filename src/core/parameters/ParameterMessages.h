@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/PedalProtocol.h"
+#include "device/RecordSettings.h"
 #include "parameters/ParameterModel.h"
 
 #include <QByteArray>
@@ -59,13 +60,6 @@ QString footswitchMessage(bool shortPressChangesPreset, bool longPressBypasses);
 // 07 and the MIDI channel: 00 for OMNI (channel 0), else the channel number 1 to 16.
 QString midiChannelMessage(int channel);
 
-// How the pedal reports its footswitch mode: 2 x the short-press byte + the long-press byte.
-struct FootswitchPresses {
-    bool shortPressChangesPreset = false;
-    bool longPressBypasses = false;
-};
-// The presses of a reported mode 0 to 3; nothing for any other mode.
-std::optional<FootswitchPresses> footswitchPressesOfMode(std::uint32_t mode);
 // "preset" or "bypass": what a press of the footswitch does, as the player reads it.
 QString footswitchPressText(bool changesPreset);
 

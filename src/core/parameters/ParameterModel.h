@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/PedalProtocol.h"
+
 #include <QLatin1String>
 #include <QString>
 #include <QStringList>
@@ -73,7 +75,6 @@ struct ParameterInfo {
     std::uint32_t switchOff = 0; // Switch only
 };
 
-inline constexpr int ParameterCount = 15;
 extern const std::array<ParameterInfo, ParameterCount> ParameterInfos;
 
 // The top device value of a level: level 1023 shifted left by 13.

@@ -4,10 +4,10 @@
 #include "algorithms/AlgorithmController.h"
 
 #include "algorithms/EffectLibrary.h"
-#include "app/EditorContext.h"
 #include "base/DebugLog.h"
 #include "base/PedalMessages.h"
 #include "base/Prompts.h"
+#include "context/EditorContext.h"
 #include "irloader/ImpulseResponseLoader.h"
 #include "parameters/FXsettingsWindow.h"
 #include "procedures/PedalProcedures.h"

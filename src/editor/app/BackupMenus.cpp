@@ -2,10 +2,10 @@
 // backup and its restore, the pedal's history, and whether a Connect reads the pedal at once.
 // They follow the designed items of their menus; Quit stays the File menu's last item.
 
-#include "app/ErrorHandler.h"
 #include "app/MainWindow.h"
 #include "backup/BackupController.h"
 #include "connection/ConnectionController.h"
+#include "context/ErrorHandler.h"
 #include "presets/PresetController.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/EditorContext.h"
+#include "context/EditorContext.h"
 #include "widgets/StatusLine.h"
 
 #include <QWidget>

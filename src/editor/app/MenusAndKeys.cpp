@@ -2,9 +2,9 @@
 // the preset list and the recent presets, Undo and Redo, Quit, and the debug console's own item.
 // The designed items keep their places; the new ones follow them.
 
-#include "app/ErrorHandler.h"
 #include "app/MainWindow.h"
 #include "app/PrintConsole.h"
+#include "context/ErrorHandler.h"
 #include "firmware/FirmwareController.h"
 #include "presets/EditHistory.h"
 #include "presets/PresetController.h"

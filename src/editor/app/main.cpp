@@ -1,18 +1,19 @@
 #include "algorithms/EffectLibrary.h"
 #include "app/CommandLine.h"
-#include "app/EditorContext.h"
 #include "app/EditorWindows.h"
-#include "app/ErrorHandler.h"
 #include "app/MainWindow.h"
 #include "app/WidgetPrompts.h"
 #include "base/DebugLog.h"
 #include "base/LogFile.h"
+#include "context/EditorContext.h"
+#include "context/ErrorHandler.h"
 #include "device/Connection.h"
 #include "device/D2xxDriver.h"
 #include "device/DeviceLink.h"
 #include "device/DriverFactory.h"
 #include "device/Pacer.h"
 #include "parameters/ParameterModel.h"
+#include "pedal/SimulatedDriver.h"
 
 #include <cstdio>
 #include <thread>
@@ -69,7 +70,7 @@ int main(int argc, char* argv[])
     if (fontConfiguration.joinable())
         fontConfiguration.join();
     const DriverOptions& options = commandLine.options;
-    DriverChoice choice = createDriver(options);
+    DriverChoice choice = createDriver(options, makeSimulatedDriver);
     if (!options.d2xxLibrary.isEmpty() && choice.driver->backendName() != QLatin1String("d2xx"))
         std::fprintf(stderr, "gravoc-editor: %s\n", qPrintable(choice.d2xxUnavailable));
 

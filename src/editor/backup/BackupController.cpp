@@ -6,8 +6,6 @@
 
 #include "algorithms/EffectLibrary.h"
 #include "algorithms/EffectNames.h"
-#include "app/EditorContext.h"
-#include "app/ErrorHandler.h"
 #include "backup/DeviceRestore.h"
 #include "backup/PedalHistory.h"
 #include "backup/PedalHistoryWindow.h"
@@ -17,6 +15,8 @@
 #include "base/Prompts.h"
 #include "connection/ConnectionController.h"
 #include "connection/KeptBackup.h"
+#include "context/EditorContext.h"
+#include "context/ErrorHandler.h"
 #include "device/DeviceInformation.h"
 #include "device/HexText.h"
 #include "parameters/ParameterModel.h"

@@ -3,14 +3,14 @@
 
 #include "connection/ConnectionController.h"
 
-#include "app/EditorContext.h"
-#include "app/ErrorHandler.h"
 #include "base/DebugLog.h"
 #include "base/EditorError.h"
 #include "base/PedalMessages.h"
 #include "base/Prompts.h"
 #include "connection/KeptBackup.h"
 #include "connection/UpgradeModeNews.h"
+#include "context/EditorContext.h"
+#include "context/ErrorHandler.h"
 #include "device/PedalWatch.h"
 #include "parameters/FXsettingsWindow.h"
 #include "presets/PresetFiles.h"

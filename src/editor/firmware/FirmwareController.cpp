@@ -1,9 +1,9 @@
 #include "firmware/FirmwareController.h"
 
-#include "app/EditorContext.h"
-#include "app/ErrorHandler.h"
 #include "base/EditorError.h"
 #include "base/Prompts.h"
+#include "context/EditorContext.h"
+#include "context/ErrorHandler.h"
 #include "device/Pacer.h"
 #include "firmware/FirmwareUpgradeWindow.h"
 #include "presets/PresetFiles.h"

@@ -1,7 +1,7 @@
 #include "firmware/FirmwareUpgradeWindow.h"
 
-#include "app/ErrorHandler.h"
 #include "base/Prompts.h"
+#include "context/ErrorHandler.h"
 #include "firmware/UpgradeProgress.h"
 #include "procedures/PedalProcedures.h"
 

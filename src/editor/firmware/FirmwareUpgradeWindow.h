@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/EditorContext.h"
 #include "base/PedalMessages.h"
+#include "context/EditorContext.h"
 #include "firmware/FirmwareUpgrade.h"
 #include "firmware/UpgradeProgress.h"
 

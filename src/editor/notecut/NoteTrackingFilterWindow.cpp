@@ -1,6 +1,6 @@
 #include "notecut/NoteTrackingFilterWindow.h"
 
-#include "app/ErrorHandler.h"
+#include "context/ErrorHandler.h"
 #include "notecut/NoteCutMessage.h"
 #include "procedures/PedalProcedures.h"
 

@@ -2,7 +2,7 @@
 
 #include "procedures/ProcedureOutcome.h"
 
-#include "app/EditorContext.h"
+#include "context/EditorContext.h"
 #include "procedures/PedalProcedures.h"
 
 #include <QWidget>

@@ -3,8 +3,8 @@
 #include "parameters/FXsettingsWindow.h"
 
 #include "algorithms/EffectLibrary.h"
-#include "app/ErrorHandler.h"
 #include "base/DebugLog.h"
+#include "context/ErrorHandler.h"
 #include "parameters/MessageRule.h"
 #include "parameters/ParameterModel.h"
 #include "presets/PresetFiles.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/EditorContext.h"
+#include "context/EditorContext.h"
 #include "device/DeviceInformation.h"
 #include "parameters/KnownPedalValues.h"
 #include "parameters/NotTaken.h"

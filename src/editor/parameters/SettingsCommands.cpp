@@ -1,6 +1,6 @@
 #include "parameters/SettingsCommands.h"
 
-#include "app/EditorContext.h"
+#include "context/EditorContext.h"
 #include "parameters/FXsettingsWindow.h"
 #include "presets/PresetFiles.h"
 #include "procedures/PedalProcedures.h"

@@ -2,10 +2,10 @@
 
 #include "preferences/LookController.h"
 
-#include "app/EditorContext.h"
-#include "app/ErrorHandler.h"
 #include "base/DebugLog.h"
 #include "base/EditorError.h"
+#include "context/EditorContext.h"
+#include "context/ErrorHandler.h"
 #include "preferences/Looks.h"
 #include "presets/PresetFiles.h"
 

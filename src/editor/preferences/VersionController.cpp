@@ -3,11 +3,11 @@
 
 #include "preferences/VersionController.h"
 
-#include "app/EditorContext.h"
-#include "app/ErrorHandler.h"
 #include "base/DebugLog.h"
 #include "base/EditorError.h"
 #include "base/Prompts.h"
+#include "context/EditorContext.h"
+#include "context/ErrorHandler.h"
 #include "preferences/VersionCheck.h"
 
 #include <QAction>

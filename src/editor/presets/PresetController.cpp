@@ -2,11 +2,11 @@
 
 #include "presets/PresetController.h"
 
-#include "app/EditorContext.h"
 #include "base/DebugLog.h"
 #include "base/EditorError.h"
 #include "base/PedalMessages.h"
 #include "base/Prompts.h"
+#include "context/EditorContext.h"
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/MessageRule.h"
 #include "parameters/ParameterMessages.h"

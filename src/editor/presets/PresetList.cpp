@@ -3,10 +3,10 @@
 
 #include "presets/PresetController.h"
 
-#include "app/EditorContext.h"
-#include "app/ErrorHandler.h"
 #include "base/DebugLog.h"
 #include "base/Prompts.h"
+#include "context/EditorContext.h"
+#include "context/ErrorHandler.h"
 #include "presets/PresetFiles.h"
 #include "widgets/StatusLine.h"
 

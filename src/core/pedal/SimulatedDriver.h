@@ -154,4 +154,7 @@ private:
     QHash<FtHandle, Bridge> m_bridges;
 };
 
+// The driver of --simulate: one simulated pedal, plugged in, with the default serial number.
+std::unique_ptr<FtdiDriver> makeSimulatedDriver();
+
 } // namespace gravoc

@@ -1,4 +1,4 @@
-#include "device/SimulatedDriver.h"
+#include "pedal/SimulatedDriver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -343,6 +343,13 @@ FtStatus SimulatedDriver::close(FtHandle handle)
     m_bridges.remove(handle);
     m_open.erase(it);
     return FT_OK;
+}
+
+std::unique_ptr<FtdiDriver> makeSimulatedDriver()
+{
+    auto simulated = std::make_unique<SimulatedDriver>();
+    simulated->addDevice(SimulatedDriver::DefaultSerialNumber, SimulatedDriver::DefaultDescription);
+    return simulated;
 }
 
 } // namespace gravoc

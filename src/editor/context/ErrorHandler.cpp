@@ -1,4 +1,4 @@
-#include "app/ErrorHandler.h"
+#include "context/ErrorHandler.h"
 
 #include "base/EditorError.h"
 #include "base/Prompts.h"
