@@ -1,5 +1,7 @@
 #include "cli/CliSession.h"
 
+#include "device/PortLock.h"
+
 #include "device/SerialPortDriver.h"
 
 #include <QDir>
@@ -131,12 +133,14 @@ int CliSession::connect(const QString& serialNumber, const QStringList& ports, b
     // serial driver names the holder of a lock it found itself; otherwise the lock is looked for
     // here.
     if (outcome.kind == ProcedureOutcome::Kind::NoPedal &&
-        m_link.lastReportedError().endsWith(DeviceLink::statusText(FT_DEVICE_NOT_OPENED)) &&
+        m_link.lastStatus() == FT_DEVICE_NOT_OPENED &&
         m_link.driver().openRefusal().isEmpty()) {
         bool named = false;
         for (const QString& port : ports) {
-            if (const QString holder = portHolder(port); !holder.isEmpty()) {
-                m_err << "gravoc: " << port << " is open in another program: " << holder
+            if (const std::optional<PortLockHolder> holder =
+                    portLockHolder(port, defaultPortLockFolders())) {
+                m_err << "gravoc: " << port
+                      << " is open in another program: " << portLockHolderText(*holder)
                       << ". Close it and try again." << Qt::endl;
                 named = true;
             }
@@ -147,33 +151,6 @@ int CliSession::connect(const QString& serialNumber, const QStringList& ports, b
                   << Qt::endl;
     }
     return finish(outcome);
-}
-
-QString CliSession::portHolder(const QString& port, const QStringList& lockFolders)
-{
-    // Programs that open a serial port take a lock file named after it, LCK..ttyUSB0, holding
-    // their process number (and, for Qt's, their name on the next line).
-    const QString lockName = QStringLiteral("LCK..") + QFileInfo(port).fileName();
-    for (const QString& folder : lockFolders) {
-        QFile lock(QDir(folder).filePath(lockName));
-        if (!lock.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> lines = lock.read(256).split('\n');
-        bool ok = false;
-        const qint64 pid = lines.value(0).trimmed().toLongLong(&ok);
-        // A lock left by a program that has ended holds the port for nobody.
-        if (!ok || pid <= 0 || !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
-            continue;
-        QString name = QString::fromLocal8Bit(lines.value(1).trimmed());
-        if (name.isEmpty()) {
-            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-            if (comm.open(QIODevice::ReadOnly))
-                name = QString::fromLocal8Bit(comm.readAll().trimmed());
-        }
-        return name.isEmpty() ? QStringLiteral("process %1").arg(pid)
-                              : QStringLiteral("%1 (process %2)").arg(name).arg(pid);
-    }
-    return {};
 }
 
 int CliSession::request(DeviceInformation* information)

@@ -77,12 +77,6 @@ public:
     // after it).
     static QString portProblem(const QString& path, bool mayOpen = false);
 
-    // The program that holds a serial port open, from its lock file in one of `lockFolders`:
-    // "minicom (process 812)"; empty when no living program holds a lock on it.
-    static QString portHolder(const QString& port,
-                              const QStringList& lockFolders = {QStringLiteral("/var/lock"),
-                                                                QStringLiteral("/run/lock"),
-                                                                QStringLiteral("/tmp")});
 
     PedalProcedures& procedures() { return m_procedures; }
     DebugLog& log() { return m_log; }

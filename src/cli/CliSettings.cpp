@@ -157,8 +157,7 @@ int runFootswitch(CliSession& session, const Options& o, Streams s)
     session.noteSent(QStringLiteral("the footswitch behaviour"));
     // The mode as the pedal reports it back: 2 x the short-press byte + the long-press byte.
     const int mode = 2 * int(shortChangesPreset) + int(longBypasses);
-    // The pedal is given its time to take the message before it is asked what it holds.
-    session.pacer().pause(PedalProcedures::SettingsMessagePauseMs);
+    // The core gives the pedal its time to take the message before it reads the record.
     if (const int code = confirmTaken(session, s, [mode](const DeviceBackup& now) {
             return now.footswitchMode == mode
                        ? QStringList()

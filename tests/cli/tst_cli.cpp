@@ -28,8 +28,6 @@ private slots:
     void exitCodes_data();
     void exitCodes();
     void jsonReadsBack();
-    void aPortHeldIsNamedFromItsLockFile_data();
-    void aPortHeldIsNamedFromItsLockFile();
     void bytesFromAFileAreShownEscaped();
     void helpNeedsNoPedal_data();
     void helpNeedsNoPedal();
@@ -398,36 +396,6 @@ void TestCli::jsonReadsBack()
     QCOMPARE(list.size(), 1);
     QCOMPARE(list.at(0).toObject().value(QStringLiteral("serialNumber")).toString(),
              QStringLiteral("GVC3SIM01"));
-}
-
-void TestCli::aPortHeldIsNamedFromItsLockFile_data()
-{
-    QTest::addColumn<QByteArray>("lock"); // the lock file's content; "%PID" stands for ours
-    QTest::addColumn<QString>("holder");
-    // Qt's lock files give the process and its name; others (minicom, uucp) the process alone,
-    // whose name the system knows.
-    QTest::newRow("process and name")
-        << QByteArray("%PID\nminicom\nhost\n") << QStringLiteral("minicom (process %PID)");
-    QTest::newRow("process alone") << QByteArray("     %PID\n") << QStringLiteral("(process %PID)");
-    QTest::newRow("a program that has ended") << QByteArray("999999999\nminicom\n") << QString();
-    QTest::newRow("no number") << QByteArray("gibberish\n") << QString();
-}
-
-void TestCli::aPortHeldIsNamedFromItsLockFile()
-{
-    QFETCH(QByteArray, lock);
-    QFETCH(QString, holder);
-    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
-    holder.replace(QStringLiteral("%PID"), QString::fromLatin1(pid));
-    QTemporaryDir dir;
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("LCK..ttyUSB7")), lock.replace("%PID", pid)));
-    const QString found = CliSession::portHolder(QStringLiteral("/dev/ttyUSB7"), {dir.path()});
-    if (holder.isEmpty())
-        QCOMPARE(found, QString());
-    else
-        QVERIFY2(found.endsWith(holder), qPrintable(found));
-    // Another port's lock names nobody.
-    QCOMPARE(CliSession::portHolder(QStringLiteral("/dev/ttyUSB8"), {dir.path()}), QString());
 }
 
 void TestCli::bytesFromAFileAreShownEscaped()

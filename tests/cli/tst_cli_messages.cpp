@@ -62,6 +62,10 @@ void TestCliMessages::driverFailuresAreSaidInWords_data()
     QTest::newRow("a busy port")
         << QStringList{"info"} << "open" << int(FT_DEVICE_NOT_OPENED) << int(ExitNoPedal)
         << "The pedal could not be opened: the driver could not open its port.";
+    // Told apart by the link's status, not by the words of its message.
+    QTest::newRow("a busy port: who may hold it")
+        << QStringList{"info"} << "open" << int(FT_DEVICE_NOT_OPENED) << int(ExitNoPedal)
+        << "another program may have the pedal's port open";
     QTest::newRow("a failed write")
         << QStringList{"midi", "3"} << "write" << int(FT_IO_ERROR) << int(ExitPedalFailed)
         << "Writing to the pedal failed: input/output error.";

@@ -1,6 +1,7 @@
 #include "algorithms/EffectNames.h"
 
 #include "algorithms/EffectLibrary.h"
+#include "base/DebugLog.h"
 #include "base/EditorError.h"
 #include "parameters/ParameterModel.h"
 
@@ -49,6 +50,20 @@ bool readEffectAddresses(EffectLibrary& effects, const QString& effect, Paramete
         return false;
     }
     return true;
+}
+
+std::unique_ptr<ParameterSet> effectAddressesAside(EffectLibrary& effects, int effectNumber,
+                                                   QString* why)
+{
+    why->clear();
+    const QString effect = findEffect(effectNames(effects), {}, effectNumber);
+    if (effect.isEmpty())
+        return nullptr;
+    auto parameters = std::make_unique<ParameterSet>();
+    DebugLog quiet;
+    if (!readEffectAddresses(effects, effect, *parameters, quiet, why))
+        return nullptr;
+    return parameters;
 }
 
 } // namespace gravoc

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace gravoc {
 
 class DebugLog;
@@ -21,5 +23,12 @@ QString effectText(const QStringList& names, int number);
 // read.
 bool readEffectAddresses(EffectLibrary& effects, const QString& effect, ParameterSet& parameters,
                          DebugLog& log, QString* why);
+
+// The parameter addresses of effect number `effectNumber`, read aside from its algorithm header
+// without a word to any log: for a backup or a kept state, whose effect may not be the one open.
+// Nothing when the editor does not carry the effect (`why` empty) or its header cannot be read
+// (`why` says so).
+std::unique_ptr<ParameterSet> effectAddressesAside(EffectLibrary& effects, int effectNumber,
+                                                   QString* why);
 
 } // namespace gravoc

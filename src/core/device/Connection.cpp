@@ -399,7 +399,7 @@ WaitOutcome Connection::requestOnce()
     if (std::exchange(m_recordIncomplete, false))
         waitForQuietLine();
 
-    m_link.putHexText(hexNumber(PedalProtocol::DeviceInformationRequest, 2) + QStringLiteral("00"),
+    m_link.putHexText(PedalProtocol::twoByteRequestHex(PedalProtocol::DeviceInformationRequest),
                       PedalProtocol::DeviceInformationRequestBytes);
     m_link.PurgeTx();
     // Whatever is still waiting belongs to an earlier answer (the late tail of an upload's, say);

@@ -73,6 +73,7 @@ void DeviceLink::ReportFtError(const QString& label, FtStatus status)
     if (status == FT_OK || m_lost)
         return;
     m_lastReportedError = label + statusText(status);
+    m_lastStatus = status;
     // The editor's box keeps its designed text; gravoc says the same in words, without the name
     // of the driver call.
     const QString shown = m_commandLine ? failureInWords(label, status) : m_lastReportedError;

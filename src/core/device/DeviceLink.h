@@ -77,6 +77,8 @@ public:
     // The last failure's text (without the sentence after it), for a caller that says it once
     // more.
     QString lastReportedError() const { return m_lastReportedError; }
+    // The status of that failure, for callers to branch on (FT_OK when none was reported).
+    FtStatus lastStatus() const { return m_lastStatus; }
     // The sentence of what to do after a failure's text, with its leading space; empty when
     // there is nothing to add.
     QString statusHint(const QString& label, FtStatus status) const;
@@ -118,6 +120,7 @@ private:
     // True from a successful open to a successful close.
     bool m_open = false;
     QString m_lastReportedError;
+    FtStatus m_lastStatus = FT_OK;
     std::unique_ptr<std::array<std::uint8_t, BufferSize>> m_txBuffer;
     std::unique_ptr<std::array<std::uint8_t, BufferSize>> m_rxBuffer;
     std::uint32_t m_rxQueueCount = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 namespace gravoc {
@@ -33,6 +35,11 @@ inline constexpr int MidiChannelBytes = 2;
 // 08, the short press's byte, the long press's byte.
 inline constexpr std::uint8_t Footswitch = 0x08;
 inline constexpr int FootswitchBytes = 3;
+// The requests of two bytes, their type and 00 ("0200", "0500"), as hex text.
+inline QString twoByteRequestHex(std::uint8_t type)
+{
+    return QString::asprintf("%02X00", unsigned(type));
+}
 // 09 and the two bytes of the notes to cut.
 inline constexpr std::uint8_t NoteCut = 0x09;
 inline constexpr int NoteCutBytes = 3;

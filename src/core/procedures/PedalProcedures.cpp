@@ -9,7 +9,10 @@
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
 #include "device/HexText.h"
+#include "device/Pacer.h"
 #include "device/PedalWatch.h"
+
+#include <cmath>
 
 namespace gravoc {
 
@@ -261,6 +264,14 @@ ProcedureOutcome PedalProcedures::readDeviceInformation(DeviceInformation* infor
 {
     if (stopped())
         return ProcedureOutcome::of(ProcedureOutcome::Kind::Cancelled);
+    // The pedal is given its time to take a message it was just sent before it is asked what it
+    // holds.
+    if (m_settlesAtMs >= 0) {
+        const double left = m_settlesAtMs - m_pacer.nowMs();
+        m_settlesAtMs = -1;
+        if (left > 0)
+            m_pacer.pause(int(std::ceil(left)));
+    }
     const WaitOutcome outcome = m_connection.requestDeviceInformation();
     if (outcome == WaitOutcome::TimedOut)
         return ProcedureOutcome::of(ProcedureOutcome::ofWait(outcome),

@@ -230,6 +230,12 @@ private:
     ProcedureOutcome synchroniseBootloader();
     // The device-information request, within an exchange already held.
     ProcedureOutcome readDeviceInformation(DeviceInformation* information);
+    // "Assign", as the settings window logs it, sent and given its time: for Assign and a
+    // restore alike.
+    ProcedureOutcome sendAssignMessage(const Assignments& assignments);
+    // "Set Footswitch Mode", as the settings window logs it. The pedal's time to take it is owed
+    // to the next read of its record (readDeviceInformation), which waits out what is left of it.
+    ProcedureOutcome sendFootswitchMessage(bool shortPressChangesPreset, bool longPressBypasses);
     // The messages of a restore, within its exchange.
     ProcedureOutcome sendRestorePlan(const RestorePlan& plan, const DeviceBackup& backup,
                                      const ParameterSet& parameters, QStringList* sent);
@@ -242,6 +248,9 @@ private:
     FirmwareUpgrade m_firmware;
     PedalMessages::FrontEnd m_frontEnd = PedalMessages::FrontEnd::Editor;
     std::function<bool()> m_stopRequested;
+    // Until when (the pacer's clock) the pedal is still taking a message it was just sent; a read
+    // of its record before then waits for it. -1: nothing owed.
+    double m_settlesAtMs = -1;
 
     // True when the waits are called off (or a stop is asked for now, which calls them off):
     // nothing more may go to the pedal.

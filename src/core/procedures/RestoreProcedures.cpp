@@ -69,27 +69,21 @@ ProcedureOutcome PedalProcedures::sendRestorePlan(const RestorePlan& plan,
     }
     if (plan.assignments) {
         const RestorePlan::Assignments& a = *plan.assignments;
-        const QString text =
-            assignMessage({std::uint8_t(a[0].has_value()), std::uint8_t(a[1].has_value()), 0,
-                           std::uint8_t(a[3].has_value())},
-                          a[0].value_or(NotAssignedTarget), a[1].value_or(NotAssignedTarget),
-                          a[3].value_or(NotAssignedTarget));
-        m_log.PrintToConsole(QStringLiteral("assign message: ") + text);
-        const ProcedureOutcome sent = sendMessage(text, AssignMessageBytes, false);
-        m_pacer.pause(SettingsMessagePauseMs);
-        if (!sent.done())
+        Assignments assignments;
+        assignments.flags = {std::uint8_t(a[0].has_value()), std::uint8_t(a[1].has_value()), 0,
+                             std::uint8_t(a[3].has_value())};
+        assignments.control1 = a[0].value_or(NotAssignedTarget);
+        assignments.control2 = a[1].value_or(NotAssignedTarget);
+        assignments.remote = a[3].value_or(NotAssignedTarget);
+        if (const ProcedureOutcome sent = sendAssignMessage(assignments); !sent.done())
             return sent;
         sentNames->append(QStringLiteral("the assignments"));
     }
     if (plan.footswitchMode) {
         const FootswitchPresses presses = *footswitchPressesOfMode(*plan.footswitchMode);
-        const QString text =
-            footswitchMessage(presses.shortPressChangesPreset, presses.longPressBypasses);
-        m_log.PrintToConsole(QStringLiteral("footswitch behaviour message: ") + text);
-        const ProcedureOutcome sent = sendMessage(text, FootswitchMessageBytes, false);
-        // The pedal is given its time to take the message before it is asked what it holds.
-        m_pacer.pause(SettingsMessagePauseMs);
-        if (!sent.done())
+        if (const ProcedureOutcome sent =
+                sendFootswitchMessage(presses.shortPressChangesPreset, presses.longPressBypasses);
+            !sent.done())
             return sent;
         sentNames->append(QStringLiteral("the footswitch mode"));
     }

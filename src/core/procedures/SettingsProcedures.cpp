@@ -71,6 +71,11 @@ ProcedureOutcome PedalProcedures::assign(const Assignments& assignments,
     Connection::Exchange exchange(m_connection);
     if (!exchange)
         return busy();
+    return sendAssignMessage(assignments);
+}
+
+ProcedureOutcome PedalProcedures::sendAssignMessage(const Assignments& assignments)
+{
     const QString text = assignMessage(assignments.flags, assignments.control1,
                                        assignments.control2, assignments.remote);
     m_log.PrintToConsole(QStringLiteral("lenght of assign message: %1").arg(text.size() / 2));
@@ -86,10 +91,18 @@ ProcedureOutcome PedalProcedures::setFootswitch(bool shortPressChangesPreset,
     Connection::Exchange exchange(m_connection);
     if (!exchange)
         return busy();
+    return sendFootswitchMessage(shortPressChangesPreset, longPressBypasses);
+}
+
+ProcedureOutcome PedalProcedures::sendFootswitchMessage(bool shortPressChangesPreset,
+                                                        bool longPressBypasses)
+{
     const QString text = footswitchMessage(shortPressChangesPreset, longPressBypasses);
     m_log.PrintToConsole(QStringLiteral("footswitch behaviour message: ") + text);
     m_log.PrintToConsole(text);
-    return sendMessage(text, FootswitchMessageBytes, false);
+    const ProcedureOutcome outcome = sendMessage(text, FootswitchMessageBytes, false);
+    m_settlesAtMs = m_pacer.nowMs() + SettingsMessagePauseMs;
+    return outcome;
 }
 
 ProcedureOutcome PedalProcedures::storeParameters(const ParameterSet& parameters)
@@ -147,7 +160,7 @@ ProcedureOutcome PedalProcedures::askRunningEffect()
     if (!exchange)
         return busy();
     const ProcedureOutcome outcome =
-        sendMessage(hexNumber(PedalProtocol::RunningEffect, 2) + QStringLiteral("00"),
+        sendMessage(PedalProtocol::twoByteRequestHex(PedalProtocol::RunningEffect),
                     PedalProtocol::RunningEffectBytes, true);
     m_pacer.pause(SettingsMessagePauseMs);
     return outcome;

@@ -161,26 +161,20 @@ void BackupController::menuRestoreSettingsClick()
 std::unique_ptr<ParameterSet> BackupController::effectParameters(int effectNumber,
                                                                  const QString& source)
 {
+    // The addresses are those of the backup's effect, not of the effect open in the settings
+    // window: they are read aside, and the console is not told them as for an opened effect.
     EffectLibrary effects(m_context.prompts);
-    const QString effect = findEffect(effectNames(effects), {}, effectNumber);
-    if (effect.isEmpty()) {
+    QString why;
+    std::unique_ptr<ParameterSet> parameters = effectAddressesAside(effects, effectNumber, &why);
+    if (!parameters && why.isEmpty())
         m_context.prompts.showMessage(
             QStringLiteral("%1 was taken of effect %2, which this editor does not carry. Nothing "
                            "was sent.")
                 .arg(capitalised(source))
                 .arg(effectNumber));
-        return nullptr;
-    }
-    // The addresses are those of the backup's effect, not of the effect open in the settings
-    // window: they are read aside, and the console is not told them as for an opened effect.
-    auto parameters = std::make_unique<ParameterSet>();
-    DebugLog quiet;
-    QString why;
-    if (!readEffectAddresses(effects, effect, *parameters, quiet, &why)) {
+    else if (!parameters)
         m_context.prompts.showMessage(
             QStringLiteral("The settings cannot be restored: %1. Nothing was sent.").arg(why));
-        return nullptr;
-    }
     return parameters;
 }
 
@@ -438,13 +432,8 @@ void BackupController::menuPedalHistoryClick()
     QMap<int, std::shared_ptr<ParameterSet>> headers;
     const auto parametersOf = [&](int number) -> const ParameterSet* {
         if (!headers.contains(number)) {
-            auto parameters = std::make_shared<ParameterSet>();
-            const QString effect = findEffect(names, {}, number);
-            DebugLog quiet;
             QString why;
-            if (effect.isEmpty() || !readEffectAddresses(effects, effect, *parameters, quiet, &why))
-                parameters.reset();
-            headers.insert(number, parameters);
+            headers.insert(number, effectAddressesAside(effects, number, &why));
         }
         return headers.value(number).get();
     };
