@@ -3,6 +3,7 @@
 #include "backup/DeviceBackup.h"
 #include "connection/KeptBackup.h"
 #include "context/ErrorHandler.h"
+#include "firmware/FirmwareUpgradeWindow.h"
 #include "notecut/NoteTrackingFilterWindow.h"
 #include "parameters/FXsettingsWindow.h"
 #include "widgets/ArcDial.h"
@@ -12,6 +13,7 @@
 #include "widgets/MenuMnemonics.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -291,6 +293,34 @@ private slots:
         QCOMPARE(m.ui().lblFirmwareVersion->text(), QStringLiteral("Firmware Version: "));
         QCOMPARE(deviceControls(m), Connected);
         QCOMPARE(e.prompts.messages.size(), 2);
+    }
+
+    // The offer to finish an upgrade the pedal was left in, answered Yes, when the editor
+    // carries more than one firmware: the bootloader is connected and the firmware window opens
+    // for the player's choice, and nothing more goes to the pedal until they start the upgrade.
+    void aLeftUpgradeWithSeveralFirmwaresWaitsForTheChoice()
+    {
+        EditorFixture e({PedalA});
+        TformMain& m = e.main();
+        TformFirmwareUpgrade& w = *e.windows->formFirmwareUpgrade;
+        w.cmbFirmwareChoose->addItem(QStringLiteral("Firmware_3"));
+        PedalSimulator& pedal = e.pedal(PedalA.serialNumber);
+        m.ui().menuConnect->trigger();
+        pedal.receive(QByteArray(1, char(0x7F))); // the upgrade that was left
+        e.prompts.answers.enqueue(true);
+        m.ui().btnRequest->click();
+        QCOMPARE(e.prompts.questions.size(), 1);
+        QVERIFY(e.prompts.messages.isEmpty());
+        QVERIFY(e.connection.firmwareUpgradeMode);
+        QVERIFY(m.ui().menuFirmwareUpgradeMode->isChecked());
+        QVERIFY(m.ui().menuStartFirmwareUpgrade->isEnabled());
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.cmbFirmwareChoose->currentIndex(), -1);
+        QVERIFY(w.btnUpgradeFirmware->isEnabled());
+        QCOMPARE(m.ui().lblStatus->text(), QStringLiteral("Status: Choose the firmware"));
+        // The request, then the synchronisation confirmed with Get: no erase, no write.
+        QCOMPARE(pedal.bootloader().eraseCount(), 0);
+        QCOMPARE(pedal.bootloader().frames().last(), QByteArray::fromHex("00FF"));
     }
 
     void aNonDecimalRecordIsRefusedAndChangesNothing()

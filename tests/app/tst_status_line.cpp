@@ -142,8 +142,9 @@ private slots:
                                  << "Status: Values read from the pedal";
         QTest::newRow("request, no answer") << "request silent"
                                             << "Status: Request failed: no answer";
+        // The offer to finish the upgrade answered No.
         QTest::newRow("request, pedal in its bootloader") << "request bootloader"
-                                                          << "Status: Pedal is in upgrade mode";
+                                                          << "Status: Pedal in its bootloader";
         QTest::newRow("preset that is no preset") << "refused preset"
                                                   << "Status: Preset bad.txt not loaded";
         QTest::newRow("preset that is gone") << "missing preset"
@@ -243,11 +244,14 @@ private slots:
             m.ui().btnUpload->click();
         }
         QTRY_COMPARE(m.ui().lblStatus->text(), status);
-        // The driver's reason does not fit the designed width: it is in the tooltip.
-        checkLine(m, status,
-                  event == QLatin1String("midi fails")
-                      ? QStringLiteral("Status: MIDI channel 3 not sent: General IO error")
-                      : QString());
+        // The driver's reason does not fit the designed width: it is in the tooltip. So is the
+        // whole news of a pedal in its bootloader.
+        QString whole;
+        if (event == QLatin1String("midi fails"))
+            whole = QStringLiteral("Status: MIDI channel 3 not sent: General IO error");
+        else if (event == QLatin1String("request bootloader"))
+            whole = QStringLiteral("Status: Pedal in its bootloader: upgrade not finished");
+        checkLine(m, status, whole);
     }
 
     // What does not fit is drawn cut with an ellipsis; the whole text is the tooltip.

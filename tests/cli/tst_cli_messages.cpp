@@ -5,6 +5,7 @@
 #include "CliFixture.h"
 #include "TestFiles.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -38,7 +39,60 @@ private slots:
     void theFirmwareVersionSaysItsBase();
     void aBackupsNamesAreShownEscaped_data();
     void aBackupsNamesAreShownEscaped();
+    void aPedalLeftInItsBootloaderNamesTheCommandThatFinishes_data();
+    void aPedalLeftInItsBootloaderNamesTheCommandThatFinishes();
 };
+
+// A pedal left in its bootloader by an upgrade that did not end answers the device-information
+// request with its NACK. Every command that reads the pedal first says so and names the one
+// command that finishes the upgrade, and sends nothing after the request.
+void TestCliMessages::aPedalLeftInItsBootloaderNamesTheCommandThatFinishes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("info") << QStringList{"info"};
+    QTest::newRow("info --json") << QStringList{"info", "--json"};
+    QTest::newRow("set") << QStringList{"set", "Input Level", "700"};
+    QTest::newRow("store") << QStringList{"store"};
+    QTest::newRow("midi") << QStringList{"midi", "3"};
+    QTest::newRow("upload") << QStringList{"upload"};
+    QTest::newRow("backup") << QStringList{"backup", "BACKUP"};
+}
+
+void TestCliMessages::aPedalLeftInItsBootloaderNamesTheCommandThatFinishes()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString backup = dir.filePath(QStringLiteral("backup.json"));
+    arguments.replaceInStrings(QStringLiteral("BACKUP"), backup);
+    Fixture f;
+    // Synchronised, as the upgrade that was cut off left it; its acknowledgement still waits.
+    f.pedal->receive(QByteArray(1, char(0x7F)));
+    QVERIFY(f.pedal->state().bootloader);
+    const Run r = f.run(arguments);
+    QCOMPARE(r.code, int(ExitPedalFailed));
+    QVERIFY2(r.err.startsWith(QStringLiteral("gravoc: The pedal is waiting in its bootloader, as "
+                                             "after an interrupted firmware upgrade.")),
+             qPrintable(r.err));
+    QCOMPARE(r.err.count(QStringLiteral("gravoc firmware upgrade")), 1);
+    QVERIFY2(!r.err.contains(QStringLiteral("off and on")), qPrintable(r.err));
+    // Said once; standard output has only the error of --json, in the same words.
+    QCOMPARE(r.err.count(QStringLiteral("bootloader")), 1);
+    if (arguments.contains(QStringLiteral("--json")))
+        QVERIFY2(QJsonDocument::fromJson(r.out.toUtf8())
+                     .object()
+                     .value(QStringLiteral("error"))
+                     .toString()
+                     .endsWith(QStringLiteral("Finish the upgrade with gravoc firmware upgrade.")),
+                 qPrintable(r.out));
+    else
+        QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
+    QVERIFY(!QFileInfo::exists(backup));
+    // The request reached the bootloader, which refused it, and nothing followed.
+    QCOMPARE(f.pedal->bootloader().frames(),
+             (QList<QByteArray>{QByteArray(1, char(0x7F)), QByteArray::fromHex("0200")}));
+    QCOMPARE(f.pedal->bootloader().eraseCount(), 0);
+}
 
 void TestCliMessages::driverFailuresAreSaidInWords_data()
 {

@@ -18,6 +18,7 @@
 #include "firmware/FirmwareUpgradeWindow.h"
 #include "parameters/FXsettingsWindow.h"
 #include "parameters/ParameterModel.h"
+#include "pedal/BootloaderSimulator.h"
 #include "widgets/ArcDial.h"
 #include "widgets/MenuMnemonics.h"
 #include "widgets/WrapButton.h"
@@ -28,6 +29,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -35,6 +37,7 @@
 #include <QTest>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <csignal>
@@ -83,6 +86,25 @@ struct PedalProcess {
         }
         return false;
     }
+    // Takes the lines printed until none has come for a moment.
+    void drain()
+    {
+        do {
+            while (process.canReadLine())
+                received.append(QString::fromLocal8Bit(process.readLine()).trimmed());
+        } while (process.waitForReadyRead(300));
+    }
+    // Ends the tool (writing its flash when asked to) and takes every line it printed.
+    bool stop()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            return false;
+        for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+            if (!line.trimmed().isEmpty())
+                received.append(QString::fromLocal8Bit(line).trimmed());
+        return true;
+    }
     // Signals the tool (SIGUSR1 pulls the cable, SIGUSR2 plugs it back in) and waits for the
     // line it prints when done.
     bool signalAndWait(int signal, const QString& lineStart)
@@ -100,22 +122,17 @@ struct PedalProcess {
 
 // The editor as main() assembles it, on the driver that --port PATH selects.
 struct Editor {
-    explicit Editor(const QString& port) : choice(createDriver({false, {port}, {}}))
+    // documentsFolder: the editor's folders of an earlier run, else a folder of its own.
+    explicit Editor(const QString& port, const QString& documentsFolder = {})
+        : choice(createDriver({false, {port}, {}}))
     {
+        const QString folder = documentsFolder.isEmpty() ? documents.path() : documentsFolder;
         link = std::make_unique<DeviceLink>(*choice.driver, prompts);
         connection = std::make_unique<Connection>(*link, log, pacer, prompts);
         context = std::make_unique<EditorContext>(
             // As with --allow-stand-in: the stand-in algorithm goes to the pty pedal unasked.
-            EditorContext{log,
-                          prompts,
-                          *link,
-                          pacer,
-                          *connection,
-                          effects,
-                          parameters,
-                          true,
-                          {},
-                          documents.path()});
+            EditorContext{
+                log, prompts, *link, pacer, *connection, effects, parameters, true, {}, folder});
         windows = std::make_unique<EditorWindows>(*context);
     }
     TformMain& main() { return *windows->formMain; }
@@ -208,6 +225,112 @@ private slots:
         QVERIFY2(end.contains(QStringLiteral("The pedal now reports:\nInput Level 0 \u2192 700")),
                  qPrintable(end));
         QVERIFY2(!end.contains(QStringLiteral("Range 0")), qPrintable(end));
+    }
+
+    // A pedal left in its bootloader, as an upgrade that did not end leaves it: an earlier run
+    // kept the settings (Input Level 700), connected to the bootloader and ended there. The next
+    // run's Connect reads the pedal, meets its bootloader and offers to finish the upgrade. Yes
+    // runs the whole upgrade with the carried firmware and its read-back, and the next read is
+    // the new firmware's, with the kept settings offered back. No sends nothing more.
+    void aLeftUpgradeIsFinishedOnConnect_data()
+    {
+        QTest::addColumn<bool>("finish");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void aLeftUpgradeIsFinishedOnConnect()
+    {
+        QFETCH(bool, finish);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString flashFile = dir.filePath(QStringLiteral("flash"));
+        PedalProcess pedal;
+        // Its own power: closing the port leaves the bootloader where it was.
+        QVERIFY(pedal.start({QStringLiteral("--keep-power"), QStringLiteral("--hold"),
+                             QStringLiteral("Input Level=700"), QStringLiteral("--dump-flash"),
+                             flashFile}));
+        {
+            Editor earlier(pedal.port, dir.path());
+            TformMain& m = earlier.main();
+            m.ui().TimerCheckWebVersion->stop();
+            m.ui().menuConnect->trigger();             // Read on Connect
+            m.ui().menuFirmwareUpgradeMode->trigger(); // keeps the settings
+            m.ui().menuDisconnect->trigger();
+            m.ui().menuConnect->trigger(); // the bootloader; the run ends there
+            QVERIFY(m.ui().menuStartFirmwareUpgrade->isEnabled());
+        }
+        pedal.drain();
+        pedal.received.clear();
+
+        Editor e(pedal.port, dir.path());
+        TformMain& m = e.main();
+        m.ui().TimerCheckWebVersion->stop();
+        if (!m.ui().menuFastUpgrade->isChecked())
+            m.ui().menuFastUpgrade->trigger(); // the test's time
+        e.prompts.answers.enqueue(finish);
+        m.ui().menuConnect->trigger();
+        QCOMPARE(e.prompts.questions,
+                 QStringList{QStringLiteral("The pedal is waiting in its bootloader, as after an "
+                                            "interrupted firmware upgrade. Finish the upgrade "
+                                            "now?")});
+        // The bootloader's answer is the offer, no box of its own.
+        TformFirmwareUpgrade& w = *e.windows->formFirmwareUpgrade;
+        if (!finish) {
+            QVERIFY2(e.prompts.messages.isEmpty(), qPrintable(e.prompts.messages.join('\n')));
+            QVERIFY(!e.connection->firmwareUpgradeMode);
+            QVERIFY(!m.ui().menuFirmwareUpgradeMode->isChecked());
+            QVERIFY(!w.isVisible());
+            QVERIFY2(m.ui().lblStatus->text().contains(QStringLiteral("bootloader")),
+                     qPrintable(m.ui().lblStatus->text()));
+            QVERIFY2(m.ui().lblStatus->toolTip().contains(QStringLiteral("To finish it later")),
+                     qPrintable(m.ui().lblStatus->toolTip()));
+            m.ui().menuDisconnect->trigger();
+            // The request alone went out: the bootloader took it for a command and refused it.
+            QVERIFY(pedal.stop());
+            QCOMPARE(pedal.received.join(' '), QStringLiteral("boot 0200"));
+            QFile flash(flashFile);
+            QVERIFY(flash.open(QIODevice::ReadOnly));
+            QCOMPARE(flash.readAll(), QByteArray(BootloaderSimulator::FlashSize, char(0xFF)));
+            return;
+        }
+        // Upgrade Mode on, the bootloader connected on the open port, the upgrade run in the
+        // window with the carried firmware and completed; Upgrade Mode goes off with it.
+        QCOMPARE(e.prompts.messages,
+                 QStringList{QStringLiteral("Firmware Upgrade Complete, device will now restart")});
+        e.prompts.messages.clear();
+        QCOMPARE(w.cmbFirmwareChoose->currentText(), QStringLiteral("Firmware_2"));
+        QCOMPARE(w.ProgressBar1->value(), w.ProgressBar1->maximum());
+        QVERIFY(e.context->pedal().firmwareUpgrade().lastOutcome().checked);
+        QVERIFY(!e.connection->firmwareUpgradeMode);
+        QVERIFY(!m.ui().menuFirmwareUpgradeMode->isChecked());
+        QVERIFY(e.log.lines().contains(
+            QStringLiteral("Connection to bootloader succeeded, ready for firmware upgrade")));
+        pedal.drain();
+        const QStringList upgrade = pedal.received;
+        QVERIFY(!upgrade.isEmpty());
+        QCOMPARE(upgrade.first(), QStringLiteral("boot 0200"));
+        // Brought in step and confirmed with Get, erased, written, read back, started.
+        for (const char* frame : {"boot 00FF", "boot 43BC", "boot 31CE", "boot 11EE", "boot 21DE"})
+            QVERIFY2(upgrade.contains(QLatin1String(frame)), frame);
+        pedal.received.clear();
+
+        // The next read is the new firmware's, and offers the settings kept before the upgrade.
+        e.prompts.answers.enqueue(true);
+        m.ui().btnRequest->click();
+        QCOMPARE(m.ui().lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 02"));
+        QCOMPARE(e.prompts.questions.size(), 2);
+        QVERIFY2(e.prompts.questions.last().contains(QStringLiteral("Input Level 0 \u2192 700")),
+                 qPrintable(e.prompts.questions.last()));
+        QVERIFY(pedal.messages(8).contains(QStringLiteral("rx 01000A00578000")));
+        QCOMPARE(e.parameters.value(11), 700u << 13);
+        m.ui().menuDisconnect->trigger();
+
+        const QByteArray image = e.context->pedal().firmwareUpgrade().image();
+        QVERIFY(!image.isEmpty());
+        QVERIFY(pedal.stop());
+        QFile flash(flashFile);
+        QVERIFY(flash.open(QIODevice::ReadOnly));
+        QVERIFY(flash.readAll().startsWith(image));
     }
 
     void connectRequestMidiDisconnect()

@@ -285,17 +285,17 @@ private slots:
     }
 
     // A pedal in its bootloader answers the device-information request, as every byte pair, with
-    // its NACK: it is told as such, not as a record with a wrong first byte.
+    // its NACK: the outcome says so, not as a record with a wrong first byte, and leaves the
+    // telling to the front end (the editor offers to finish the upgrade instead of a box).
     void aPedalAnsweringAsItsBootloaderIsToldSo_data()
     {
         QTest::addColumn<bool>("inBootloader"); // the simulated pedal, synchronised
         QTest::addColumn<QByteArray>("answer"); // otherwise, the pedal's answer
         QTest::addColumn<QString>("message");
         const QString bootloader =
-            QStringLiteral("The pedal answers as its bootloader: it is in upgrade mode. Finish the "
-                           "firmware upgrade (Firmware Upgrade > Upgrade Mode, Connect, Start "
-                           "Firmware Upgrade), or switch the pedal off and on to start the "
-                           "firmware it has.");
+            QStringLiteral("The pedal is waiting in its bootloader, as after an interrupted "
+                           "firmware upgrade. Finish the upgrade: Firmware Upgrade > Upgrade "
+                           "Mode, Connect, Start Firmware Upgrade.");
         QTest::newRow("the simulated bootloader") << true << QByteArray() << bootloader;
         QTest::newRow("one NACK") << false << QByteArray("\x1F") << bootloader;
         QTest::newRow("three NACKs") << false << QByteArray("\x1F\x1F\x1F") << bootloader;
@@ -321,10 +321,11 @@ private slots:
         const ProcedureOutcome outcome = f.pedal.request(&information);
         QCOMPARE(kindName(outcome.kind), kindName(Kind::Refused));
         QCOMPARE(outcome.message, message);
-        QVERIFY(outcome.told);
-        QCOMPARE(f.prompts.messages, QStringList{message});
-        QCOMPARE(f.connection.lastRecordCheck().bootloader,
-                 message.startsWith("The pedal answers"));
+        const bool bootloader = message == PedalMessages::answersAsBootloader();
+        QCOMPARE(outcome.told, !bootloader);
+        QCOMPARE(f.prompts.messages, bootloader ? QStringList() : QStringList{message});
+        QVERIFY(f.log.lines().contains(message));
+        QCOMPARE(f.connection.lastRecordCheck().bootloader, bootloader);
         if (inBootloader) // it took the request for a command and refused it
             QCOMPARE(f.sim.bootloader().frames().last(), QByteArray::fromHex("0200"));
     }
@@ -339,8 +340,8 @@ private slots:
         QTest::addColumn<QStringList>("advice");
         const QString silent = QStringLiteral("No answer from the pedal to the device-information "
                                               "request within 2 seconds.");
-        const QString inBootloader =
-            QStringLiteral("The pedal answers as its bootloader: it is in upgrade mode.");
+        const QString inBootloader = QStringLiteral(
+            "The pedal is waiting in its bootloader, as after an interrupted firmware upgrade.");
         QTest::newRow("silent, editor")
             << false << false << silent
             << QStringList{"switched on and plugged in", "Connection > Scan", "bootloader",
@@ -354,12 +355,10 @@ private slots:
                                                       "switch the pedal off and on"};
         QTest::newRow("bootloader, editor")
             << true << false << inBootloader
-            << QStringList{"Finish the firmware upgrade", "Start Firmware Upgrade",
-                           "switch the pedal off and on"};
+            << QStringList{"Finish the upgrade", "Upgrade Mode", "Start Firmware Upgrade"};
         QTest::newRow("bootloader, command line")
             << true << true << inBootloader
-            << QStringList{"Finish the firmware upgrade", "gravoc firmware upgrade",
-                           "switch the pedal off and on"};
+            << QStringList{"Finish the upgrade with gravoc firmware upgrade."};
     }
     void aFailedRequestSaysWhatToDo()
     {
@@ -377,9 +376,14 @@ private slots:
             f.sim.faults().noAnswer = true;
         const ProcedureOutcome outcome = f.pedal.request(nullptr);
         QVERIFY(!outcome.done());
-        QVERIFY(outcome.told);
-        // Told once, as the outcome says.
-        QCOMPARE(f.prompts.messages, QStringList{outcome.message});
+        // A silence is told once, as the outcome says; the bootloader's answer is left to the
+        // front end, and the one way out is finishing the upgrade (switched off and on, a pedal
+        // whose upgrade did not end comes back to its bootloader).
+        QCOMPARE(outcome.told, !bootloader);
+        QCOMPARE(f.prompts.messages, bootloader ? QStringList() : QStringList{outcome.message});
+        if (bootloader)
+            QVERIFY2(!outcome.message.contains(QStringLiteral("off and on")),
+                     qPrintable(outcome.message));
         QVERIFY2(outcome.message.startsWith(first), qPrintable(outcome.message));
         for (const QString& words : advice)
             QVERIFY2(outcome.message.contains(words), qPrintable(outcome.message));

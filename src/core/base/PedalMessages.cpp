@@ -113,14 +113,30 @@ QString PedalMessages::incompleteDeviceInformation(const QString& refusal)
 
 QString PedalMessages::answersAsBootloader(FrontEnd frontEnd)
 {
-    return QStringLiteral("The pedal answers as its bootloader: it is in upgrade mode. ") +
+    // Switched off and on, a pedal whose upgrade stopped part-way has no whole firmware to
+    // start: finishing the upgrade is the way out.
+    return QStringLiteral("The pedal is waiting in its bootloader, as after an interrupted "
+                          "firmware upgrade. ") +
            (frontEnd == FrontEnd::Editor
-                ? QStringLiteral("Finish the firmware upgrade (Firmware Upgrade > Upgrade Mode, "
-                                 "Connect, Start Firmware Upgrade), or switch the pedal off and "
-                                 "on to start the firmware it has.")
-                : QStringLiteral("Finish the firmware upgrade (gravoc firmware upgrade), or "
-                                 "switch the pedal off and on to start the firmware it has."));
+                ? QStringLiteral("Finish the upgrade: Firmware Upgrade > Upgrade Mode, Connect, "
+                                 "Start Firmware Upgrade.")
+                : QStringLiteral("Finish the upgrade with gravoc firmware upgrade."));
 }
+
+QStringList PedalMessages::upgradeLeftStatus()
+{
+    // The line is narrow: the short form is what fits, the whole news is in its tooltip.
+    return {QStringLiteral("Pedal in its bootloader: upgrade not finished"),
+            QStringLiteral("Pedal in its bootloader")};
+}
+
+QString PedalMessages::upgradeLeftDetail()
+{
+    return QStringLiteral("It runs no effect until the upgrade is finished. To finish it later, "
+                          "click Request and answer Yes, or turn Firmware Upgrade > Upgrade Mode "
+                          "on, Connect, and Start Firmware Upgrade.");
+}
+
 QString PedalMessages::busyClickIgnored()
 {
     return QStringLiteral("Busy: still waiting for the pedal, the click was ignored");

@@ -38,8 +38,17 @@ public:
     static QString deviceInformationNoAnswer(int seconds, FrontEnd frontEnd);
     static QString algorithmUpload();
     static QString incompleteDeviceInformation(const QString& refusal);
-    // The pedal answered the device-information request with its bootloader's NACK alone.
+    // The pedal answered the device-information request with its bootloader's NACK alone: it
+    // waits there, most often after an upgrade that did not end. The first sentence is the same
+    // for both front ends; the command line names the one command that finishes the upgrade.
     static QString answersAsBootloader(FrontEnd frontEnd = FrontEnd::Editor);
+    // The editor's offer to finish that upgrade at once, and its status line and tooltip when the
+    // player says No.
+    static constexpr const char* FinishUpgradeQuestion =
+        "The pedal is waiting in its bootloader, as after an interrupted firmware upgrade. Finish "
+        "the upgrade now?";
+    static QStringList upgradeLeftStatus();
+    static QString upgradeLeftDetail();
     static QString busyClickIgnored();
 
     // Live parameters and the effect settings.

@@ -420,7 +420,10 @@ void Connection::refuseRecord(const QString& refusal)
     m_confirmNext = true;
     const QString text = m_lastRecordCheck.message();
     m_log.PrintToConsole(text);
-    m_prompts.showMessage(text);
+    // A pedal in its bootloader is no faulty answer: what to do about it is the front end's to
+    // say (the editor offers to finish the upgrade; gravoc names the command that does).
+    if (!m_lastRecordCheck.bootloader)
+        m_prompts.showMessage(text);
 }
 
 bool Connection::lineStaysQuietAfterRecord(double quietMs)

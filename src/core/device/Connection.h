@@ -244,8 +244,9 @@ private:
     static QString impossibleField(const QByteArray& values);
     bool differsInFixedFields(const QByteArray& record) const;
     // Refuses a record (a request's answer, or the agreeing pair) as a request does: the log and
-    // the user are told, and the next request first waits for a quiet line and takes its record
-    // only when two answers agree.
+    // the user are told (the log alone of a bootloader's answer: its front end says what to
+    // do), and the next request first waits for a quiet line and takes its record only when two
+    // answers agree.
     void refuseRecord(const QString& refusal);
     // After an agreeing pair: true when nothing comes for quietMs; otherwise what came is read,
     // dropped and logged.

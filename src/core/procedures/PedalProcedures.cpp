@@ -193,7 +193,20 @@ ProcedureOutcome PedalProcedures::connectPedal(const std::function<void()>& onOp
     return outcome;
 }
 
-ProcedureOutcome PedalProcedures::synchroniseBootloader()
+ProcedureOutcome PedalProcedures::connectOpenBootloader(bool announce)
+{
+    Connection::Exchange exchange(m_connection);
+    if (!exchange)
+        return busy();
+    if (!m_connection.isConnected)
+        return ProcedureOutcome::of(ProcedureOutcome::Kind::NoPedal);
+    // The port stays open, where the bootloader has just answered. Having refused a request it
+    // may still be reading a frame of its own making; the synchronisation brings it back in step.
+    m_connection.firmwareUpgradeMode = true;
+    return synchroniseBootloader(announce);
+}
+
+ProcedureOutcome PedalProcedures::synchroniseBootloader(bool announce)
 {
     // A quiet line, the synchronisation byte, and Get to confirm it; a bootloader out of step
     // (synchronised before, or left inside a frame by an upgrade cut off) is brought back in step
@@ -201,7 +214,10 @@ ProcedureOutcome PedalProcedures::synchroniseBootloader()
     BootloaderProtocol protocol(m_link, m_connection, m_log, m_pacer);
     if (protocol.Synchronise()) {
         const QString text = PedalMessages::bootloaderConnected();
-        m_prompts.showMessage(text);
+        if (announce)
+            m_prompts.showMessage(text);
+        else
+            m_log.PrintToConsole(text);
         return ProcedureOutcome::of(ProcedureOutcome::Kind::Done, text, true);
     }
     const BootloaderFailure& failure = protocol.lastFailure();
@@ -281,9 +297,11 @@ ProcedureOutcome PedalProcedures::readDeviceInformation(DeviceInformation* infor
     if (outcome != WaitOutcome::Received)
         return waitEnded(outcome, PedalMessages::deviceInformationRequest());
     const Connection::RecordCheck& check = m_connection.lastRecordCheck();
-    // A pedal in its bootloader is refused in its own words (check.bootloader tells it apart).
+    // A pedal in its bootloader is refused in its own words (check.bootloader tells it apart),
+    // and left to the front end to tell: it is no fault, and the editor offers the way out.
     if (!check.taken())
-        return ProcedureOutcome::of(ProcedureOutcome::Kind::Refused, check.message(), true);
+        return ProcedureOutcome::of(ProcedureOutcome::Kind::Refused, check.message(),
+                                    !check.bootloader);
     if (information)
         *information = DeviceInformation::fromRecord(m_connection.ReplyValues()).value();
     return ProcedureOutcome::of(ProcedureOutcome::Kind::Done);

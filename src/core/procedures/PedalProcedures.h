@@ -115,6 +115,11 @@ public:
     // told either way. NoPedal when the device cannot be opened; then nothing is sent.
     // isConnected() says afterwards whether the pedal is open.
     ProcedureOutcome connectPedal(const std::function<void()>& onOpened = {});
+    // The pedal is open in normal mode and answers as its bootloader: upgrade mode is turned on
+    // and the bootloader synchronised on the open port, as Connect does in upgrade mode, without
+    // closing it. Done when the bootloader acknowledged; told like Connect, except that a
+    // synchronisation that succeeded is only logged when `announce` is false.
+    ProcedureOutcome connectOpenBootloader(bool announce);
     // Closes the pedal. A close the driver fails leaves the connection as it was.
     ProcedureOutcome disconnectPedal();
     // The pedal went away (cable pulled): what is left of its handle is released, quietly, so
@@ -127,7 +132,8 @@ public:
     // --- Device information ---
     // Asks the pedal for its device information. Done with the information in `information`;
     // Refused when the answer was not one whole record (nothing changes); otherwise the wait's
-    // outcome.
+    // outcome. A pedal that answers as its bootloader is Refused with answersAsBootloader and not
+    // told: the front end says what to do (Connection::lastRecordCheck().bootloader tells it).
     ProcedureOutcome request(DeviceInformation* information = nullptr);
 
     // --- Messages that set the pedal's parameters ---
@@ -227,7 +233,7 @@ private:
     // DriverFailed.
     ProcedureOutcome sendMessage(QStringView hexText, int byteCount, bool purge);
     // The bootloader's synchronisation, in upgrade mode.
-    ProcedureOutcome synchroniseBootloader();
+    ProcedureOutcome synchroniseBootloader(bool announce = true);
     // The device-information request, within an exchange already held.
     ProcedureOutcome readDeviceInformation(DeviceInformation* information);
     // "Assign", as the settings window logs it, sent and given its time: for Assign and a

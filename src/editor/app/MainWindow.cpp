@@ -300,6 +300,15 @@ void TformMain::createControllers()
             &ConnectionController::firmwareUpgraded);
     connect(m_connection, &ConnectionController::bootloaderConnected, m_firmware,
             &FirmwareController::bootloaderConnected);
+    // An upgrade the pedal was left in, finished at the player's word.
+    connect(m_connection, &ConnectionController::upgradeToFinish, this, [this] {
+        runGuarded(m_context.prompts, [this] {
+            if (!m_firmware->finishLeftUpgrade())
+                m_statusLine->showFitting(
+                    {QStringLiteral("Choose the firmware, then Upgrade Firmware"),
+                     QStringLiteral("Choose the firmware")});
+        });
+    });
     // With the firmware window closed, the status line tells the upgrade's progress.
     connect(m_firmware, &FirmwareController::progressText, m_busyCommands,
             &BusyCommands::showWaiting);

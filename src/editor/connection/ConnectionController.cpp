@@ -248,6 +248,38 @@ void ConnectionController::firmwareUpgraded()
     m_status.show(QStringLiteral("Firmware upgraded"));
 }
 
+void ConnectionController::offerToFinishUpgrade()
+{
+    if (!m_context.prompts.askYesNo(QLatin1String(PedalMessages::FinishUpgradeQuestion))) {
+        m_status.showFitting(PedalMessages::upgradeLeftStatus(),
+                             PedalMessages::upgradeLeftDetail());
+        return;
+    }
+    // Upgrade mode goes on without a backup: the pedal's settings cannot be read now, and the
+    // backup kept before the upgrade that was left (if the editor kept one) is the one to offer
+    // once this upgrade completes.
+    PedalProcedures& pedal = m_context.pedal();
+    m_ui.menuFirmwareUpgradeMode->setChecked(true);
+    const ProcedureOutcome outcome = pedal.connectOpenBootloader(false);
+    if (!pedal.isConnected())
+        return; // the pedal went away, and its loss has been told
+    CommandState bootloader = m_state;
+    bootloader.link = outcome.done() ? PedalLink::Bootloader : PedalLink::SilentBootloader;
+    changeState(bootloader);
+    if (!outcome.done()) {
+        // The procedure has said why; Disconnect, then Connect tries again in upgrade mode.
+        m_status.showFitting(
+            {QStringLiteral("Connected; bootloader silent"), QStringLiteral("Bootloader silent")},
+            outcome.message);
+        return;
+    }
+    m_backupKept = m_backupKept || QFileInfo(keptBackupPath(m_context.documentsFolder)).isFile();
+    m_status.showFitting(
+        {QStringLiteral("Connected to the bootloader"), QStringLiteral("Bootloader connected")});
+    emit bootloaderConnected();
+    emit upgradeToFinish();
+}
+
 bool ConnectionController::btnRequestClick()
 {
     DeviceInformation information;
@@ -255,7 +287,7 @@ bool ConnectionController::btnRequestClick()
     if (!outcome.done()) {
         // A pedal in its bootloader is told apart from one that answers wrong.
         if (outcome.message == PedalMessages::answersAsBootloader())
-            m_status.show(QStringLiteral("Pedal is in upgrade mode"));
+            offerToFinishUpgrade();
         else
             m_status.showFailure(outcome, QStringLiteral("Request"));
         return false;

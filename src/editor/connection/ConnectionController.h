@@ -103,6 +103,9 @@ signals:
     void wentOffLine();
     // A connect in upgrade mode was acknowledged by the pedal's bootloader.
     void bootloaderConnected();
+    // A read found the pedal waiting in its bootloader and the player chose to finish the
+    // upgrade: upgrade mode is on, the bootloader connected, and the upgrade is to run.
+    void upgradeToFinish();
     // A Request was answered: what the pedal reported.
     void informationRead(const DeviceInformation& information);
     // The first Request after a completed upgrade, when settings were kept before it: the kept
@@ -125,6 +128,11 @@ private:
     // The status line says what the mode changes and what comes next; turned on, a backup is
     // kept first.
     void showUpgradeMode(bool turnedOn);
+    // A read found the pedal in its bootloader, as an upgrade that did not end leaves it: the
+    // player is offered to finish it now. Yes turns upgrade mode on and connects to the
+    // bootloader on the open port; No leaves everything as it is, and the line says what to do
+    // later.
+    void offerToFinishUpgrade();
 
     EditorContext& m_context;
     Controls m_ui;
@@ -133,8 +141,9 @@ private:
     CommandState m_state;
     // What the connected pedal reported to its last Request.
     std::optional<DeviceInformation> m_information;
-    // A settings backup was kept on this run and an upgrade completed since: the first Request
-    // that follows offers to put the kept settings back.
+    // A settings backup was kept on this run (or, when an upgrade left unfinished is finished,
+    // before it) and an upgrade completed since: the first Request that follows offers to put the
+    // kept settings back.
     bool m_backupKept = false;
     bool m_offerKeptBackup = false;
     // The MIDI channel item last sent; none before the first.

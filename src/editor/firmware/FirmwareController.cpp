@@ -87,6 +87,18 @@ void FirmwareController::bootloaderConnected()
         m_formFirmwareUpgrade->readyForUpgrade();
 }
 
+bool FirmwareController::finishLeftUpgrade()
+{
+    if (!m_formFirmwareUpgrade)
+        return false;
+    menuStartFirmwareUpgradeClick();
+    if (!m_formFirmwareUpgrade->chooseTheOnlyFirmware())
+        return false;
+    // The window's own upgrade: its progress, the read-back, and its completion passed on.
+    m_formFirmwareUpgrade->btnUpgradeFirmwareClick();
+    return true;
+}
+
 bool FirmwareController::mayQuit()
 {
     // Stopping an upgrade half-way leaves the pedal in its bootloader: the player decides.

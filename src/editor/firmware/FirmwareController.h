@@ -46,6 +46,11 @@ public:
     void hideWindow();
     // The pedal's bootloader answered a connect: the window is ready for another upgrade.
     void bootloaderConnected();
+    // The player chose to finish an upgrade the pedal was left in, and its bootloader is
+    // connected: the window shows and runs the upgrade with the carried firmware, as its button
+    // does, when that is the only one. False when several are carried: the window is left open
+    // for the player to choose one and start the upgrade.
+    bool finishLeftUpgrade();
     // Whether the editor may close now: while an upgrade runs the user is asked.
     bool mayQuit();
 

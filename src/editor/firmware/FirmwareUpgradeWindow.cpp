@@ -54,10 +54,18 @@ void TformFirmwareUpgrade::fitToTitleAndContents()
 
 void TformFirmwareUpgrade::showEvent(QShowEvent* event)
 {
-    if (cmbFirmwareChoose->count() == 1 && cmbFirmwareChoose->currentIndex() < 0 &&
-        !m_upgrade.isRunning())
-        cmbFirmwareChoose->setCurrentIndex(0);
+    if (!m_upgrade.isRunning())
+        chooseTheOnlyFirmware();
     QWidget::showEvent(event);
+}
+
+bool TformFirmwareUpgrade::chooseTheOnlyFirmware()
+{
+    if (cmbFirmwareChoose->count() != 1)
+        return false;
+    if (cmbFirmwareChoose->currentIndex() < 0)
+        cmbFirmwareChoose->setCurrentIndex(0);
+    return true;
 }
 
 void TformFirmwareUpgrade::showChoice()

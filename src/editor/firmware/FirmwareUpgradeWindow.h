@@ -33,6 +33,10 @@ public:
     // back, its hint as designed, and the bar starts again from empty.
     void readyForUpgrade();
 
+    // Chooses the carried firmware when it is the only one, as the window does when it opens:
+    // true when a firmware is chosen, false when the player has to choose among several.
+    bool chooseTheOnlyFirmware();
+
     FirmwareUpgrade& upgrade() { return m_upgrade; }
 
     // What the user is told when this build carries only the stand-in firmware and a real pedal
