@@ -254,6 +254,8 @@ private slots:
         l.w().btnFindDuplicates->click();
         QCOMPARE(l.w().listedPaths(), (QStringList{l.path(QStringLiteral("B Fat.txt")),
                                                    l.path(QStringLiteral("B Fat copy.txt"))}));
+        QCOMPARE(l.w().lstPresets->topLevelItem(0)->text(PresetLibraryWindow::FavouriteColumn),
+                 QStringLiteral("2 presets hold the same values"));
         QVERIFY2(l.w().lblNews->text().startsWith(QStringLiteral("2 presets hold the same values")),
                  qPrintable(l.w().lblNews->text()));
         l.w().btnFindDuplicates->click();

@@ -93,8 +93,10 @@ void PresetLibraryWindow::showDuplicates(bool on)
                                       : QStringLiteral("Find Du&plicates"));
     }
     refresh();
-    if (!on)
+    if (!on) {
+        tell(QString());
         return;
+    }
     const QList<QStringList> groups = m_library.duplicates();
     qsizetype presets = 0;
     for (const QStringList& group : groups)

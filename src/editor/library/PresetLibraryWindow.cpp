@@ -288,7 +288,8 @@ void PresetLibraryWindow::refresh()
         lstPresets->setRootIsDecorated(true);
         for (const QStringList& group : m_library.duplicates()) {
             auto* head = new QTreeWidgetItem(lstPresets);
-            head->setText(NameColumn,
+            // A spanned row shows its first column's text.
+            head->setText(FavouriteColumn,
                           QStringLiteral("%1 presets hold the same values").arg(group.size()));
             head->setFirstColumnSpanned(true);
             head->setFlags(Qt::ItemIsEnabled);
