@@ -195,6 +195,24 @@ private slots:
         QVERIFY(l.s.sent().isEmpty());
     }
 
+    // Notes are kept as they are typed, once typing pauses, and the box is left as it is: a
+    // trailing space the index does not keep stays where the player is typing.
+    void notesAreKeptWhileTyping()
+    {
+        LibrarySession l;
+        l.click(QStringLiteral("A Plain"));
+        l.w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&l.w()));
+        l.w().edtNotes->setFocus();
+        QTest::keyClicks(l.w().edtNotes, QStringLiteral("verse "));
+        QTRY_VERIFY(fileBytes(l.w().library().indexPath()).contains("\"verse\""));
+        QTest::qWait(100); // the folder's watcher reads the library again
+        QCOMPARE(l.w().edtNotes->toPlainText(), QStringLiteral("verse "));
+        QTest::keyClicks(l.w().edtNotes, QStringLiteral("two"));
+        QTRY_VERIFY(fileBytes(l.w().library().indexPath()).contains("\"verse two\""));
+        QCOMPARE(l.w().edtNotes->toPlainText(), QStringLiteral("verse two"));
+    }
+
     void favouritesAndTagsGoToTheIndex()
     {
         LibrarySession l;

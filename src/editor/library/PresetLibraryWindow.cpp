@@ -256,6 +256,9 @@ void PresetLibraryWindow::hideEvent(QHideEvent* event)
         m_notesTimer->stop();
         saveNotes();
     }
+    // The folders are followed while the window is shown; it reads them again when it opens.
+    if (!m_watcher->directories().isEmpty())
+        m_watcher->removePaths(m_watcher->directories());
     QWidget::hideEvent(event);
 }
 
@@ -410,8 +413,13 @@ void PresetLibraryWindow::showChosen()
     chkFavourite->setChecked(e && e->marks.favourite);
     if (!edtTags->hasFocus() || !e)
         edtTags->setText(e ? e->marks.tags.join(QStringLiteral(", ")) : QString());
-    if (!m_notesTimer->isActive() && edtNotes->toPlainText() != (e ? e->marks.notes : QString()))
-        edtNotes->setPlainText(e ? e->marks.notes : QString());
+    // Notes being typed stay as they are (the index keeps them trimmed); another preset's replace
+    // them.
+    const QString notes = e ? e->marks.notes : QString();
+    const bool typing = edtNotes->hasFocus() && m_notesShownFor == m_chosen;
+    if (!typing && !m_notesTimer->isActive() && edtNotes->toPlainText() != notes)
+        edtNotes->setPlainText(notes);
+    m_notesShownFor = m_chosen;
     for (QWidget* w : std::initializer_list<QWidget*>{chkFavourite, edtTags, edtNotes})
         w->setEnabled(e != nullptr && m_library.indexProblem().isEmpty());
     showDifferences();

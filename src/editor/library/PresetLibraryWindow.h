@@ -113,6 +113,8 @@ private:
     StatusLine& m_status;
     PresetLibrary m_library;
     QString m_chosen;
+    // The preset whose notes the notes box shows.
+    QString m_notesShownFor;
     bool m_filling = false;
     bool m_duplicatesOnly = false;
     QTimer* m_notesTimer = nullptr;
