@@ -60,12 +60,16 @@ void PresetLibraryWindow::createControls()
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
     edtSearch->setPlaceholderText(QStringLiteral("Search names, notes and tags"));
     edtSearch->setClearButtonEnabled(true);
+    edtSearch->setToolTip(QStringLiteral("Lists only the presets whose name, notes or tags hold "
+                                         "every word typed"));
 
     lstPresets = new QTreeWidget(this);
     lstPresets->setObjectName(QStringLiteral("lstPresets"));
     lstPresets->setHeaderLabels({FavouriteMark, QStringLiteral("Name"), QStringLiteral("Effect"),
                                  QStringLiteral("Date"), QStringLiteral("Tags")});
     lstPresets->setRootIsDecorated(false);
+    lstPresets->setToolTip(QStringLiteral("A click, the arrow keys or Return choose a preset and "
+                                          "send it to the pedal at once"));
     lstPresets->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // A double click chooses; the name is edited by Rename alone.
     lstPresets->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -87,12 +91,17 @@ void PresetLibraryWindow::createControls()
     lblDifferences->setTextInteractionFlags(Qt::TextSelectableByMouse);
     chkFavourite = new QCheckBox(QStringLiteral("Favourite"), this);
     chkFavourite->setObjectName(QStringLiteral("chkFavourite"));
+    chkFavourite->setToolTip(QStringLiteral("Favourites come first in the list"));
     edtTags = new QLineEdit(this);
     edtTags->setObjectName(QStringLiteral("edtTags"));
     edtTags->setPlaceholderText(QStringLiteral("Tags, separated by commas"));
+    edtTags->setToolTip(QStringLiteral("The chosen preset's tags, kept in the library's index; "
+                                       "the search finds them"));
     edtNotes = new QPlainTextEdit(this);
     edtNotes->setObjectName(QStringLiteral("edtNotes"));
     edtNotes->setPlaceholderText(QStringLiteral("Notes"));
+    edtNotes->setToolTip(QStringLiteral("The chosen preset's notes, kept in the library's index; "
+                                        "the search finds them"));
     edtNotes->setTabChangesFocus(true);
     lblNews = new QLabel(this);
     lblNews->setObjectName(QStringLiteral("lblNews"));
@@ -120,7 +129,7 @@ void PresetLibraryWindow::createControls()
     btnFindDuplicates->setCheckable(true);
     btnAddToSetList = button("btnAddToSetList", QStringLiteral("Add to &Set List"),
                              QStringLiteral("Adds the selected presets to the set list"));
-    btnClose = button("btnClose", QStringLiteral("Close"), QString());
+    btnClose = button("btnClose", QStringLiteral("Close"), QStringLiteral("Closes the library"));
 
     auto* beside = new QVBoxLayout;
     beside->addWidget(lblChosen);
