@@ -25,6 +25,8 @@ int runFirmware(CliSession& session, const Options& o, Streams s);
 // The commands that move the pedal's settings through files: the editor's preset files, and a
 // JSON backup of everything the device information holds.
 int runPreset(CliSession& session, const Options& o, Streams s);
+// preset list: the editor's preset library, with its favourites and tags; no pedal is opened.
+int runPresetList(CliSession& session, const Options& o, Streams s);
 int runBackup(CliSession& session, const Options& o, Streams s);
 int runRestore(CliSession& session, const Options& o, Streams s);
 

@@ -144,9 +144,14 @@ QJsonObject valueJson(int index, std::uint32_t value, std::optional<std::uint16_
 int runPreset(CliSession& session, const Options& o, Streams s)
 {
     const QString action = o.positional.value(0);
+    if (action == QLatin1String("list")) {
+        if (o.positional.size() != 1)
+            return usageError(s, o, QStringLiteral("preset list takes no file"));
+        return runPresetList(session, o, s);
+    }
     if (o.positional.size() != 2 || o.positional[1].isEmpty() ||
         (action != QLatin1String("save") && action != QLatin1String("load")))
-        return usageError(s, o, QStringLiteral("preset takes save FILE or load FILE"));
+        return usageError(s, o, QStringLiteral("preset takes list, save FILE or load FILE"));
     return action == QLatin1String("save") ? savePreset(session, o, o.positional[1], s)
                                            : loadPreset(session, o, o.positional[1], s);
 }

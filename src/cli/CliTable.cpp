@@ -242,14 +242,17 @@ QList<CommandRow> makeTable()
          runFirmware,
          {QStringLiteral("--fast"), QStringLiteral("--no-verify"), QStringLiteral("--force")}},
         {QStringLiteral("preset"),
-         {{QStringLiteral("preset save FILE"),
+         {{QStringLiteral("preset list"),
+           QStringLiteral("the editor's preset library, with favourites and tags")},
+          {QStringLiteral("preset save FILE"),
            QStringLiteral("the pedal's fifteen values to a preset file of the editor")},
           {QStringLiteral("preset load FILE"),
            QStringLiteral("a preset file's values to the pedal, as the editor loads it")}},
          {},
          true,
          QStringLiteral(
-             "Usage: gravoc preset save [OPTIONS] FILE\n"
+             "Usage: gravoc preset list [OPTIONS]\n"
+             "       gravoc preset save [OPTIONS] FILE\n"
              "       gravoc preset load [OPTIONS] [--effect NAME] [--all-parameters] FILE\n"
              "The editor's preset files: fifteen lines of 8 hex digits, one value each. save\n"
              "asks for the device information and writes the values the pedal reports, as\n"
@@ -262,7 +265,15 @@ QList<CommandRow> makeTable()
              "which the editor never sends. Standard error names what was not sent and why.\n"
              "Then the pedal is asked again: a value it does not report as sent ends with\n"
              "exit code 3. The addresses are those of the effect given by --effect, else of\n"
-             "the one the pedal reports.\n\n"),
+             "the one the pedal reports.\n\n"
+             "list shows the editor's preset library without opening the pedal: every preset\n"
+             "file in the preset folder (KORVA/Gravoc MK3/Preset under the documents folder)\n"
+             "and in the folders the library's window has added, one a line: its name, the\n"
+             "effect it was saved with (a dash when the library does not know it, or \"not a\n"
+             "preset\"), when it was last changed, \"favourite\", its tags and its file,\n"
+             "separated by tabs. Favourites come first, then by name. With --json: the folders\n"
+             "and every preset with its notes and values.\n\n"
+),
          runPreset,
          {QStringLiteral("--all-parameters")}},
         {QStringLiteral("backup"),

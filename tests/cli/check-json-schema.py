@@ -5,6 +5,7 @@ must accept exactly the shapes gravoc writes: check-json-schema.py GRAVOC SCHEMA
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -28,11 +29,11 @@ def fail(text):
     print(text)
 
 
-def check(shape, arguments, exit_code=0):
+def check(shape, arguments, exit_code=0, env=None):
     global failures, checks
     checks += 1
     run = subprocess.run([gravoc, "--simulate", "--json", *arguments], capture_output=True,
-                         text=True, timeout=120)
+                         text=True, timeout=120, env=env)
     what = " ".join(arguments)
     if run.returncode != exit_code:
         print(f"FAIL {what}: exit {run.returncode}, expected {exit_code}\n{run.stderr}")
@@ -82,6 +83,19 @@ with tempfile.TemporaryDirectory() as folder:
     check("note-cut", ["note-cut", "A2", "C3"])
     check("preset-save", ["preset", "save", preset])
     check("preset-load", ["preset", "load", preset])
+    # The library of a home of its own: a preset with its tags, a file that is no preset.
+    home = os.path.join(folder, "home")
+    library = os.path.join(home, "Documents", "KORVA", "Gravoc MK3", "Preset")
+    os.makedirs(library)
+    shutil.copy(preset, os.path.join(library, "Fat.txt"))
+    with open(os.path.join(library, "Broken.txt"), "w", encoding="utf-8") as f:
+        f.write("not a preset")
+    with open(os.path.join(library, "preset-library.json"), "w", encoding="utf-8") as f:
+        json.dump({"format": "gravoc-preset-library", "version": 1, "folders": [],
+                   "presets": {"Fat.txt": {"favourite": True, "tags": ["bass"],
+                                           "effect": "Gravoc MK3 0004"}}}, f)
+    own_home = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
+    check("preset-list", ["preset", "list"], env=own_home)
     check("backup", ["backup", backup])
     check("restore", ["restore", backup])
     check("firmware", ["firmware", "upgrade"])
@@ -102,7 +116,8 @@ with tempfile.TemporaryDirectory() as folder:
     for command in [["list", "extra"], ["info", "extra"], ["set", "Input Level", "2000"],
                     ["assign", "--control1", "Nothing"], ["footswitch", "--short", "kick"],
                     ["store", "extra"], ["midi", "17"], ["note-cut", "Z9"], ["upload", "Nothing"],
-                    ["firmware", "downgrade"], ["preset", "keep", preset], ["backup"],
+                    ["firmware", "downgrade"], ["preset", "keep", preset],
+                    ["preset", "list", preset], ["backup"],
                     ["restore"], ["help", "nothing"], ["--bogus"], []]:
         check("error", command, exit_code=1)
 

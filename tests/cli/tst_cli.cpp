@@ -291,7 +291,7 @@ void TestCli::exitCodes_data()
         << QStringLiteral("No answer from the pedal to the device-information request");
     QTest::newRow("preset, no action")
         << QStringList{"preset", "@/sound.txt"} << "present" << int(ExitUsage) << none
-        << QStringLiteral("preset takes save FILE or load FILE");
+        << QStringLiteral("preset takes list, save FILE or load FILE");
     QTest::newRow("backup, silent pedal")
         << QStringList{"backup", "@/b.json"} << "silent" << int(ExitPedalFailed)
         << QStringList{"0200"}

@@ -113,6 +113,8 @@ gravoc upload gravoc|exactly|Gravoc MK3 0004;(quoted)
 gravoc firmware upgrade --image firm|exactly|Firmware_2
 gravoc SE|exactly|
 gravoc preset S|exactly|
+gravoc preset l|exactly|list;load
+gravoc preset list -|includes|--json
 # The fixed values of the other commands.
 gravoc midi |exactly|omni;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16
 gravoc note-cut |exactly|A2;A#2;B2;C3;C#3;D3;D#3;E3

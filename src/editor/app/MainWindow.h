@@ -29,6 +29,7 @@ class EditHistory;
 class FirmwareController;
 class LookController;
 class PresetController;
+class PresetLibraryWindow;
 class SettingsCommands;
 class StatusLabel;
 class StatusLine;
@@ -97,6 +98,7 @@ public:
         ConnectionMark* connectionMark = nullptr;
         QMenu* menuPresets = nullptr;
         QMenu* menuOpenRecent = nullptr;
+        QAction* menuPresetLibrary = nullptr;
         QAction* menuQuit = nullptr;
         QAction* menuUndo = nullptr;
         QAction* menuRedo = nullptr;
@@ -128,6 +130,8 @@ public:
     FirmwareController& firmware() { return *m_firmware; }
     StatusLine& statusLine() { return *m_statusLine; }
     BackupController& backups() { return *m_backups; }
+    // File > "Preset Library…", made with the menus and shown by its item.
+    PresetLibraryWindow& presetLibrary() { return *m_presetLibrary; }
 
     // The windows created after this one.
     void setConsoleWindow(TformPrint* console) { m_formPrint = console; }
@@ -180,6 +184,7 @@ private:
     VersionController* m_versionCheck = nullptr;
     FirmwareController* m_firmware = nullptr;
     BackupController* m_backups = nullptr;
+    PresetLibraryWindow* m_presetLibrary = nullptr;
     BusyCommands* m_busyCommands = nullptr;
     // Whether the settings window's controls take input, as last applied; none before the first.
     std::optional<bool> m_settingsControls;

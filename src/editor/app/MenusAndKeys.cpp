@@ -6,6 +6,7 @@
 #include "app/PrintConsole.h"
 #include "context/ErrorHandler.h"
 #include "firmware/FirmwareController.h"
+#include "library/PresetLibraryWindow.h"
 #include "presets/EditHistory.h"
 #include "presets/PresetController.h"
 #include "widgets/MenuMnemonics.h"
@@ -76,6 +77,15 @@ void TformMain::addMenusAndKeys()
     m_ui.menuOpenRecent = m_ui.menuFile->addMenu(QStringLiteral("Open &Recent"));
     m_ui.menuOpenRecent->setObjectName(QStringLiteral("menuOpenRecent"));
     m_ui.menuOpenRecent->setToolTipsVisible(true);
+    m_ui.menuPresetLibrary = newItem(m_ui.menuFile, "menuPresetLibrary",
+                                     QStringLiteral("Preset &Library\u2026"),
+                                     QKeySequence(Qt::CTRL | Qt::Key_L));
+    m_presetLibrary = new PresetLibraryWindow(m_context, *m_presets, *m_statusLine, this);
+    connect(m_ui.menuPresetLibrary, &QAction::triggered, this, [this] {
+        m_presetLibrary->show();
+        m_presetLibrary->raise();
+        m_presetLibrary->activateWindow();
+    });
     m_ui.menuFile->addSeparator();
     m_ui.menuQuit = newItem(m_ui.menuFile, "menuQuit", QStringLiteral("&Quit"),
                             QKeySequence(Qt::CTRL | Qt::Key_Q));

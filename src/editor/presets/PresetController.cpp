@@ -2,6 +2,7 @@
 
 #include "presets/PresetController.h"
 
+#include "algorithms/EffectLibrary.h"
 #include "base/DebugLog.h"
 #include "base/EditorError.h"
 #include "base/PedalMessages.h"
@@ -13,6 +14,7 @@
 #include "parameters/PlayerValues.h"
 #include "presets/EditHistory.h"
 #include "presets/PresetFiles.h"
+#include "presets/PresetLibrary.h"
 #include "presets/PresetText.h"
 #include "procedures/PedalProcedures.h"
 #include "widgets/StatusLine.h"
@@ -104,6 +106,11 @@ void PresetController::SavePresetText(const QString& text)
         return;
     }
     showPresetNews(name, QStringLiteral("saved"));
+    // The preset format has no room for the effect: the library's index keeps it beside the file.
+    if (!recordPresetEffect(presetFolder(), fileName, m_context.effects.selectedEffectName,
+                            &reason))
+        m_context.log.PrintToConsole(QStringLiteral("The preset's effect could not be kept: ") +
+                                     reason);
     m_context.prompts.showMessage(QStringLiteral("File saved successfully: ") +
                                   QDir::toNativeSeparators(fileName));
     rememberRecentPreset(fileName);

@@ -37,6 +37,7 @@ public:
                      QObject* parent = nullptr);
 
     void setSettingsWindow(TformFXsettings* settings) { m_formFXsettings = settings; }
+    TformFXsettings* settingsWindow() const { return m_formFXsettings; }
     void setHistory(EditHistory* history);
 
     // The editor's folders under the documents folder, made at start-up; a failure is shown and
