@@ -151,12 +151,14 @@ SetListResult parseSetList(const QByteArray& json)
     }
     try {
         const QJsonObject root = document.object();
-        expectMembers(root, {FormatKey, VersionKey, PresetsKey}, QStringLiteral("The set list"));
+        // What the file says it is comes first: another of the editor's files (a settings backup)
+        // is named as such rather than by the members it lacks.
         if (root.value(FormatKey) != QJsonValue(QLatin1String(SetListFormat)))
             throw Refusal{
                 QStringLiteral("Its \"format\" is not \"%1\".").arg(QLatin1String(SetListFormat))};
         if (root.value(VersionKey) != QJsonValue(SetListVersion))
             throw Refusal{QStringLiteral("Its \"version\" is not %1.").arg(SetListVersion)};
+        expectMembers(root, {FormatKey, VersionKey, PresetsKey}, QStringLiteral("The set list"));
         if (!root.value(PresetsKey).isArray())
             throw Refusal{QStringLiteral("Its \"presets\" is not a list.")};
         SetList list;
