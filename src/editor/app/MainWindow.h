@@ -29,6 +29,7 @@ class EditHistory;
 class FirmwareController;
 class LookController;
 class PresetController;
+class SetListController;
 class SettingsCommands;
 class StatusLabel;
 class StatusLine;
@@ -128,6 +129,8 @@ public:
     FirmwareController& firmware() { return *m_firmware; }
     StatusLine& statusLine() { return *m_statusLine; }
     BackupController& backups() { return *m_backups; }
+    // File > "Set List…" and "Live View", and the set list's player.
+    SetListController& setLists() { return *m_setLists; }
 
     // The windows created after this one.
     void setConsoleWindow(TformPrint* console) { m_formPrint = console; }
@@ -180,6 +183,7 @@ private:
     VersionController* m_versionCheck = nullptr;
     FirmwareController* m_firmware = nullptr;
     BackupController* m_backups = nullptr;
+    SetListController* m_setLists = nullptr;
     BusyCommands* m_busyCommands = nullptr;
     // Whether the settings window's controls take input, as last applied; none before the first.
     std::optional<bool> m_settingsControls;

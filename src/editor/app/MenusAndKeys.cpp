@@ -8,6 +8,7 @@
 #include "firmware/FirmwareController.h"
 #include "presets/EditHistory.h"
 #include "presets/PresetController.h"
+#include "setlist/SetListController.h"
 #include "widgets/MenuMnemonics.h"
 #include "widgets/StatusLine.h"
 
@@ -80,6 +81,9 @@ void TformMain::addMenusAndKeys()
     m_ui.menuQuit = newItem(m_ui.menuFile, "menuQuit", QStringLiteral("&Quit"),
                             QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(m_ui.menuQuit, &QAction::triggered, this, &QWidget::close);
+    // The set list and its Live view, after the presets they are made of.
+    m_setLists = new SetListController(m_context, *m_presets, *m_statusLine, this);
+    m_setLists->addMenuItems(m_ui.menuFile, m_ui.menuQuit);
 
     // The menu bar has no room for another title without moving the designed ones, so Undo and
     // Redo close the Settings menu, whose values they take back.
