@@ -102,17 +102,18 @@ void SetListPlayer::run()
             setState(StepState::Sending, QStringLiteral("Waiting for the pedal\u2026"));
             if (!m_waitingForPedal) {
                 m_waitingForPedal = true;
-                auto* const waiting = new QObject(this);
-                connect(&pedal, &PedalProcedures::busyChanged, waiting, [this, waiting](bool busy) {
-                    if (busy)
-                        return;
-                    waiting->deleteLater();
-                    // After the exchange has wound down, not inside its last signal.
-                    QTimer::singleShot(0, this, [this] {
-                        m_waitingForPedal = false;
-                        run();
+                m_waitForPedal =
+                    connect(&pedal, &PedalProcedures::busyChanged, this, [this](bool busy) {
+                        if (busy)
+                            return;
+                        disconnect(m_waitForPedal);
+                        // After the exchange has wound down, not inside
+                        // its last signal.
+                        QTimer::singleShot(0, this, [this] {
+                            m_waitingForPedal = false;
+                            run();
+                        });
                     });
-                });
             }
             return;
         }

@@ -87,6 +87,8 @@ private:
     int m_sent = -1;
     bool m_running = false;
     bool m_waitingForPedal = false;
+    // While waiting: the end of the other exchange, which resumes the run.
+    QMetaObject::Connection m_waitForPedal;
     // Bumped by setList: a run of another list stops at its next turn.
     int m_generation = 0;
     StepState m_state = StepState::Ready;
