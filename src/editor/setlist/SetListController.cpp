@@ -40,6 +40,8 @@ void SetListController::addMenuItems(QMenu* menu, QAction* before)
     menuSetList->setObjectName(QStringLiteral("menuSetList"));
     menuSetList->setToolTip(QStringLiteral("The presets of a show in their order, kept in a file "
                                            "with their values"));
+    menuSetList->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    menuSetList->setShortcutContext(Qt::ApplicationShortcut);
     menuLiveView = new QAction(QStringLiteral("Li&ve View"), menu);
     menuLiveView->setObjectName(QStringLiteral("menuLiveView"));
     menuLiveView->setToolTip(QStringLiteral("The set list in large type; Space or a page-turner "

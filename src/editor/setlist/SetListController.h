@@ -18,7 +18,8 @@ class SetListWindow;
 class StatusLine;
 class TformFXsettings;
 
-// The main window's set lists: File > "Set List…" (the list being made) and "Live View" (F5),
+// The main window's set lists: File > "Set List…" (Ctrl+Shift+L, the list being made) and
+// "Live View" (F5),
 // the player that steps through the list on the pedal, and the way in for the preset library's
 // "Add to Set List".
 class SetListController : public QObject {
