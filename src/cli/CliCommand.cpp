@@ -236,7 +236,7 @@ int runCommand(const QStringList& arguments, Streams streams, FtdiDriver* driver
     ErrorTee tee(streams.err);
     QTextStream err(&tee);
     QJsonValue document = QJsonValue::Undefined;
-    Streams s{streams.out, err, streams.errIsTerminal, &document};
+    Streams s{streams.out, err, streams.errIsTerminal, &document, streams.readLine};
     Options o;
     int code = runParsed(arguments, o, s, driver, pacer);
     // A command line whose options could not be read may still have asked for JSON.

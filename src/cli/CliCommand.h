@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <functional>
+
 namespace gravoc {
 class FtdiDriver;
 class Pacer;
@@ -40,6 +42,10 @@ struct Streams {
     QTextStream& err;
     bool errIsTerminal = false;
     QJsonValue* document = nullptr;
+    // The lines the player types on standard input, for a command that waits for them (setlist
+    // play): true with the line (without its end), false at the end of the input or once the
+    // program is interrupted. Null: no input, as at its end.
+    std::function<bool(QString*)> readLine = {};
 };
 
 // Runs one command line (without the program name, e.g. {"set", "Dry", "512"}) and returns its

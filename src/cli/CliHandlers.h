@@ -29,6 +29,8 @@ int runPreset(CliSession& session, const Options& o, Streams s);
 int runPresetList(CliSession& session, const Options& o, Streams s);
 int runBackup(CliSession& session, const Options& o, Streams s);
 int runRestore(CliSession& session, const Options& o, Streams s);
+// The editor's set lists: listed, and played on the pedal one Return at a time.
+int runSetList(CliSession& session, const Options& o, Streams s);
 
 // A value as info shows it: {"name", "value" in the player's units, "deviceValue" in hex}, with
 // the address it went to when there is one.

@@ -307,6 +307,32 @@ QList<CommandRow> makeTable()
              "with the reason.\n\n"),
          runRestore,
          {QStringLiteral("--all-parameters")}},
+        {QStringLiteral("setlist"),
+         {{QStringLiteral("setlist show FILE"),
+           QStringLiteral("the presets of a set list of the editor, in their order")},
+          {QStringLiteral("setlist play FILE"),
+           QStringLiteral("steps through a set list on the pedal, one Return at a time")}},
+         {},
+         true,
+         QStringLiteral(
+             "Usage: gravoc setlist show [OPTIONS] FILE\n"
+             "       gravoc setlist play [OPTIONS] [--effect NAME] [--all-parameters] FILE\n"
+             "The editor's set lists: JSON files that name each preset of a show in its order\n"
+             "and keep its fifteen values, so that a preset file renamed or lost since still\n"
+             "plays. show lists the presets, and says where a preset's file is gone or holds\n"
+             "other values now; the list plays the values it keeps either way. play reads the\n"
+             "list whole (a file that is no set list sends nothing, exit code 4), asks for the\n"
+             "device information, then reads lines from standard input: Return sends the next\n"
+             "preset, b and Return the one before, a number and Return that preset, q or the\n"
+             "end of the input ends, as does Return after the last. Each step sends the values\n"
+             "that differ from the pedal's as \"preset load\" sends them (Dry, Sub Mix, -1 OCT\n"
+             "and -2 OCT only with --all-parameters; never the pedal's own settings), then asks\n"
+             "the pedal for its device information: the step is confirmed when the pedal\n"
+             "reports every value a message may set as the preset holds it. Each step prints\n"
+             "what it sent and whether the pedal confirmed it; a step not confirmed is named on\n"
+             "standard error, the play goes on, and it ends with exit code 3.\n\n"),
+         runSetList,
+         {QStringLiteral("--all-parameters")}},
         {QStringLiteral("help"),
          {{QStringLiteral("help [COMMAND]"), QStringLiteral("this text, or a command's")}},
          {},

@@ -29,6 +29,36 @@ bool stderrIsTerminal()
 #endif
 }
 
+// One line of standard input, read a byte at a time so that nothing after it is taken from a
+// script that feeds several commands. A signal ends the read at once (the handlers are set without
+// SA_RESTART), so Ctrl+C is not left waiting for the next line; the command then winds down.
+bool readStdinLine(QString* line)
+{
+    QByteArray bytes;
+    for (;;) {
+        char c = 0;
+#ifdef Q_OS_WIN
+        const int got = ::_read(0, &c, 1);
+#else
+        const ssize_t got = ::read(STDIN_FILENO, &c, 1);
+#endif
+        if (got == 1) {
+            if (c == '\n')
+                break;
+            bytes.append(c);
+            continue;
+        }
+        // An end of the input, an interruption or a failure: a partial last line still counts.
+        if (got < 0 || bytes.isEmpty())
+            return false;
+        break;
+    }
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    *line = QString::fromUtf8(bytes);
+    return true;
+}
+
 } // namespace
 
 // The toolkit's own warnings ("QFSFileEngine::open: ...") are no words of gravoc's: a command
@@ -56,8 +86,9 @@ int main(int argc, char* argv[])
     output.open(stdout, QIODevice::WriteOnly);
     QTextStream out(&output);
     QTextStream err(stderr);
-    const int code = gravoc::cli::runCommand(QCoreApplication::arguments().mid(1),
-                                             {out, err, stderrIsTerminal()});
+    const int code =
+        gravoc::cli::runCommand(QCoreApplication::arguments().mid(1),
+                                {out, err, stderrIsTerminal(), nullptr, readStdinLine});
     out.flush();
     // What a script reads must not be lost without a word: a full disk or a closed descriptor
     // behind standard output fails the command.

@@ -51,14 +51,22 @@ struct Fixture {
                                               SimulatedDriver::DefaultDescription);
     // Standard error is a terminal.
     bool terminal = false;
+    // The lines typed on standard input, taken one by one; then its end.
+    QStringList input;
 
     Run run(const QStringList& arguments, bool withDriver = true)
     {
         Run r;
         QTextStream out(&r.out);
         QTextStream err(&r.err);
-        r.code =
-            runCommand(arguments, {out, err, terminal}, withDriver ? &driver : nullptr, &pacer);
+        const auto readLine = [this](QString* line) {
+            if (input.isEmpty())
+                return false;
+            *line = input.takeFirst();
+            return true;
+        };
+        r.code = runCommand(arguments, {out, err, terminal, nullptr, readLine},
+                            withDriver ? &driver : nullptr, &pacer);
         return r;
     }
     // The messages the pedal received, as upper-case hex text. A run takes its first record only

@@ -29,11 +29,11 @@ def fail(text):
     print(text)
 
 
-def check(shape, arguments, exit_code=0, env=None):
+def check(shape, arguments, exit_code=0, env=None, lines=""):
     global failures, checks
     checks += 1
     run = subprocess.run([gravoc, "--simulate", "--json", *arguments], capture_output=True,
-                         text=True, timeout=120, env=env)
+                         text=True, timeout=120, env=env, input=lines)
     what = " ".join(arguments)
     if run.returncode != exit_code:
         print(f"FAIL {what}: exit {run.returncode}, expected {exit_code}\n{run.stderr}")
@@ -98,6 +98,18 @@ with tempfile.TemporaryDirectory() as folder:
     check("preset-list", ["preset", "list"], env=own_home)
     check("backup", ["backup", backup])
     check("restore", ["restore", backup])
+    setlist = os.path.join(folder, "show.json")
+    names = ["Dry", "Sub Mix", "-1 OCT", "-2 OCT", "Wave", "Low Pass", "High Pass", "Attack",
+             "Balance", "Split", "Range", "Input Level", "Wave Clip", "Wave II Level",
+             "Wave II Pitch"]
+    values = ["00000000"] * 4 + ["00600000"] + ["00000000"] * 6 + ["00400000"] * 3 + ["00455558"]
+    with open(setlist, "w", encoding="utf-8") as f:
+        json.dump({"format": "Gravoc MK3 set list", "version": 1, "presets": [
+            {"name": name, "file": file,
+             "parameters": [{"name": n, "value": v} for n, v in zip(names, values)]}
+            for name, file in [("Fat", preset), ("Gone", os.path.join(folder, "gone.txt"))]]}, f)
+    check("setlist-show", ["setlist", "show", setlist])
+    check("setlist-play", ["setlist", "play", setlist], lines="\n\nb\nq\n")
     check("firmware", ["firmware", "upgrade"])
     check("firmware", ["firmware", "upgrade", "--no-verify"])
     check("upload", ["upload"])
@@ -111,14 +123,15 @@ with tempfile.TemporaryDirectory() as folder:
                     ["footswitch", "--short", "preset", "--long", "bypass"], ["store"],
                     ["midi", "7"], ["note-cut", "A2"], ["upload"], ["firmware", "upgrade"],
                     ["preset", "save", preset], ["preset", "load", preset], ["backup", backup],
-                    ["restore", backup]]:
+                    ["restore", backup], ["setlist", "play", setlist]]:
         check("error", [*command, "--serial", "NONE"], exit_code=2)
     for command in [["list", "extra"], ["info", "extra"], ["set", "Input Level", "2000"],
                     ["assign", "--control1", "Nothing"], ["footswitch", "--short", "kick"],
                     ["store", "extra"], ["midi", "17"], ["note-cut", "Z9"], ["upload", "Nothing"],
                     ["firmware", "downgrade"], ["preset", "keep", preset],
                     ["preset", "list", preset], ["backup"],
-                    ["restore"], ["help", "nothing"], ["--bogus"], []]:
+                    ["restore"], ["setlist", "keep", setlist], ["help", "nothing"], ["--bogus"],
+                    []]:
         check("error", command, exit_code=1)
 
 # Documents that are none of gravoc's shapes, or give a value of the wrong type.

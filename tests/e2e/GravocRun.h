@@ -27,14 +27,18 @@ struct Run {
 
 // Runs gravoc on the pedal's port to its end. With `terminal`, its standard error is that
 // pseudo-terminal's slave, whose master is read as it goes so that gravoc never waits on it.
+// `input` is what the player types on its standard input, which then ends.
 inline Run runGravoc(const QString& port, const QStringList& arguments,
-                     int timeoutMs = RunTimeoutMs, PseudoTerminal* terminal = nullptr)
+                     int timeoutMs = RunTimeoutMs, PseudoTerminal* terminal = nullptr,
+                     const QByteArray& input = {})
 {
     QProcess process;
     if (terminal)
         process.setStandardErrorFile(terminal->slavePath());
     process.start(QStringLiteral(GRAVOC_CLI_PATH),
                   QStringList{QStringLiteral("--port"), port} + arguments);
+    process.write(input);
+    process.closeWriteChannel();
     Run r;
     QByteArray err;
     const QDeadlineTimer deadline(timeoutMs);

@@ -367,6 +367,144 @@ private slots:
         pedal.waitForFinished(5000);
     }
 
+    // The real editor on gravoc-pedal-sim's port, which keeps Input Level as it is: a set list
+    // opened in its window (Ctrl+Shift+L, Open…) and stepped in the Live view (F5) with Space.
+    // Each step's live messages and the request that confirms it reach the pedal; the step it
+    // does not confirm is told, with the value it kept; two quick keys end on the second sound.
+    void setListSteppedInTheLiveView()
+    {
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        QVERIFY2(!xdotool.isEmpty(), "xdotool is not installed (scripts/install-deps.sh does)");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString show = dir.filePath(QStringLiteral("show.json"));
+        QFile showFile(show);
+        QVERIFY(showFile.open(QIODevice::WriteOnly));
+        // Three presets of all 0 but their Input Level and Wave Clip.
+        QByteArray presets;
+        for (const auto& [name, clip] : {std::pair{"One", 100}, {"Two", 200}, {"Three", 300}}) {
+            QByteArray parameters;
+            const QList<QByteArray> names{
+                "Dry",      "Sub Mix",     "-1 OCT",    "-2 OCT",        "Wave",
+                "Low Pass", "High Pass",   "Attack",    "Balance",       "Split",
+                "Range",    "Input Level", "Wave Clip", "Wave II Level", "Wave II Pitch"};
+            for (int n = 0; n < names.size(); ++n) {
+                const int value = n == 11 ? 512 << 13 : n == 12 ? clip << 13 : 0;
+                parameters +=
+                    (n ? "," : "") + QByteArray("{\"name\":\"") + names[n] + "\",\"value\":\"" +
+                    QByteArray::number(value, 16).toUpper().rightJustified(8, '0') + "\"}";
+            }
+            presets += (presets.isEmpty() ? "" : ",") + QByteArray("{\"name\":\"") + name +
+                       "\",\"file\":null,\"parameters\":[" + parameters + "]}";
+        }
+        showFile.write(R"({"format":"Gravoc MK3 set list","version":1,"presets":[)" + presets +
+                       "]}");
+        showFile.close();
+
+        const QString link = dir.filePath(QStringLiteral("usb-FTDI_FT230X_Basic_UART_GV3-if00"));
+        QProcess pedal;
+        pedal.start(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
+                    {QStringLiteral("--link"), link, QStringLiteral("--ignore-address"),
+                     QStringLiteral("000A")});
+        QVERIFY(pedal.waitForStarted(5000) && pedal.waitForReadyRead(5000));
+        QStringList received;
+        const auto pedalReceived = [&](const QStringList& messages) {
+            return waitFor(
+                [&] {
+                    pedal.waitForReadyRead(50);
+                    while (pedal.canReadLine()) {
+                        const QString line = QString::fromLatin1(pedal.readLine()).trimmed();
+                        if (line.startsWith(QLatin1String("rx ")))
+                            received << line.mid(3);
+                    }
+                    return received.size() >= messages.size() &&
+                           received.mid(received.size() - messages.size()) == messages;
+                },
+                5000);
+        };
+
+        QProcess editor;
+        QProcessEnvironment env = editorEnvironment();
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        editor.setProcessEnvironment(env);
+        editor.start(QStringLiteral(GRAVOC_EDITOR_PATH), {QStringLiteral("--port"), link});
+        QVERIFY(editor.waitForStarted(5000));
+        XDisplay x(m_display);
+        std::optional<unsigned long> main;
+        QVERIFY(waitFor([&] { return (main = x.findViewableWindow("Gravoc Editor")).has_value(); },
+                        20000));
+        const QString id = QString::number(*main);
+        const auto run = [&](const QStringList& arguments) {
+            return runTool(xdotool, arguments, env);
+        };
+        QFile log(data.path() + QStringLiteral("/Gravoc/Gravoc Editor/editor.log"));
+        const auto logHas = [&](const QString& text) {
+            if (!log.open(QIODevice::ReadOnly))
+                return false;
+            const bool has = QString::fromUtf8(log.readAll()).contains(text);
+            log.close();
+            return has;
+        };
+        // Connection > Connect, then the first effect, whose settings window reads the addresses.
+        QVERIFY(run({"mousemove", "--window", id, "78", "9", "click", "1"}));
+        QThread::msleep(300);
+        QVERIFY(run({"key", "Down", "Down", "Return"}));
+        QVERIFY2(waitFor([&] { return logHas(QStringLiteral("FT_HANDLE: ")); }, 5000),
+                 "the editor did not connect");
+        QVERIFY(run({"mousemove", "--window", id, "230", "45", "click", "1"}));
+        QVERIFY(
+            waitFor([&] { return x.findViewableWindow("Gravoc MK3 0004").has_value(); }, 10000));
+
+        QVERIFY(run({"windowfocus", "--sync", id, "key", "ctrl+shift+l"}));
+        std::optional<unsigned long> setList;
+        QVERIFY2(
+            waitFor(
+                [&] {
+                    return (setList = x.findViewableWindow("Set List \u2014 Untitled")).has_value();
+                },
+                5000),
+            qPrintable(x.viewableTitles().join(", ")));
+        QVERIFY(run({"windowfocus", "--sync", QString::number(*setList), "key", "alt+o"}));
+        QVERIFY(waitFor([&] { return x.findViewableWindow("Open Set List").has_value(); }, 5000));
+        QThread::msleep(300);
+        QVERIFY(run({"type", show}));
+        QVERIFY(run({"key", "Return"}));
+        QVERIFY2(
+            waitFor([&] { return x.findViewableWindow("Set List \u2014 show.json").has_value(); },
+                    5000),
+            qPrintable(x.viewableTitles().join(", ")));
+        received.clear();
+        QVERIFY(run({"windowfocus", "--sync", QString::number(*setList), "key", "F5"}));
+        std::optional<unsigned long> live;
+        QVERIFY(waitFor([&] { return (live = x.findViewableWindow("Live")).has_value(); }, 5000));
+        QVERIFY(run({"windowfocus", "--sync", QString::number(*live), "key", "space"}));
+        QVERIFY2(pedalReceived({"01000A00400000", "010105000C8000", "0200"}),
+                 qPrintable(received.join(", ")));
+        QVERIFY2(waitFor(
+                     [&] {
+                         return logHas(QStringLiteral("Set list: Step 1 (One) not confirmed: "
+                                                      "Input Level: the pedal has 0, the "
+                                                      "preset 512"));
+                     },
+                     5000),
+                 "the step the pedal did not confirm was not told");
+        // Two presses 40 ms apart (a press at the very moment of the last release reads as a key
+        // held).
+        QVERIFY(run({"key", "--delay", "40", "space", "space"}));
+        // The editor holds Input Level 512 already (the pedal kept its own): only Wave Clip goes.
+        QVERIFY2(pedalReceived({"01010500258000", "0200"}), qPrintable(received.join(", ")));
+        QVERIFY(waitFor(
+            [&] { return logHas(QStringLiteral("Set list: Step 3 (Three) not confirmed")); },
+            5000));
+
+        editor.kill();
+        editor.waitForFinished(5000);
+        pedal.terminate();
+        pedal.waitForFinished(5000);
+    }
+
     // --help, --version and a mistake answer in a terminal with no display at all.
     void commandLineWithoutADisplay_data()
     {

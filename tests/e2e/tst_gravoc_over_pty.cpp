@@ -7,6 +7,7 @@
 #include "PedalSimProcess.h"
 #include "PseudoTerminal.h"
 #include "base/EmbeddedResources.h"
+#include "presets/SetList.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -262,6 +263,41 @@ private slots:
         QVERIFY2(again.code == 0, qPrintable(again.err));
         QVERIFY(pedal.stop());
         QVERIFY(readFile(flash) == boot::flashWith(image, 3));
+    }
+
+    // A set list stepped on Return: each step's live messages reach the pedal, and the request
+    // after them reads back what it took.
+    void aSetListStepsOnReturn()
+    {
+        QTemporaryDir dir;
+        test::PedalSimProcess pedal(QStringLiteral(GRAVOC_PEDAL_SIM_PATH),
+                                    dir.filePath(QStringLiteral("pedal.log")));
+        QVERIFY(pedal.start({"--wire-speed"}));
+        SetList list;
+        for (const int inputLevel : {512, 9}) {
+            SetListEntry entry{QStringLiteral("Level %1").arg(inputLevel), {}, {}};
+            entry.values[11] = std::uint32_t(inputLevel) << 13;
+            list.entries.append(entry);
+        }
+        const QString show = dir.filePath(QStringLiteral("show.json"));
+        QString reason;
+        QVERIFY2(writeSetListFile(show, list, &reason), qPrintable(reason));
+        const Run r =
+            runGravoc(pedal.port(), {"setlist", "play", show}, RunTimeoutMs, nullptr, "\n\n");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("1/2 Level 512: 1 sent, confirmed by the pedal\n"
+                                       "2/2 Level 9: 1 sent, confirmed by the pedal\n"));
+        // The first request and the one that confirms it, then each step's message and the
+        // request that reads back what the pedal took.
+        QStringList lines = linesUpTo(pedal, QStringLiteral("rx 01000A00012000"));
+        const QDeadlineTimer settled(5000);
+        while (lines.size() < 7 && !settled.hasExpired()) {
+            QThread::msleep(20);
+            lines = pedal.lines();
+        }
+        QCOMPARE(lines.mid(1), (QStringList{"rx 0200", "rx 0200", "rx 01000A00400000", "rx 0200",
+                                            "rx 01000A00012000", "rx 0200"}));
+        QVERIFY(pedal.stop());
     }
 
     // Only values differ: the restore writes live messages and asks for the record at once. The

@@ -80,7 +80,8 @@ while IFS='|' read -r line how expected; do
   esac
 done <<'TABLE'
 # The commands, and options before them (whose values are skipped).
-gravoc se|exactly|set
+gravoc se|exactly|set;setlist
+gravoc setlist |exactly|play;show
 gravoc n|exactly|note-cut
 gravoc --simulate mi|exactly|midi
 gravoc --serial GVC3SIM01 i|exactly|info

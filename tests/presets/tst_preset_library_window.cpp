@@ -6,6 +6,8 @@
 #include "library/PresetLibraryWindow.h"
 #include "parameters/ParameterMessages.h"
 #include "presets/PresetFiles.h"
+#include "setlist/SetListController.h"
+#include "setlist/SetListWindow.h"
 #include "widgets/StatusLine.h"
 
 #include <QCheckBox>
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -256,6 +259,10 @@ private slots:
         QCOMPARE(spy.first().first().toStringList(),
                  (QStringList{l.path(QStringLiteral("A Plain.txt")),
                               l.path(QStringLiteral("B Fat.txt"))}));
+        // The main window hands them to the set list, whose window shows them.
+        SetListWindow& list = l.s.e.main().setLists().setListWindow();
+        QVERIFY(list.isVisible());
+        QCOMPARE(list.lstSetList->count(), 2);
     }
 
     // Rename, Duplicate, Delete and Find Duplicates change files, never the pedal.

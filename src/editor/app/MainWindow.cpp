@@ -20,6 +20,7 @@
 #include "presets/EditHistory.h"
 #include "presets/PresetController.h"
 #include "procedures/PedalProcedures.h"
+#include "setlist/SetListController.h"
 #include "widgets/StatusLine.h"
 #include "widgets/WindowPlacement.h"
 #include "widgets/WrapButton.h"
@@ -104,6 +105,7 @@ void TformMain::setSettingsWindow(TformFXsettings* settings)
     m_settingsCommands->setSettingsWindow(settings);
     m_algorithms->setSettingsWindow(settings);
     m_presets->setSettingsWindow(settings);
+    m_setLists->setSettingsWindow(settings);
     if (!settings)
         return;
     settings->setHistory(m_editHistory);

@@ -30,6 +30,7 @@ class FirmwareController;
 class LookController;
 class PresetController;
 class PresetLibraryWindow;
+class SetListController;
 class SettingsCommands;
 class StatusLabel;
 class StatusLine;
@@ -132,6 +133,8 @@ public:
     BackupController& backups() { return *m_backups; }
     // File > "Preset Library…", made with the menus and shown by its item.
     PresetLibraryWindow& presetLibrary() { return *m_presetLibrary; }
+    // File > "Set List…" and "Live View", and the set list's player.
+    SetListController& setLists() { return *m_setLists; }
 
     // The windows created after this one.
     void setConsoleWindow(TformPrint* console) { m_formPrint = console; }
@@ -185,6 +188,7 @@ private:
     FirmwareController* m_firmware = nullptr;
     BackupController* m_backups = nullptr;
     PresetLibraryWindow* m_presetLibrary = nullptr;
+    SetListController* m_setLists = nullptr;
     BusyCommands* m_busyCommands = nullptr;
     // Whether the settings window's controls take input, as last applied; none before the first.
     std::optional<bool> m_settingsControls;

@@ -9,6 +9,7 @@
 #include "library/PresetLibraryWindow.h"
 #include "presets/EditHistory.h"
 #include "presets/PresetController.h"
+#include "setlist/SetListController.h"
 #include "widgets/MenuMnemonics.h"
 #include "widgets/StatusLine.h"
 
@@ -77,9 +78,9 @@ void TformMain::addMenusAndKeys()
     m_ui.menuOpenRecent = m_ui.menuFile->addMenu(QStringLiteral("Open &Recent"));
     m_ui.menuOpenRecent->setObjectName(QStringLiteral("menuOpenRecent"));
     m_ui.menuOpenRecent->setToolTipsVisible(true);
-    m_ui.menuPresetLibrary = newItem(m_ui.menuFile, "menuPresetLibrary",
-                                     QStringLiteral("Preset &Library\u2026"),
-                                     QKeySequence(Qt::CTRL | Qt::Key_L));
+    m_ui.menuPresetLibrary =
+        newItem(m_ui.menuFile, "menuPresetLibrary", QStringLiteral("Preset &Library\u2026"),
+                QKeySequence(Qt::CTRL | Qt::Key_L));
     m_presetLibrary = new PresetLibraryWindow(m_context, *m_presets, *m_statusLine, this);
     connect(m_ui.menuPresetLibrary, &QAction::triggered, this, [this] {
         m_presetLibrary->show();
@@ -90,6 +91,12 @@ void TformMain::addMenusAndKeys()
     m_ui.menuQuit = newItem(m_ui.menuFile, "menuQuit", QStringLiteral("&Quit"),
                             QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(m_ui.menuQuit, &QAction::triggered, this, &QWidget::close);
+    // The set list and its Live view, after the presets they are made of.
+    m_setLists = new SetListController(m_context, *m_presets, *m_statusLine, this);
+    m_setLists->addMenuItems(m_ui.menuFile, m_ui.menuQuit);
+    // The library's "Add to Set List" fills the set list open in its window.
+    connect(m_presetLibrary, &PresetLibraryWindow::addToSetListRequested, m_setLists,
+            &SetListController::addToSetList);
 
     // The menu bar has no room for another title without moving the designed ones, so Undo and
     // Redo close the Settings menu, whose values they take back.
