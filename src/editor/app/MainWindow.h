@@ -34,6 +34,7 @@ class StatusLabel;
 class StatusLine;
 class TformFirmwareUpgrade;
 class TformFXsettings;
+class PedalFollower;
 class TformNoteTrackingFilter;
 class TformPrint;
 class VersionController;
@@ -110,6 +111,7 @@ public:
         QAction* menuRestoreSettings = nullptr;
         QAction* menuPedalHistory = nullptr;
         QAction* menuReadOnConnect = nullptr;
+        QAction* menuFollowPedal = nullptr;
     };
 
     explicit TformMain(EditorContext& context, QWidget* parent = nullptr);
@@ -128,6 +130,7 @@ public:
     FirmwareController& firmware() { return *m_firmware; }
     StatusLine& statusLine() { return *m_statusLine; }
     BackupController& backups() { return *m_backups; }
+    PedalFollower& follower() { return *m_follower; }
 
     // The windows created after this one.
     void setConsoleWindow(TformPrint* console) { m_formPrint = console; }
@@ -180,6 +183,7 @@ private:
     VersionController* m_versionCheck = nullptr;
     FirmwareController* m_firmware = nullptr;
     BackupController* m_backups = nullptr;
+    PedalFollower* m_follower = nullptr;
     BusyCommands* m_busyCommands = nullptr;
     // Whether the settings window's controls take input, as last applied; none before the first.
     std::optional<bool> m_settingsControls;

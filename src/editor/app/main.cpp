@@ -7,6 +7,7 @@
 #include "app/WidgetPrompts.h"
 #include "base/DebugLog.h"
 #include "base/LogFile.h"
+#include "connection/PedalFollower.h"
 #include "device/Connection.h"
 #include "device/D2xxDriver.h"
 #include "device/DeviceLink.h"
@@ -105,5 +106,7 @@ int main(int argc, char* argv[])
     // The main window comes first and is shown at once; the other windows follow it.
     EditorWindows windows(context, EditorWindows::Creation::MainWindowFirst);
     windows.showMainWindow();
+    // Once a second, while the player leaves the editor be, it looks whether the pedal changed.
+    windows.formMain->follower().start();
     return app.exec();
 }
