@@ -31,6 +31,7 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -63,10 +64,10 @@ double cpuMs()
 
 void runFor(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // The editor's own event loop, asleep between events as it is when nobody uses it.
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
@@ -141,6 +142,7 @@ int main(int argc, char** argv)
     QObject::connect(&context.pedal(), &PedalProcedures::liveParameterSent, &app,
                      [&] { sentAtMs = double(clock.nsecsElapsed()) / 1e6; });
     std::vector<double> afterEnd;
+    std::vector<double> afterTurn;
     int received = 0;
     for (int i = 0; i < turns; ++i) {
         // The read starts once the editor has been left idle for a second; the turn comes
@@ -156,6 +158,7 @@ int main(int argc, char** argv)
         });
         sentAtMs = -1;
         const int readsBefore = follower.readCount();
+        const double readStartMs = double(clock.nsecsElapsed()) / 1e6;
         follower.tick();
         const double readEndMs = double(clock.nsecsElapsed()) / 1e6;
         if (follower.readCount() == readsBefore || !turned) {
@@ -171,6 +174,8 @@ int main(int argc, char** argv)
         if (sentAtMs < 0)
             fail("a turn during a read never reached the pedal");
         afterEnd.push_back(sentAtMs - readEndMs);
+        // From the moment the player's turn came (20 ms into the read).
+        afterTurn.push_back(sentAtMs - (readStartMs + 20));
         ++received;
         runFor(1500); // the dial was used: the next read waits a second
     }
@@ -181,11 +186,14 @@ int main(int argc, char** argv)
     if (afterEnd.empty())
         fail("no turn fell inside a read");
     std::sort(afterEnd.begin(), afterEnd.end());
+    std::sort(afterTurn.begin(), afterTurn.end());
     std::printf("dial turns during a read: %d; written to the pedal %.1f ms (median), %.1f ms "
                 "(worst) after the read's end (negative: before it; target <= 50 ms); live "
-                "messages the pedal logged: %lld\n",
+                "messages the pedal logged: %lld\n"
+                "  from the turn to its message: %.1f ms (median), %.1f ms (worst)\n",
                 received, afterEnd[afterEnd.size() / 2], afterEnd.back(),
-                static_cast<long long>(liveMessages));
+                static_cast<long long>(liveMessages), afterTurn[afterTurn.size() / 2],
+                afterTurn.back());
     link.CloseDevice();
     pedal.stop();
     return 0;
