@@ -167,8 +167,18 @@ bool PedalFollower::tick()
     DeviceInformation information;
     ProcedureOutcome outcome;
     {
+        // Should the read end in an error thrown through here, its lines are shown after all.
+        struct HeldLines {
+            DebugLog& log;
+            ~HeldLines() { log.releaseHeld(true); }
+        };
         const QScopedValueRollback<bool> reading(m_reading, true);
-        outcome = m_context.pedal().request(&information);
+        try {
+            outcome = m_context.pedal().request(&information);
+        } catch (...) {
+            const HeldLines release{m_context.log};
+            throw;
+        }
     }
     if (!outcome.done()) {
         // Told as a Request's failure is told (the procedure has shown it), once.
