@@ -256,6 +256,28 @@ private slots:
         QVERIFY(!f.status().startsWith(QStringLiteral("Status: Pedal:")));
     }
 
+    void aReadWithoutAnswerIsToldOnceAndFollowingWaitsForARequest()
+    {
+        Following f;
+        f.pedal().faults().noAnswer = true;
+        QVERIFY(f.secondLater());
+        QCOMPARE(f.e.prompts.messages.size(), 1); // as a Request's silence is told
+        QVERIFY(f.status().contains(QStringLiteral("Follow")));
+        QCOMPARE(f.requests(), 1);
+        QVERIFY(!f.secondLater());
+        QVERIFY(!f.secondLater());
+        QCOMPARE(f.requests(), 0);
+        QCOMPARE(f.e.prompts.messages.size(), 1);
+        // The pedal answers again, and a Request reads it: following goes on.
+        f.pedal().faults().noAnswer = false;
+        f.e.prompts.messages.clear();
+        f.request();
+        f.sent();
+        f.pedal().turnKnob(InputLevel, level(600));
+        QVERIFY(f.secondLater());
+        QCOMPARE(f.e.parameters.value(InputLevel), level(600));
+    }
+
     void historyOnlyOnceThePedalHoldsStill()
     {
         Following f;

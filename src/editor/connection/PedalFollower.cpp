@@ -167,22 +167,22 @@ bool PedalFollower::tick()
     DeviceInformation information;
     ProcedureOutcome outcome;
     {
-        // Should the read end in an error thrown through here, its lines are shown after all.
-        struct HeldLines {
-            DebugLog& log;
-            ~HeldLines() { log.releaseHeld(true); }
-        };
         const QScopedValueRollback<bool> reading(m_reading, true);
         try {
             outcome = m_context.pedal().request(&information);
         } catch (...) {
-            const HeldLines release{m_context.log};
+            // A read that ends in an error thrown through here shows its lines after all.
+            m_context.log.releaseHeld(true);
             throw;
         }
     }
     if (!outcome.done()) {
         // Told as a Request's failure is told (the procedure has shown it), once.
         m_context.log.releaseHeld(true);
+        // A pedal that went away is told by the connection, in its own words.
+        if (outcome.kind == ProcedureOutcome::Kind::Disconnected ||
+            !m_context.pedal().isConnected())
+            return true;
         m_paused = true;
         m_status.showFitting({QStringLiteral("Follow the Pedal paused: no record read"),
                               QStringLiteral("Follow paused")},
