@@ -278,6 +278,19 @@ private slots:
         QCOMPARE(f.e.parameters.value(InputLevel), level(600));
     }
 
+    void anotherEffectOnThePedalIsLeftToARequest()
+    {
+        Following f;
+        const std::uint32_t shown = f.e.parameters.value(InputLevel);
+        f.pedal().state().effectNumber = std::uint8_t(f.pedal().state().effectNumber + 1);
+        f.pedal().turnKnob(InputLevel, level(999));
+        QVERIFY(f.secondLater());
+        // The values belong to another effect: the dials stay, and the line says what to do.
+        QCOMPARE(f.e.parameters.value(InputLevel), shown);
+        QVERIFY2(f.status().contains(QStringLiteral("effect")), qPrintable(f.status()));
+        QVERIFY(!f.secondLater());
+    }
+
     void historyOnlyOnceThePedalHoldsStill()
     {
         Following f;
