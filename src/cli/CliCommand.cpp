@@ -242,7 +242,8 @@ int runCommand(const QStringList& arguments, Streams streams, FtdiDriver* driver
     // A command line whose options could not be read may still have asked for JSON.
     const bool json = o.json || asksForJson(arguments);
     // Interrupted where no session was open: nothing went to the pedal.
-    if (Interruptions::received() != 0 && code != Interruptions::exitCode()) {
+    if (Interruptions::received() != 0 && code != Interruptions::exitCode() &&
+        !Interruptions::endsByInterruption()) {
         err << "gravoc: " << interruptionText({}) << Qt::endl;
         code = Interruptions::exitCode();
     }
@@ -328,7 +329,7 @@ int runParsed(const QStringList& arguments, Options& o, Streams s, FtdiDriver* d
     }
     CliSession session(*driver, s.err, o.verbose, o.quiet, pacer);
     int code = command->run(session, o, s);
-    if (CliSession::interrupted()) {
+    if (CliSession::interrupted() && !Interruptions::endsByInterruption()) {
         if (!session.interruptionTold())
             s.err << "gravoc: " << interruptionText(session.sent()) << Qt::endl;
         code = Interruptions::exitCode();

@@ -32,6 +32,10 @@ int runRestore(CliSession& session, const Options& o, Streams s);
 // The editor's set lists: listed, and played on the pedal one Return at a time.
 int runSetList(CliSession& session, const Options& o, Streams s);
 
+// watch: reads the pedal every WatchIntervalMs until interrupted, and tells each value that
+// changed on it.
+inline constexpr int WatchIntervalMs = 1000;
+int runWatch(CliSession& session, const Options& o, Streams s);
 // A value as info shows it: {"name", "value" in the player's units, "deviceValue" in hex}, with
 // the address it went to when there is one.
 QJsonObject valueJson(int index, std::uint32_t value, std::optional<std::uint16_t> address = {});

@@ -21,6 +21,8 @@ namespace {
 volatile std::sig_atomic_t interruptedBy = 0;
 volatile std::sig_atomic_t endAskedBy = 0;
 volatile std::sig_atomic_t frameUnderWay = 0;
+// The command under way ends by an interruption (watch); not touched by the handler.
+bool endsByInterruptionSet = false;
 // When the first signal came, in milliseconds of the monotonic clock; lock-free, so the handler
 // may use it.
 std::atomic<long long> firstAtMs{0};
@@ -95,6 +97,7 @@ Interruptions::Interruptions()
     interruptedBy = 0;
     endAskedBy = 0;
     frameUnderWay = 0;
+    endsByInterruptionSet = false;
 #ifdef Q_OS_UNIX
     struct sigaction action {};
     action.sa_handler = onInterruption;
@@ -126,6 +129,16 @@ Interruptions::~Interruptions()
 int Interruptions::received()
 {
     return interruptedBy;
+}
+
+void Interruptions::setEndsByInterruption(bool ends)
+{
+    endsByInterruptionSet = ends;
+}
+
+bool Interruptions::endsByInterruption()
+{
+    return endsByInterruptionSet;
 }
 
 int Interruptions::exitCode()

@@ -34,6 +34,10 @@ public:
     static int received();
     // 128 + the signal's number (130 for Ctrl+C, 143 for SIGTERM).
     static int exitCode();
+    // A command that runs until it is interrupted (watch) ends on Ctrl+C, SIGTERM or SIGHUP as
+    // it was asked to: done (exit 0), with no word of an interruption.
+    static void setEndsByInterruption(bool ends);
+    static bool endsByInterruption();
     // "Ctrl+C", "SIGTERM", "SIGHUP".
     static const char* name(int signal);
 

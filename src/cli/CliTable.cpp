@@ -106,6 +106,23 @@ QList<CommandRow> makeTable()
              "after the parameters of the effect given by --effect, else of the one the pedal\n"
              "reports.\n\n"),
          runInfo},
+        {QStringLiteral("watch"),
+         {{QStringLiteral("watch"), QStringLiteral("follow the pedal's own knobs until Ctrl+C")}},
+         {},
+         false,
+         QStringLiteral(
+             "Usage: gravoc watch [OPTIONS]\n"
+             "Reads the pedal's device information once a second until interrupted (Ctrl+C,\n"
+             "SIGTERM), and prints one line for each value that changed on the pedal: turned\n"
+             "on its own knobs or controls, or set by another program. Nothing is sent that\n"
+             "changes the pedal. A line gives the time, the parameter's name and the value\n"
+             "before and after, in the units the settings window shows:\n"
+             "  22:41:07 Input Level 852 \u2192 256\n"
+             "With --json each line is a JSON object of its own (JSON Lines):\n"
+             "  {\"name\":\"Input Level\",\"before\":852,\"after\":256,\n"
+             "   \"time\":\"2026-12-14T22:41:07.120Z\"}\n"
+             "An interruption ends it with exit code 0.\n\n"),
+         runWatch},
         {QStringLiteral("set"),
          {{QStringLiteral("set NAME VALUE ..."), QStringLiteral("live parameters")}},
          {},

@@ -362,6 +362,46 @@ private slots:
         QCOMPARE(bounded.first().taken, utc(15, 0, PedalHistoryLimit + 4, 0));
         QCOMPARE(bounded.last().taken, utc(15, 0, 5, 0));
     }
+
+    // Reads of the pedal, one a line: "time:state" (a state is one value of Dry), and after each
+    // whether that read is the one to keep.
+    void aStateIsKeptOnceItHeldFiveSeconds_data()
+    {
+        QTest::addColumn<QStringList>("reads");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("held from the first read")
+            << QStringList{"0:1", "1000:1", "4999:1", "5000:1", "6000:1", "60000:1"} << "...K..";
+        QTest::newRow("each change starts the five seconds again")
+            << QStringList{"0:1", "3000:2", "6000:2", "8000:2", "8001:2"} << "...K.";
+        QTest::newRow("turned back to a state seen before")
+            << QStringList{"0:1", "5000:1", "6000:2", "7000:1", "12000:1"} << ".K..K";
+        QTest::newRow("kept by a Request first")
+            << QStringList{"r0:1", "1000:1", "9000:1", "9500:2", "14500:2"} << "....K";
+    }
+    void aStateIsKeptOnceItHeldFiveSeconds()
+    {
+        QFETCH(QStringList, reads);
+        QFETCH(QString, kept);
+        SettlingPedalState settling;
+        QString found;
+        for (QString read : reads) {
+            const bool request = read.startsWith(QLatin1Char('r'));
+            if (request)
+                read.remove(0, 1);
+            DeviceBackup state;
+            state.values[2] = read.section(QLatin1Char(':'), 1).toUInt();
+            const double at = read.section(QLatin1Char(':'), 0, 0).toDouble();
+            if (request) {
+                settling.kept(state, at);
+                found += QLatin1Char('.');
+                continue;
+            }
+            const std::optional<DeviceBackup> keep = settling.read(state, at);
+            QVERIFY(!keep || *keep == state);
+            found += keep ? QLatin1Char('K') : QLatin1Char('.');
+        }
+        QCOMPARE(found, kept);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestPedalHistory)

@@ -10,6 +10,7 @@
 #include "app/EditorWindows.h"
 #include "app/MainWindow.h"
 #include "base/DebugLog.h"
+#include "connection/PedalFollower.h"
 #include "context/EditorContext.h"
 #include "device/Connection.h"
 #include "device/DeviceLink.h"
@@ -156,6 +157,33 @@ class TestPedalOverPty : public QObject {
     Q_OBJECT
 
 private slots:
+    // Follow the Pedal, as a player meets it: the pedal's own knob is turned (a line on the
+    // simulated pedal's stdin), and within a few seconds of leaving the editor alone the dial
+    // shows it, with no Request, the status line names it, and the pedal got nothing but reads.
+    void knobTurnedOnThePedalReachesTheDial()
+    {
+        PedalProcess pedal;
+        QVERIFY(pedal.start({QStringLiteral("--hold"), QStringLiteral("Input Level=852")}));
+        Editor e(pedal.port);
+        TformMain& m = e.main();
+        m.ui().TimerCheckWebVersion->stop();
+        m.ui().menuConnect->trigger(); // Read on Connect
+        QCOMPARE(e.parameters.value(11), 852u << 13);
+        pedal.process.write("turn Input Level=256\n");
+        QVERIFY(pedal.waitForLine(QStringLiteral("turned Input Level=256")));
+        pedal.received.clear();
+        m.follower().start();
+        QTRY_COMPARE_WITH_TIMEOUT(e.parameters.value(11), 256u << 13, 5000);
+        QCOMPARE(m.ui().lblStatus->toolTip().section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("Status: Pedal: Input Level 852 \u2192 256"));
+        m.follower().timer().stop();
+        const QStringList received = pedal.messages(1);
+        QVERIFY(!received.isEmpty());
+        QCOMPARE(received.filter(QStringLiteral("rx 0200")), received);
+        QVERIFY(e.prompts.messages.isEmpty());
+        QVERIFY(e.prompts.questions.isEmpty());
+    }
+
     // The settings kept before a firmware upgrade come back after it, as a player meets it: the
     // pedal holds Input Level 700 and Range 5; the upgrade's erase takes both; the next read
     // offers the kept settings, Yes sends the level, and the words say that Range, which no

@@ -3,6 +3,7 @@
 // one line for every message the pedal receives and every frame its bootloader receives.
 
 #include "PtyPedalServer.h"
+#include "parameters/ParameterModel.h"
 #include "parameters/PlayerValues.h"
 
 #include <QCommandLineParser>
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QSaveFile>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -137,6 +139,36 @@ QString dumpFlash(const QString& path, const QByteArray& flash)
     return {};
 }
 
+// A knob of the pedal and the value it is turned to, in parameter order and device units.
+struct KnobTurn {
+    int index = 0;
+    std::uint32_t value = 0;
+};
+
+// "Input Level=256": the name as the settings window shows it, the value in its units.
+std::optional<KnobTurn> knobTurnOfText(const QString& text, QString* why)
+{
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    const std::optional<int> index =
+        equals > 0 ? parameterIndexByName(text.left(equals).trimmed()) : std::nullopt;
+    if (!index)
+        return std::nullopt;
+    const std::optional<std::uint32_t> value =
+        deviceValueOfText(*index, text.mid(equals + 1).trimmed(), why);
+    if (!value)
+        return std::nullopt;
+    return KnobTurn{*index, *value};
+}
+
+void turnKnob(PedalSimulator& pedal, const KnobTurn& knob)
+{
+    pedal.turnKnob(knob.index, knob.value);
+    printLine(
+        QStringLiteral("turned %1=%2")
+            .arg(ParameterSet::info(knob.index).windowName, playerValueText(knob.index, knob.value))
+            .toUtf8());
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -248,6 +280,18 @@ int main(int argc, char* argv[])
                        "settings window shows (\"Input Level=700\", Range=5). May be given more "
                        "than once."),
         QStringLiteral("name=value"));
+    const QCommandLineOption turn(
+        QStringLiteral("turn"),
+        QStringLiteral("Values the pedal's own knobs are turned to, one after the other and again "
+                       "from the first, every --turn-every ms, in the units the settings window "
+                       "shows (\"Input Level=256\"). May be given more than once. Each turn prints "
+                       "\"turned NAME=VALUE\". A line \"turn NAME=VALUE\" on stdin turns a knob "
+                       "too."),
+        QStringLiteral("name=value"));
+    const QCommandLineOption turnEvery(
+        QStringLiteral("turn-every"),
+        QStringLiteral("Turn the next of the --turn values this often (default: never)."),
+        QStringLiteral("ms"));
     const QCommandLineOption link(
         QStringLiteral("link"),
         QStringLiteral("Keep a symbolic link at this path to the port while the pedal is plugged "
@@ -257,12 +301,30 @@ int main(int argc, char* argv[])
         QStringLiteral("timestamps"),
         QStringLiteral("Start every line printed after the port with the milliseconds since the "
                        "start, in brackets."));
-    parser.addOptions({timestamps,    noAnswer,     delay,           split,
-                       splitGap,      garbage,      recordFields,    wireSpeed,
-                       ignoreAddress, uploadAnswer, firmwareVersion, exitOnStdinEof,
-                       bootloader,    nackAtFrame,  silentFromFrame, garbageAtFrame,
-                       eraseMs,       writeMs,      dumpFlashTo,     keepPower,
-                       link,          hold});
+    parser.addOptions({timestamps,
+                       noAnswer,
+                       delay,
+                       split,
+                       splitGap,
+                       garbage,
+                       recordFields,
+                       wireSpeed,
+                       ignoreAddress,
+                       uploadAnswer,
+                       firmwareVersion,
+                       exitOnStdinEof,
+                       bootloader,
+                       nackAtFrame,
+                       silentFromFrame,
+                       garbageAtFrame,
+                       eraseMs,
+                       writeMs,
+                       dumpFlashTo,
+                       keepPower,
+                       link,
+                       hold,
+                       turn,
+                       turnEvery});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         fail(QStringLiteral("unexpected argument \"%1\"")
@@ -313,22 +375,27 @@ int main(int argc, char* argv[])
     if (parser.isSet(bootloader))
         server.pedal().setBootPinHeld(true);
     for (const QString& held : parser.values(hold)) {
-        const qsizetype equals = held.indexOf(QLatin1Char('='));
-        const std::optional<int> index =
-            equals > 0 ? parameterIndexByName(held.left(equals)) : std::nullopt;
         QString why;
-        const std::optional<std::uint32_t> value =
-            index ? deviceValueOfText(*index, held.mid(equals + 1), &why) : std::nullopt;
-        if (!index || !value)
+        const std::optional<KnobTurn> knob = knobTurnOfText(held, &why);
+        if (!knob)
             fail(QStringLiteral("--hold takes NAME=VALUE with a parameter's name and a value it "
                                 "takes, not \"%1\" %2")
                      .arg(held, why));
-        PedalState& state = server.pedal().state();
-        if (std::size_t(*index) == PedalState::RangeIndex)
-            state.range = *value;
-        else
-            state.valueByAddress[state.parameterAddresses[std::size_t(*index)]] = *value;
+        server.pedal().turnKnob(knob->index, knob->value);
     }
+    QList<KnobTurn> turns;
+    for (const QString& text : parser.values(turn)) {
+        QString why;
+        const std::optional<KnobTurn> knob = knobTurnOfText(text, &why);
+        if (!knob)
+            fail(QStringLiteral("--turn takes NAME=VALUE with a parameter's name and a value it "
+                                "takes, not \"%1\" %2")
+                     .arg(text, why));
+        turns.append(*knob);
+    }
+    const int turnEveryMs = parser.isSet(turnEvery) ? numberOption(parser, turnEvery, MaxMs) : 0;
+    if (!turns.isEmpty() && turnEveryMs <= 0)
+        fail(QStringLiteral("--turn needs --turn-every with a time above 0"));
 
     const QString linkPath = parser.value(link);
     if (!server.open())
@@ -379,16 +446,48 @@ int main(int argc, char* argv[])
         }
     });
 
+    // Stdin is read for "turn NAME=VALUE" lines; its end ends the pedal only when asked.
     std::optional<QSocketNotifier> stdinNotifier;
-    if (parser.isSet(exitOnStdinEof)) {
+    QByteArray stdinLine;
+    const bool exitOnEof = parser.isSet(exitOnStdinEof);
+    // A terminal is not read: a pedal started in the background from a shell would be stopped.
+    if (exitOnEof || !::isatty(STDIN_FILENO))
         stdinNotifier.emplace(STDIN_FILENO, QSocketNotifier::Read);
-        QObject::connect(&*stdinNotifier, &QSocketNotifier::activated, &app, [&app] {
-            // Whatever comes on stdin is read and dropped; only its end matters.
+    if (stdinNotifier)
+        QObject::connect(&*stdinNotifier, &QSocketNotifier::activated, &app, [&] {
             char chunk[512];
             const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
-                app.quit();
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+                // Nothing more will come: an ended stdin is not read again.
+                stdinNotifier->setEnabled(false);
+                if (exitOnEof)
+                    app.quit();
+                return;
+            }
+            if (n < 0)
+                return;
+            stdinLine.append(chunk, n);
+            qsizetype end;
+            while ((end = stdinLine.indexOf('\n')) >= 0) {
+                const QString line = QString::fromUtf8(stdinLine.left(end)).trimmed();
+                stdinLine.remove(0, end + 1);
+                if (!line.startsWith(QLatin1String("turn ")))
+                    continue;
+                QString why;
+                if (const std::optional<KnobTurn> knob = knobTurnOfText(line.mid(5), &why))
+                    turnKnob(server.pedal(), *knob);
+                else
+                    warn(QStringLiteral("cannot turn \"%1\" %2").arg(line.mid(5), why));
+            }
         });
+    QTimer turnTimer;
+    qsizetype nextTurn = 0;
+    if (!turns.isEmpty()) {
+        QObject::connect(&turnTimer, &QTimer::timeout, &app, [&] {
+            turnKnob(server.pedal(), turns[nextTurn]);
+            nextTurn = (nextTurn + 1) % turns.size();
+        });
+        turnTimer.start(turnEveryMs);
     }
 
     QObject::connect(

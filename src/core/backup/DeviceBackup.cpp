@@ -1,5 +1,6 @@
 #include "backup/DeviceBackup.h"
 
+#include "base/SmallFile.h"
 #include "device/DeviceInformation.h"
 #include "device/HexText.h"
 #include "parameters/ParameterMessages.h"
@@ -370,33 +371,14 @@ DeviceBackupResult parseDeviceBackup(const QByteArray& json)
 DeviceBackupResult readDeviceBackupFile(const QString& path)
 {
     DeviceBackupResult result;
-    const QString shown = QDir::toNativeSeparators(path);
-    const QFileInfo info(path);
-    // Looked at before it is opened: opening a pipe waits for a writer.
-    if (info.exists() && !info.isFile()) {
-        result.refusal = QStringLiteral("%1 is not a regular file.").arg(shown);
+    const std::optional<QByteArray> bytes = readSmallFile(
+        path, MaxDeviceBackupFileBytes, QStringLiteral("settings backup"), &result.refusal);
+    if (!bytes)
         return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.refusal = QStringLiteral("%1: %2").arg(shown, file.errorString());
-        return result;
-    }
-    const QByteArray bytes = file.read(MaxDeviceBackupFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        result.refusal = QStringLiteral("%1: %2").arg(shown, file.errorString());
-        return result;
-    }
-    if (bytes.size() > MaxDeviceBackupFileBytes) {
-        result.refusal = QStringLiteral("%1 is not a settings backup: it holds more than %2 bytes.")
-                             .arg(shown)
-                             .arg(MaxDeviceBackupFileBytes);
-        return result;
-    }
-    result = parseDeviceBackup(bytes);
+    result = parseDeviceBackup(*bytes);
     if (!result.backup)
-        result.refusal =
-            QStringLiteral("%1 is not a settings backup. %2").arg(shown, result.refusal);
+        result.refusal = QStringLiteral("%1 is not a settings backup. %2")
+                             .arg(QDir::toNativeSeparators(path), result.refusal);
     return result;
 }
 

@@ -199,4 +199,25 @@ QList<PedalHistoryEntry> readPedalHistory(const QString& folder, const QDateTime
     return entries;
 }
 
+std::optional<DeviceBackup> SettlingPedalState::read(const DeviceBackup& state, double nowMs)
+{
+    if (!m_state || !(*m_state == state)) {
+        m_state = state;
+        m_sinceMs = nowMs;
+        m_kept = false;
+        return std::nullopt;
+    }
+    if (m_kept || nowMs - m_sinceMs < SettleMs)
+        return std::nullopt;
+    m_kept = true;
+    return state;
+}
+
+void SettlingPedalState::kept(const DeviceBackup& state, double nowMs)
+{
+    m_state = state;
+    m_sinceMs = nowMs;
+    m_kept = true;
+}
+
 } // namespace gravoc

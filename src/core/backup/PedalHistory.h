@@ -87,4 +87,27 @@ struct PedalHistoryEntry {
 QList<PedalHistoryEntry> readPedalHistory(const QString& folder,
                                           const QDateTime& now = QDateTime::currentDateTimeUtc());
 
+// The pedal read again and again while the editor follows its knobs: a state goes into the
+// history only once it has held, unchanged, for SettleMs, so that a knob being turned leaves one
+// file for where it stopped rather than one for every read on the way. A state is kept once
+// however long it holds; a state kept by other means (a Request keeps what it reads at once)
+// counts as kept. The history's own rule then keeps no state twice in a row.
+class SettlingPedalState {
+public:
+    static constexpr double SettleMs = 5000;
+
+    // A state read at nowMs (milliseconds on a steady clock): the state to keep now, once it has
+    // held for SettleMs since the first read that found it; nothing otherwise.
+    std::optional<DeviceBackup> read(const DeviceBackup& state, double nowMs);
+    // The state was kept at nowMs by other means.
+    void kept(const DeviceBackup& state, double nowMs);
+    // Nothing is known of the pedal any more (it went off line).
+    void forget() { m_state.reset(); }
+
+private:
+    std::optional<DeviceBackup> m_state;
+    double m_sinceMs = 0;
+    bool m_kept = false;
+};
+
 } // namespace gravoc

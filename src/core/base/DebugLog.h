@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace gravoc {
 
 // The running trace of everything the editor does with the pedal. A line is exactly the text the
@@ -30,6 +32,11 @@ public:
     // are written this way.
     void AppendDirect(const QString& text);
     void clear();
+    // Lines whose worth is known only once the exchange that writes them has ended (a look at the
+    // pedal that may find nothing new): from holdLines() on they are set aside, and
+    // releaseHeld(true) appends them, releaseHeld(false) drops them.
+    void holdLines() { m_holding = true; }
+    void releaseHeld(bool keep);
 
     const QStringList& lines() const { return m_lines; }
     qsizetype lineCount() const { return m_lines.size(); }
@@ -44,6 +51,8 @@ private:
 
     qsizetype m_maxLines;
     QStringList m_lines;
+    bool m_holding = false;
+    QList<std::pair<QString, bool>> m_held;
 };
 
 } // namespace gravoc

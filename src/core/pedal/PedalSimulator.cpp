@@ -399,4 +399,14 @@ double PedalSimulator::msUntilNextByte() const
     return std::max(0.0, m_outbox.front().readyAt - now());
 }
 
+void PedalSimulator::turnKnob(int index, std::uint32_t value)
+{
+    if (index < 0 || std::size_t(index) >= m_state.parameterAddresses.size())
+        return;
+    if (std::size_t(index) == PedalState::RangeIndex)
+        m_state.range = value;
+    else
+        m_state.valueByAddress[m_state.parameterAddresses[std::size_t(index)]] = value;
+}
+
 } // namespace gravoc

@@ -164,6 +164,10 @@ public:
 
     PedalState& state() { return m_state; }
     const PedalState& state() const { return m_state; }
+    // A knob turned on the pedal itself (or by its controls, or another program): parameter
+    // `index` (in parameter order) holds `value` from now on, and the next record reports it.
+    // Nothing goes out on the line: the pedal never tells the editor of its own knobs.
+    void turnKnob(int index, std::uint32_t value);
     PedalFaults& faults() { return m_faults; }
 
     // The device-information record for the current state: decimal fields, each ended by CR, with

@@ -1,5 +1,6 @@
 #include "presets/SetList.h"
 
+#include "base/SmallFile.h"
 #include "device/HexText.h"
 #include "parameters/MessageRule.h"
 #include "parameters/PlayerValues.h"
@@ -175,32 +176,14 @@ SetListResult parseSetList(const QByteArray& json)
 SetListResult readSetListFile(const QString& path)
 {
     SetListResult result;
-    const QString shown = QDir::toNativeSeparators(path);
-    const QFileInfo info(path);
-    // Looked at before it is opened: opening a pipe waits for a writer.
-    if (info.exists() && !info.isFile()) {
-        result.refusal = QStringLiteral("%1 is not a regular file.").arg(shown);
+    const std::optional<QByteArray> bytes =
+        readSmallFile(path, MaxSetListFileBytes, QStringLiteral("set list"), &result.refusal);
+    if (!bytes)
         return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.refusal = QStringLiteral("%1: %2").arg(shown, file.errorString());
-        return result;
-    }
-    const QByteArray bytes = file.read(MaxSetListFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        result.refusal = QStringLiteral("%1: %2").arg(shown, file.errorString());
-        return result;
-    }
-    if (bytes.size() > MaxSetListFileBytes) {
-        result.refusal = QStringLiteral("%1 is not a set list: it holds more than %2 bytes.")
-                             .arg(shown)
-                             .arg(MaxSetListFileBytes);
-        return result;
-    }
-    result = parseSetList(bytes);
+    result = parseSetList(*bytes);
     if (!result.list)
-        result.refusal = QStringLiteral("%1 is not a set list. %2").arg(shown, result.refusal);
+        result.refusal = QStringLiteral("%1 is not a set list. %2")
+                             .arg(QDir::toNativeSeparators(path), result.refusal);
     return result;
 }
 

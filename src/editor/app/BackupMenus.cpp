@@ -1,10 +1,12 @@
 // The items that keep and share the pedal's settings: a preset as a line of text, the settings
-// backup and its restore, the pedal's history, and whether a Connect reads the pedal at once.
+// backup and its restore, the pedal's history, whether a Connect reads the pedal at once, and
+// whether the editor follows the pedal's own knobs.
 // They follow the designed items of their menus; Quit stays the File menu's last item.
 
 #include "app/MainWindow.h"
 #include "backup/BackupController.h"
 #include "connection/ConnectionController.h"
+#include "connection/PedalFollower.h"
 #include "context/ErrorHandler.h"
 #include "presets/PresetController.h"
 
@@ -67,11 +69,23 @@ void TformMain::addBackupMenus()
         QStringLiteral("After Connect, asks the pedal for its settings as Request does, so the "
                        "settings window shows the pedal at once"));
     m_connection->setReadOnConnectItem(m_ui.menuReadOnConnect);
+    m_ui.menuFollowPedal =
+        newItem(settings, groupStart(settings, m_ui.menuUndo), "menuFollowPedal",
+                QString::fromUtf8(PedalFollower::MenuText),
+                QStringLiteral("While the editor is idle, reads the pedal once a second: what was "
+                               "turned on the pedal moves the dials, and nothing is sent back"));
+    m_follower->setMenuItem(m_ui.menuFollowPedal);
 
     m_backups = new BackupController(m_context,
                                      {m_ui.menuBackUpSettings, m_ui.menuRestoreSettings,
                                       m_ui.menuPedalHistory, m_ui.menuEnableAllParameters},
                                      *m_connection, *m_statusLine, this);
+    m_follower->addBusyCheck([backups = m_backups] { return backups->isRestoring(); });
+    // What following the pedal reads goes into the history once it has held still.
+    connect(m_follower, &PedalFollower::followed, m_backups,
+            [backups = m_backups, &prompts = m_context.prompts](const DeviceInformation& read) {
+                runGuarded(prompts, [&] { backups->keepFollowedInHistory(read); });
+            });
 
     const auto on = [this](QAction* item, auto handler) {
         connectGuarded(item, &QAction::triggered, this, m_context.prompts, std::move(handler));

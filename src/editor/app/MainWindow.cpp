@@ -7,6 +7,7 @@
 #include "backup/BackupController.h"
 #include "base/Prompts.h"
 #include "connection/ConnectionController.h"
+#include "connection/PedalFollower.h"
 #include "context/ErrorHandler.h"
 #include "firmware/FirmwareController.h"
 #include "firmware/FirmwareUpgrade.h"
@@ -102,6 +103,7 @@ void TformMain::setSettingsWindow(TformFXsettings* settings)
 {
     m_formFXsettings = settings;
     m_connection->setSettingsWindow(settings);
+    m_follower->setSettingsWindow(settings);
     m_settingsCommands->setSettingsWindow(settings);
     m_algorithms->setSettingsWindow(settings);
     m_presets->setSettingsWindow(settings);
@@ -282,6 +284,12 @@ void TformMain::createControllers()
     m_firmware = new FirmwareController(m_context, this);
     // While the editor waits for the pedal the wait cursor shows and the status line says so.
     m_busyCommands = new BusyCommands(this, *m_statusLine);
+    // Settings > "Follow the Pedal": never during a compare (the pedal plays the reference) or
+    // an upgrade.
+    m_follower = new PedalFollower(m_context, *m_connection, *m_statusLine, this);
+    m_follower->addBusyCheck([this] { return m_presets->isComparing(); });
+    m_follower->addBusyCheck([this] { return m_context.pedal().firmwareUpgrade().isRunning(); });
+    m_follower->addBusyCheck([this] { return m_setLists && m_setLists->stepRunning(); });
 
     connect(m_connection, &ConnectionController::stateChanged, this, &TformMain::applyCommandState);
     connect(m_connection, &ConnectionController::editsToSend, m_presets,
@@ -326,6 +334,9 @@ void TformMain::createControllers()
                     m_statusLine->show(QStringLiteral("Firmware upgrade not started"));
             });
     connect(&m_context.pedal(), &PedalProcedures::busyChanged, this, [this](bool busy) {
+        // A read that follows the pedal is no wait of the player's.
+        if (m_follower && m_follower->reading())
+            return;
         m_busyCommands->setBusy(busy);
         m_connection->setBusy(busy);
     });

@@ -36,6 +36,7 @@ class StatusLabel;
 class StatusLine;
 class TformFirmwareUpgrade;
 class TformFXsettings;
+class PedalFollower;
 class TformNoteTrackingFilter;
 class TformPrint;
 class VersionController;
@@ -113,6 +114,7 @@ public:
         QAction* menuRestoreSettings = nullptr;
         QAction* menuPedalHistory = nullptr;
         QAction* menuReadOnConnect = nullptr;
+        QAction* menuFollowPedal = nullptr;
     };
 
     explicit TformMain(EditorContext& context, QWidget* parent = nullptr);
@@ -135,6 +137,7 @@ public:
     PresetLibraryWindow& presetLibrary() { return *m_presetLibrary; }
     // File > "Set List…" and "Live View", and the set list's player.
     SetListController& setLists() { return *m_setLists; }
+    PedalFollower& follower() { return *m_follower; }
 
     // The windows created after this one.
     void setConsoleWindow(TformPrint* console) { m_formPrint = console; }
@@ -189,6 +192,7 @@ private:
     BackupController* m_backups = nullptr;
     PresetLibraryWindow* m_presetLibrary = nullptr;
     SetListController* m_setLists = nullptr;
+    PedalFollower* m_follower = nullptr;
     BusyCommands* m_busyCommands = nullptr;
     // Whether the settings window's controls take input, as last applied; none before the first.
     std::optional<bool> m_settingsControls;

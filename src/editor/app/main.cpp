@@ -5,6 +5,7 @@
 #include "app/WidgetPrompts.h"
 #include "base/DebugLog.h"
 #include "base/LogFile.h"
+#include "connection/PedalFollower.h"
 #include "context/EditorContext.h"
 #include "context/ErrorHandler.h"
 #include "device/Connection.h"
@@ -106,5 +107,7 @@ int main(int argc, char* argv[])
     // The main window comes first and is shown at once; the other windows follow it.
     EditorWindows windows(context, EditorWindows::Creation::MainWindowFirst);
     windows.showMainWindow();
+    // Once a second, while the player leaves the editor be, it looks whether the pedal changed.
+    windows.formMain->follower().start();
     return app.exec();
 }

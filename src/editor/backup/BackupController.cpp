@@ -19,6 +19,7 @@
 #include "context/ErrorHandler.h"
 #include "device/DeviceInformation.h"
 #include "device/HexText.h"
+#include "device/Pacer.h"
 #include "parameters/ParameterModel.h"
 #include "parameters/PlayerValues.h"
 #include "presets/PresetFiles.h"
@@ -32,6 +33,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMap>
+#include <QScopedValueRollback>
 #include <QWidget>
 
 namespace gravoc {
@@ -238,6 +240,7 @@ void BackupController::offerKeptSettings(const DeviceInformation& now)
 bool BackupController::restore(const DeviceBackup& backup, const QString& source,
                                const RestoreWords& words, const DeviceBackup* heldNow)
 {
+    const QScopedValueRollback<bool> restoring(m_restoring, true);
     const std::unique_ptr<ParameterSet> parameters = effectParameters(backup.effectNumber, source);
     if (!parameters)
         return false;
@@ -349,9 +352,21 @@ void BackupController::markNotRestored(const RestorePlan& plan, const QStringLis
     emit dialsNotRestored(marks);
 }
 
+void BackupController::keepFollowedInHistory(const DeviceInformation& information)
+{
+    const DeviceBackupResult backup = deviceBackupOf(information);
+    if (!backup.backup)
+        return;
+    if (m_settling.read(*backup.backup, m_context.pacer.nowMs()))
+        keepInHistory(information);
+}
+
 void BackupController::keepInHistory(const DeviceInformation& information)
 {
     const DeviceBackupResult backup = deviceBackupOf(information);
+    // A Request keeps what it reads at once; the reads that follow it find it kept.
+    if (backup.backup)
+        m_settling.kept(*backup.backup, m_context.pacer.nowMs());
     const QString folder = pedalHistoryFolder(m_context.documentsFolder);
     // A record the history cannot hold, or a folder it cannot write, costs a line in the log: the
     // Request itself went well.

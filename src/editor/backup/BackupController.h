@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/DeviceBackup.h"
+#include "backup/PedalHistory.h"
 #include "parameters/NotTaken.h"
 
 #include <QObject>
@@ -68,6 +69,11 @@ public:
     // A Request was answered: its settings go to the pedal history (never the same state twice
     // in a row, the last fifty).
     void keepInHistory(const DeviceInformation& information);
+    // A read of the pedal while the editor follows it: its settings go to the history only once
+    // they have held, unchanged, for SettlingPedalState::SettleMs (on the pacer's clock), once.
+    void keepFollowedInHistory(const DeviceInformation& information);
+    // A restore is under way, its questions included.
+    bool isRestoring() const { return m_restoring; }
 
     // Whether a restore may start now (EnabledCommands::restore), for the history's Restore.
     void setRestoreEnabled(bool enabled);
@@ -100,6 +106,9 @@ private:
     StatusLine& m_status;
     QWidget* m_mainWindow = nullptr;
     PedalHistoryWindow* m_historyWindow = nullptr;
+    // The reads of the pedal that follows it, held still or not.
+    SettlingPedalState m_settling;
+    bool m_restoring = false;
 };
 
 } // namespace gravoc

@@ -13,6 +13,7 @@
 #include "context/ErrorHandler.h"
 #include "device/PedalWatch.h"
 #include "parameters/FXsettingsWindow.h"
+#include "preferences/RememberedChoice.h"
 #include "presets/PresetFiles.h"
 #include "procedures/PedalProcedures.h"
 #include "widgets/MenuMnemonics.h"
@@ -352,10 +353,8 @@ void ConnectionController::menuReadOnConnectClick()
     if (!m_menuReadOnConnect)
         return;
     m_readOnConnect = m_menuReadOnConnect->isChecked();
-    const QString path = readOnConnectFilePath(m_context.documentsFolder);
     QString reason;
-    if (!makeFolder(QFileInfo(path).absolutePath(), &reason) ||
-        !writeWholeFile(path, m_readOnConnect ? QByteArray("1") : QByteArray("0"), &reason))
+    if (!rememberChoice(readOnConnectFilePath(m_context.documentsFolder), m_readOnConnect, &reason))
         throw EditorError(QStringLiteral("The choice of Read on Connect could not be remembered "
                                          "in %1: %2")
                               .arg(QLatin1String(ReadOnConnectFileName), reason));
@@ -363,20 +362,12 @@ void ConnectionController::menuReadOnConnectClick()
 
 QString ConnectionController::readOnConnectFilePath(const QString& documentsFolder)
 {
-    return QDir(EditorFolders(documentsFolder).maker())
-        .filePath(QLatin1String(ReadOnConnectFileName));
+    return rememberedChoicePath(documentsFolder, ReadOnConnectFileName);
 }
 
 bool ConnectionController::savedReadOnConnect(const QString& documentsFolder)
 {
-    // Only a regular file is opened: a pipe or a device in its place never blocks the start.
-    const QString path = readOnConnectFilePath(documentsFolder);
-    if (!QFileInfo(path).isFile())
-        return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
-    return file.read(16).trimmed() != "0";
+    return savedChoice(readOnConnectFilePath(documentsFolder), true);
 }
 
 void ConnectionController::setBusy(bool busy)

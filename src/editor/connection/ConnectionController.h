@@ -72,6 +72,9 @@ public:
     // What the connected pedal reported to its last Request; nothing before one, or once it went
     // off line.
     const std::optional<DeviceInformation>& information() const { return m_information; }
+    // A read of the pedal while the editor follows it (PedalFollower) took this record: it is
+    // what the pedal holds now. Nothing else of a Request follows (no question, no offer).
+    void followedRecord(const DeviceInformation& information) { m_information = information; }
 
     // Settings > "Read on Connect": a Connect in normal mode is followed by a Request of its
     // own, so that the settings window shows the pedal at once. The checkable item takes the

@@ -6,6 +6,7 @@
 #include "context/ErrorHandler.h"
 #include "device/Pacer.h"
 #include "firmware/FirmwareUpgradeWindow.h"
+#include "preferences/RememberedChoice.h"
 #include "presets/PresetFiles.h"
 #include "widgets/WindowPlacement.h"
 
@@ -66,10 +67,8 @@ void FirmwareController::menuFastUpgradeClick()
     // An upgrade under way keeps its pace: the protocol took it when the upgrade started.
     const bool fast = m_menuFastUpgrade->isChecked();
     m_context.pedal().firmwareUpgrade().fast = fast;
-    const QString path = fastUpgradeFilePath(m_context.documentsFolder);
     QString reason;
-    if (!makeFolder(QFileInfo(path).absolutePath(), &reason) ||
-        !writeWholeFile(path, fast ? QByteArray("1") : QByteArray("0"), &reason))
+    if (!rememberChoice(fastUpgradeFilePath(m_context.documentsFolder), fast, &reason))
         throw EditorError(QStringLiteral("The choice of the fast upgrade could not be remembered "
                                          "in %1: %2")
                               .arg(QLatin1String(FastUpgradeFileName), reason));
@@ -108,21 +107,12 @@ bool FirmwareController::mayQuit()
 
 QString FirmwareController::fastUpgradeFilePath(const QString& documentsFolder)
 {
-    return QDir(EditorFolders(documentsFolder).maker())
-        .filePath(QLatin1String(FastUpgradeFileName));
+    return rememberedChoicePath(documentsFolder, FastUpgradeFileName);
 }
 
 bool FirmwareController::savedFastUpgrade(const QString& documentsFolder)
 {
-    // Only a regular file is opened: a pipe or a device in its place never blocks the start.
-    const QString path = fastUpgradeFilePath(documentsFolder);
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return file.read(16).trimmed() == "1";
+    return savedChoice(fastUpgradeFilePath(documentsFolder), false);
 }
 
 void FirmwareController::tellProgress()
