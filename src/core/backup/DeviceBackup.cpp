@@ -1,5 +1,6 @@
 #include "backup/DeviceBackup.h"
 
+#include "backup/StrictJson.h"
 #include "base/SmallFile.h"
 #include "device/DeviceInformation.h"
 #include "device/HexText.h"
@@ -34,56 +35,7 @@ constexpr int ValueDigits = 8;
 constexpr int AddressDigits = 4;
 constexpr int TopFootswitchMode = 3;
 
-// Thrown by the checks below and caught at the top: the first fault refuses the whole file.
-struct Refusal {
-    QString text;
-};
-
-// Text from the file as a message quotes it: at most 40 characters, and the control characters
-// (a line end, a tab, an escape sequence) written as \xHH, so that a name cannot break the
-// message's line or reach a terminal as a command.
-QString quoted(const QString& fromFile)
-{
-    QString text;
-    for (const QChar c : fromFile.left(40)) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
-            text += QStringLiteral("\\x") +
-                    QStringLiteral("%1").arg(int(u), 2, 16, QLatin1Char('0')).toUpper();
-        else
-            text += c;
-    }
-    return text;
-}
-
-// The value of exactly `digits` hex digits.
-std::optional<std::uint32_t> hexValue(const QString& text, int digits)
-{
-    if (text.size() != digits)
-        return std::nullopt;
-    std::uint32_t value = 0;
-    for (QChar c : text) {
-        const int digit = hexDigitValue(c);
-        if (digit < 0)
-            return std::nullopt;
-        value = value * 16 + std::uint32_t(digit);
-    }
-    return value;
-}
-
-// Refuses an object that lacks one of `keys` or holds any other member.
-void expectMembers(const QJsonObject& object, const QStringList& keys, const QString& where)
-{
-    for (const QString& key : keys) {
-        if (!object.contains(key))
-            throw Refusal{QStringLiteral("%1 has no \"%2\".").arg(where, key)};
-    }
-    for (const QString& key : object.keys()) {
-        if (!keys.contains(key))
-            throw Refusal{QStringLiteral("%1 holds \"%2\", which a backup does not.")
-                              .arg(where, quoted(key))};
-    }
-}
+using Refusal = JsonRefusal;
 
 QString textMember(const QJsonObject& object, const QString& key, const QString& where)
 {
@@ -97,12 +49,12 @@ std::uint32_t hexMember(const QJsonObject& object, const QString& key, int digit
                         const QString& where)
 {
     const QString text = textMember(object, key, where);
-    const std::optional<std::uint32_t> value = hexValue(text, digits);
+    const std::optional<std::uint32_t> value = exactHexValue(text, digits);
     if (!value)
         throw Refusal{QStringLiteral("%1 \"%2\" is not %3 hex digits: \"%4\".")
                           .arg(where, key)
                           .arg(digits)
-                          .arg(quoted(text))};
+                          .arg(quotedFromFile(text))};
     return *value;
 }
 
@@ -172,11 +124,11 @@ private:
             const QString name = text();
             if (names.contains(name))
                 throw Refusal{QStringLiteral("The member \"%1\" appears twice in %2.")
-                                  .arg(quoted(name), where)};
+                                  .arg(quotedFromFile(name), where)};
             names.insert(name);
             skipBlanks();
             ++m_i; // :
-            value(QStringLiteral("\"%1\"").arg(quoted(name)));
+            value(QStringLiteral("\"%1\"").arg(quotedFromFile(name)));
         }
         ++m_i; // }
     }
@@ -238,7 +190,7 @@ DeviceBackup backupOfJson(const QJsonObject& root)
     expectMembers(root,
                   {FormatKey, VersionKey, FirmwareVersionKey, AlgorithmVersionKey, EffectNumberKey,
                    FootswitchModeKey, AssignmentsKey, ParametersKey},
-                  top);
+                  top, QStringLiteral("a backup"));
     if (root.value(FormatKey) != QJsonValue(QLatin1String(DeviceBackupFormat)))
         throw Refusal{
             QStringLiteral("Its \"format\" is not \"%1\".").arg(QLatin1String(DeviceBackupFormat))};
@@ -258,7 +210,8 @@ DeviceBackup backupOfJson(const QJsonObject& root)
     QStringList controls;
     for (const char* name : DeviceInformation::ControlNames)
         controls.append(QLatin1String(name));
-    expectMembers(assignments, controls, QStringLiteral("Its \"assignments\""));
+    expectMembers(assignments, controls, QStringLiteral("Its \"assignments\""),
+                  QStringLiteral("a backup"));
     for (int k = 0; k < 4; ++k)
         backup.assignments[k] = assignmentMember(assignments, controls[k]);
 
@@ -275,10 +228,10 @@ DeviceBackup backupOfJson(const QJsonObject& root)
         if (!parameters.at(n).isObject())
             throw Refusal{QStringLiteral("%1 is not an object.").arg(where)};
         const QJsonObject entry = parameters.at(n).toObject();
-        expectMembers(entry, {NameKey, ValueKey}, where);
+        expectMembers(entry, {NameKey, ValueKey}, where, QStringLiteral("a backup"));
         if (textMember(entry, NameKey, where) != name)
             throw Refusal{QStringLiteral("%1 is named \"%2\".")
-                              .arg(where, quoted(entry.value(NameKey).toString()))};
+                              .arg(where, quotedFromFile(entry.value(NameKey).toString()))};
         backup.values[n] = hexMember(entry, ValueKey, ValueDigits, where);
     }
     return backup;
@@ -346,21 +299,12 @@ QByteArray deviceBackupJson(const DeviceBackup& backup)
 DeviceBackupResult parseDeviceBackup(const QByteArray& json)
 {
     DeviceBackupResult result;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError) {
-        result.refusal = QStringLiteral("It is not JSON: %1 at character %2.")
-                             .arg(error.errorString())
-                             .arg(error.offset + 1);
+    const std::optional<QJsonObject> root = jsonObjectOf(json, &result.refusal);
+    if (!root)
         return result;
-    }
-    if (!document.isObject()) {
-        result.refusal = QStringLiteral("It is not a JSON object.");
-        return result;
-    }
     try {
         DuplicateMemberScan(json).run();
-        result.backup = backupOfJson(document.object());
+        result.backup = backupOfJson(*root);
         result.unusual = unusualValues(*result.backup);
     } catch (const Refusal& refusal) {
         result.refusal = refusal.text;

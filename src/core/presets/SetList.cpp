@@ -1,5 +1,6 @@
 #include "presets/SetList.h"
 
+#include "backup/StrictJson.h"
 #include "base/SmallFile.h"
 #include "device/HexText.h"
 #include "parameters/MessageRule.h"
@@ -26,37 +27,7 @@ const QString ValueKey = QStringLiteral("value");
 
 constexpr int ValueDigits = 8;
 
-// Thrown by the checks below and caught at the top: the first fault refuses the whole file.
-struct Refusal {
-    QString text;
-};
-
-// Text from the file as a message quotes it: at most 40 characters, control characters as \xHH.
-QString quoted(const QString& fromFile)
-{
-    QString text;
-    for (const QChar c : fromFile.left(40)) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
-            text += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0')).toUpper();
-        else
-            text += c;
-    }
-    return text;
-}
-
-void expectMembers(const QJsonObject& object, const QStringList& keys, const QString& where)
-{
-    for (const QString& key : keys) {
-        if (!object.contains(key))
-            throw Refusal{QStringLiteral("%1 has no \"%2\".").arg(where, key)};
-    }
-    for (const QString& key : object.keys()) {
-        if (!keys.contains(key))
-            throw Refusal{QStringLiteral("%1 holds \"%2\", which a set list does not.")
-                              .arg(where, quoted(key))};
-    }
-}
+using Refusal = JsonRefusal;
 
 std::uint32_t parameterValue(const QJsonValue& v, int n, const QString& where)
 {
@@ -65,20 +36,15 @@ std::uint32_t parameterValue(const QJsonValue& v, int n, const QString& where)
     if (!v.isObject())
         throw Refusal{QStringLiteral("%1 is not an object.").arg(at)};
     const QJsonObject entry = v.toObject();
-    expectMembers(entry, {NameKey, ValueKey}, at);
+    expectMembers(entry, {NameKey, ValueKey}, at, QStringLiteral("a set list"));
     if (entry.value(NameKey) != QJsonValue(name))
-        throw Refusal{
-            QStringLiteral("%1 is named \"%2\".").arg(at, quoted(entry.value(NameKey).toString()))};
-    const QString text = entry.value(ValueKey).toString();
-    std::uint32_t value = 0;
-    bool digits = entry.value(ValueKey).isString() && text.size() == ValueDigits;
-    for (QChar c : text) {
-        const int d = hexDigitValue(c);
-        digits = digits && d >= 0;
-        value = value * 16 + std::uint32_t(std::max(d, 0));
-    }
-    if (!digits)
+        throw Refusal{QStringLiteral("%1 is named \"%2\".")
+                          .arg(at, quotedFromFile(entry.value(NameKey).toString()))};
+    const std::optional<std::uint32_t> read =
+        exactHexValue(entry.value(ValueKey).toString(), ValueDigits);
+    if (!read)
         throw Refusal{QStringLiteral("%1 \"value\" is not 8 hex digits.").arg(at)};
+    const std::uint32_t value = *read;
     if (!isPossibleValue(n, value))
         throw Refusal{QStringLiteral("%1 holds %2, which is none of its values.")
                           .arg(at, hexNumber(value, ValueDigits))};
@@ -91,7 +57,7 @@ SetListEntry entryOfJson(const QJsonValue& v, int position)
     if (!v.isObject())
         throw Refusal{QStringLiteral("%1 is not an object.").arg(where)};
     const QJsonObject object = v.toObject();
-    expectMembers(object, {NameKey, FileKey, ParametersKey}, where);
+    expectMembers(object, {NameKey, FileKey, ParametersKey}, where, QStringLiteral("a set list"));
     SetListEntry entry;
     if (!object.value(NameKey).isString() || object.value(NameKey).toString().trimmed().isEmpty())
         throw Refusal{QStringLiteral("%1 has no name.").arg(where)};
@@ -100,7 +66,7 @@ SetListEntry entryOfJson(const QJsonValue& v, int position)
     if (!file.isNull() && !file.isString())
         throw Refusal{QStringLiteral("%1 \"file\" is neither null nor a text.").arg(where)};
     entry.file = file.toString();
-    const QString named = QStringLiteral("%1 (%2)").arg(where, quoted(entry.name));
+    const QString named = QStringLiteral("%1 (%2)").arg(where, quotedFromFile(entry.name));
     if (!object.value(ParametersKey).isArray())
         throw Refusal{QStringLiteral("%1 \"parameters\" is not a list.").arg(named)};
     const QJsonArray parameters = object.value(ParametersKey).toArray();
@@ -138,20 +104,11 @@ QByteArray setListJson(const SetList& list)
 SetListResult parseSetList(const QByteArray& json)
 {
     SetListResult result;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError) {
-        result.refusal = QStringLiteral("It is not JSON: %1 at character %2.")
-                             .arg(error.errorString())
-                             .arg(error.offset + 1);
+    const std::optional<QJsonObject> object = jsonObjectOf(json, &result.refusal);
+    if (!object)
         return result;
-    }
-    if (!document.isObject()) {
-        result.refusal = QStringLiteral("It is not a JSON object.");
-        return result;
-    }
     try {
-        const QJsonObject root = document.object();
+        const QJsonObject& root = *object;
         // What the file says it is comes first: another of the editor's files (a settings backup)
         // is named as such rather than by the members it lacks.
         if (root.value(FormatKey) != QJsonValue(QLatin1String(SetListFormat)))
@@ -159,7 +116,8 @@ SetListResult parseSetList(const QByteArray& json)
                 QStringLiteral("Its \"format\" is not \"%1\".").arg(QLatin1String(SetListFormat))};
         if (root.value(VersionKey) != QJsonValue(SetListVersion))
             throw Refusal{QStringLiteral("Its \"version\" is not %1.").arg(SetListVersion)};
-        expectMembers(root, {FormatKey, VersionKey, PresetsKey}, QStringLiteral("The set list"));
+        expectMembers(root, {FormatKey, VersionKey, PresetsKey}, QStringLiteral("The set list"),
+                      QStringLiteral("a set list"));
         if (!root.value(PresetsKey).isArray())
             throw Refusal{QStringLiteral("Its \"presets\" is not a list.")};
         SetList list;
