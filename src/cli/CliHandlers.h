@@ -4,6 +4,12 @@
 
 #include "cli/CliShared.h"
 
+#include <QJsonArray>
+#include <QList>
+
+#include <array>
+#include <utility>
+
 namespace gravoc::cli {
 
 // list, info and set: the pedals found, the device information, live parameters.
@@ -39,5 +45,22 @@ int runWatch(CliSession& session, const Options& o, Streams s);
 // A value as info shows it: {"name", "value" in the player's units, "deviceValue" in hex}, with
 // the address it went to when there is one.
 QJsonObject valueJson(int index, std::uint32_t value, std::optional<std::uint16_t> address = {});
+
+// What sending a preset's values did: each value sent (valueJson, with its address) and its
+// index, and the values that differ but that the message rule kept back, with the rule.
+struct PresetSent {
+    QJsonArray sent;
+    QList<int> indexes;
+    QList<std::pair<int, MessageRule>> keptBack;
+};
+// Sends the values of `values` that differ from `held` and that a message may set (messageRule,
+// the locked dials only when `unlocked`), each as the settings window sends it; `eachSent` is
+// told each one after it went out. ExitDone, or the exit code after saying which value the pedal
+// did not take.
+int sendPresetValues(CliSession& session, Streams s, const ParameterSet& parameters,
+                     const std::array<std::uint32_t, ParameterCount>& values,
+                     const std::array<std::uint32_t, ParameterCount>& held, bool unlocked,
+                     PresetSent* done,
+                     const std::function<void(int, std::uint32_t)>& eachSent = {});
 
 } // namespace gravoc::cli

@@ -76,34 +76,22 @@ int loadPreset(CliSession& session, const Options& o, const QString& path, Strea
     // The parameters a control sends as it turns reach the pedal as if it had been turned; the
     // locked ones only with --all-parameters; the others are the pedal's own settings, which the
     // editor never sends.
-    QJsonArray sent;
-    QList<int> sentIndexes;
+    PresetSent done;
+    if (const int code =
+            sendPresetValues(session, s, parameters, *parse.values, *held, allParametersEnabled(o),
+                             &done, [&](int n, std::uint32_t value) {
+                                 if (o.plain())
+                                     s.out << QString(ParameterSet::info(n).windowName) << ": "
+                                           << playerValueText(n, value) << '\n';
+                             }))
+        return code;
+    const QJsonArray& sent = done.sent;
+    const QList<int>& sentIndexes = done.indexes;
     QStringList unsent;
     QStringList locked;
-    for (int n = 0; n < ParameterCount; ++n) {
-        const std::uint32_t value = (*parse.values)[n];
-        if (value == (*held)[n])
-            continue;
-        const QString name(ParameterSet::info(n).windowName);
-        const MessageRule rule = messageRule(n, allParametersEnabled(o));
-        if (rule == MessageRule::Locked) {
-            locked.append(name);
-            continue;
-        }
-        if (rule != MessageRule::Sent) {
-            unsent.append(name);
-            continue;
-        }
-        const ProcedureOutcome outcome =
-            session.procedures().sendLiveParameter(parameters.address(n), value, parameters);
-        if (!outcome.done())
-            return messageNotTaken(session, s, outcome, name);
-        session.noteSent(name);
-        sentIndexes.append(n);
-        sent.append(valueJson(n, value, parameters.address(n)));
-        if (o.plain())
-            s.out << name << ": " << playerValueText(n, value) << '\n';
-    }
+    for (const auto& [n, rule] : done.keptBack)
+        (rule == MessageRule::Locked ? locked : unsent)
+            .append(QString(ParameterSet::info(n).windowName));
     if (!locked.isEmpty())
         s.err << "gravoc: not sent, being locked: " << locked.join(QStringLiteral(", ")) << " ("
               << unlockAdvice() << ")" << Qt::endl;
@@ -139,6 +127,33 @@ QJsonObject valueJson(int index, std::uint32_t value, std::optional<std::uint16_
     if (address)
         object[QStringLiteral("address")] = int(*address);
     return object;
+}
+
+int sendPresetValues(CliSession& session, Streams s, const ParameterSet& parameters,
+                     const std::array<std::uint32_t, ParameterCount>& values,
+                     const std::array<std::uint32_t, ParameterCount>& held, bool unlocked,
+                     PresetSent* done, const std::function<void(int, std::uint32_t)>& eachSent)
+{
+    for (int n = 0; n < ParameterCount; ++n) {
+        const std::uint32_t value = values[n];
+        if (value == held[n])
+            continue;
+        if (const MessageRule rule = messageRule(n, unlocked); rule != MessageRule::Sent) {
+            done->keptBack.append({n, rule});
+            continue;
+        }
+        const QString name(ParameterSet::info(n).windowName);
+        const ProcedureOutcome outcome =
+            session.procedures().sendLiveParameter(parameters.address(n), value, parameters);
+        if (!outcome.done())
+            return messageNotTaken(session, s, outcome, name);
+        session.noteSent(name);
+        done->indexes.append(n);
+        done->sent.append(valueJson(n, value, parameters.address(n)));
+        if (eachSent)
+            eachSent(n, value);
+    }
+    return ExitDone;
 }
 
 int runPreset(CliSession& session, const Options& o, Streams s)

@@ -92,23 +92,14 @@ int playStep(CliSession& session, const Options& o, const ParameterSet& paramete
              const SetListEntry& entry, PresetValues* held, Step* step, Streams s)
 {
     const bool unlocked = allParametersEnabled(o);
-    for (int n = 0; n < ParameterCount; ++n) {
-        const std::uint32_t value = entry.values[n];
-        if (value == (*held)[n])
-            continue;
-        const QString name(ParameterSet::info(n).windowName);
-        const MessageRule rule = messageRule(n, unlocked);
-        if (rule != MessageRule::Sent) {
-            step->notSent << QStringLiteral("%1 (%2)").arg(name, notSentReason(rule));
-            continue;
-        }
-        const ProcedureOutcome outcome =
-            session.procedures().sendLiveParameter(parameters.address(n), value, parameters);
-        if (!outcome.done())
-            return messageNotTaken(session, s, outcome, name);
-        session.noteSent(name);
-        step->sent.append(valueJson(n, value, parameters.address(n)));
-    }
+    PresetSent done;
+    if (const int code =
+            sendPresetValues(session, s, parameters, entry.values, *held, unlocked, &done))
+        return code;
+    step->sent = done.sent;
+    for (const auto& [n, rule] : done.keptBack)
+        step->notSent << QStringLiteral("%1 (%2)").arg(QString(ParameterSet::info(n).windowName),
+                                                       notSentReason(rule));
     // The pedal's own record says what it holds now, whatever was sent or not.
     DeviceInformation now;
     if (const int code = session.request(&now))
